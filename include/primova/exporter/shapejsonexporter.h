@@ -1,0 +1,20 @@
+// primova/exporter/shapejsonexporter.h - results as a JSON document.
+//
+// {"shapes":\n[{"type":T, "data":[...],"color":[r,g,b,a],"score":S},\n...\n]}
+// Numbers as printf "%g" in the classic locale. JSON has no NaN or infinity,
+// so such values are written as null.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <primova/export.h>
+#include <primova/model/model.h>
+
+namespace primova {
+namespace exporter {
+
+PRIMOVA_API std::string exportShapeJson(const std::vector<ShapeResult>& results);
+
+} // namespace exporter
+} // namespace primova

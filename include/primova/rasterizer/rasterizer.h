@@ -1,0 +1,54 @@
+// primova/rasterizer/rasterizer.h - from shapes to clipped scanline runs.
+//
+// Scan conversion: bresenham (the same pixels from either end),
+// scanlinesForPolygon (one run per row from the leftmost to the rightmost
+// outline pixel), getCornerPoints and getPointsOnRotatedEllipse, all in single
+// precision in a fixed order so that truncated pixels come out bit for bit.
+//
+// rasterize(shape, xMin, yMin, xMax, yMax) gives the runs a shape covers,
+// clipped to columns xMin..xMax-1 and rows yMin..yMax-1.
+//
+// Queries on run lists: scanlinesOverlap, scanlinesContain (run by run), and
+// their shape forms, plus shapeToPixels.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <primova/export.h>
+#include <primova/rasterizer/scanline.h>
+#include <primova/shape/shapes.h>
+
+namespace primova {
+
+PRIMOVA_API std::vector<std::pair<std::int32_t, std::int32_t>> bresenham(std::int32_t x1, std::int32_t y1,
+                                                                         std::int32_t x2, std::int32_t y2);
+PRIMOVA_API std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points);
+PRIMOVA_API std::vector<std::pair<float, float>> getCornerPoints(const RotatedRectangle& rectangle);
+PRIMOVA_API std::vector<std::pair<float, float>> getPointsOnRotatedEllipse(const RotatedEllipse& ellipse,
+                                                                           std::uint64_t count);
+
+PRIMOVA_API std::vector<Scanline> rasterize(const Rectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const RotatedRectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const Triangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const Ellipse& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const RotatedEllipse& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const Circle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const Line& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const QuadraticBezier& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const Polyline& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<Scanline> rasterize(const Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+
+PRIMOVA_API bool scanlinesOverlap(const std::vector<Scanline>& first, const std::vector<Scanline>& second);
+// Does `first` contain every run of `second` (each within one run of `first`)?
+PRIMOVA_API bool scanlinesContain(const std::vector<Scanline>& first, const std::vector<Scanline>& second);
+PRIMOVA_API bool shapesOverlap(const Shape& first, const Shape& second, std::int32_t xMin, std::int32_t yMin,
+                               std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API bool shapeContains(const Shape& container, const Shape& contained, std::int32_t xMin,
+                               std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
+PRIMOVA_API std::vector<std::pair<std::int32_t, std::int32_t>> shapeToPixels(const Shape& shape, std::int32_t xMin,
+                                                                             std::int32_t yMin, std::int32_t xMax,
+                                                                             std::int32_t yMax);
+
+} // namespace primova

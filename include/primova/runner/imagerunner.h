@@ -1,0 +1,44 @@
+// primova/runner/imagerunner.h - the convenience driver around a Model.
+//
+// step(options, ...) builds the default shape creator from options.shapeKinds
+// and options.placementBounds when no creator is given, sets the model's base
+// seed to options.randomSeed and runs Model::step. The seed counter keeps
+// advancing, so the k-th step of a new runner with t threads seeds its
+// workers with randomSeed + k*t ... randomSeed + k*t + t - 1.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <primova/bitmap/bitmap.h>
+#include <primova/core/energy.h>
+#include <primova/export.h>
+#include <primova/model/model.h>
+#include <primova/runner/imagerunneroptions.h>
+#include <primova/shape/shape.h>
+
+namespace primova {
+
+class PRIMOVA_API ImageRunner {
+public:
+    explicit ImageRunner(const Bitmap& target);
+    ImageRunner(const Bitmap& target, const Bitmap& startImage);
+    ~ImageRunner();
+    ImageRunner(const ImageRunner&) = delete;
+    ImageRunner& operator=(const ImageRunner&) = delete;
+
+    std::vector<ShapeResult> step(const ImageRunnerOptions& options, ShapeCreator shapeCreator = {},
+                                  core::EnergyFunction energyFunction = {},
+                                  ShapeAcceptancePreconditionFunction acceptancePrecondition = {});
+
+    Bitmap& getTarget();
+    const Bitmap& getTarget() const;
+    Bitmap& getCurrent();
+    const Bitmap& getCurrent() const;
+    Model& getModel();
+
+private:
+    std::unique_ptr<Model> m_model;
+};
+
+} // namespace primova

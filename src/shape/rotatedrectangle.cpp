@@ -1,0 +1,22 @@
+// rotatedrectangle.cpp - the RotatedRectangle class.
+#include <primova/shape/rotatedrectangle.h>
+
+namespace primova {
+
+RotatedRectangle::RotatedRectangle(float x1, float y1, float x2, float y2, float angle) : x1(x1), y1(y1), x2(x2), y2(y2), angle(angle) {}
+
+std::shared_ptr<Shape> RotatedRectangle::clone() const
+{
+    auto copy = std::make_shared<RotatedRectangle>(x1, y1, x2, y2, angle);
+    copy->setup = setup;
+    copy->mutate = mutate;
+    copy->rasterize = rasterize;
+    return copy;
+}
+
+ShapeTypes RotatedRectangle::getType() const
+{
+    return ROTATED_RECTANGLE;
+}
+
+} // namespace primova
