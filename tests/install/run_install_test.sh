@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the built library into a scratch prefix and builds a tiny consumer
+# against it twice: through find_package(primova) and through pkg-config.
+set -euo pipefail
+build_dir=$1
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+libdir=$(ls -d "$work"/prefix/lib*/ | head -n1)
+test -L "$libdir/libprimova.so" && test -L "$libdir/libprimova.so.1" && test -f "$libdir/libprimova.so.1.0.0"
+
+cmake -S "$here/consumer" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/cmake-consumer" >/dev/null
+LD_LIBRARY_PATH="$libdir" "$work/cmake-consumer/consumer"
+
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+"${CXX:-c++}" -std=c++17 "$here/consumer/consumer.cpp" -o "$work/pkgconfig-consumer" \
+  $(pkg-config --cflags --libs primova)
+LD_LIBRARY_PATH="$libdir" "$work/pkgconfig-consumer"
+
+# Private headers stay private.
+! ls "$work"/prefix/include/primova/fatal.h 2>/dev/null
+echo "install consumer: ok"
