@@ -1,0 +1,233 @@
+// model.cpp - the model: images, running score and the parallel step.
+//
+// A step is reproducible whatever the thread timing: every worker's seed is
+// fixed on the calling thread before it starts, workers write only their own
+// scratch image and random source, and results are combined in worker order.
+#include <primova/model/model.h>
+
+#include <cstring>
+#include <exception>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include <primova/bitmap/drawlines.h>
+#include <primova/commonutil.h>
+#include <primova/core/colorfit.h>
+#include <primova/core/difference.h>
+#include <primova/core/hillclimb.h>
+
+#include "fatal.h"
+#include "model/modelimpl.h"
+
+namespace primova {
+
+PixelCopy::PixelCopy(const Bitmap& source)
+    : m_store(new std::uint8_t[source.size()]),
+      m_bitmap(source.getWidth(), source.getHeight(), m_store.get())
+{
+    if (source.size() != 0)
+        std::memcpy(m_store.get(), source.data(), source.size());
+}
+
+namespace {
+
+void copyPixels(Bitmap& destination, const Bitmap& source)
+{
+    if (source.size() != 0)
+        std::memcpy(destination.data(), source.data(), source.size());
+}
+
+} // namespace
+
+ModelImpl::ModelImpl(const Bitmap& target)
+    : m_target(target),
+      m_current(target.getWidth(), target.getHeight(), commonutil::getAverageImageColor(target)),
+      m_currentScore(core::differenceFull(m_target, m_current)),
+      m_seedBase(0),
+      m_seedCounter(0)
+{
+}
+
+ModelImpl::ModelImpl(const Bitmap& target, const Bitmap& startImage)
+    : m_target(target),
+      m_current(startImage),
+      m_currentScore(core::differenceFull(m_target, m_current)),
+      m_seedBase(0),
+      m_seedCounter(0)
+{
+}
+
+void ModelImpl::reset(rgba color)
+{
+    m_current.fill(color);
+    m_currentScore = core::differenceFull(m_target, m_current);
+}
+
+void ModelImpl::setSeed(std::uint32_t seed)
+{
+    m_seedBase.store(seed);
+}
+
+std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::uint8_t alpha,
+                                                std::uint32_t candidateCount, std::uint32_t mutationLimit,
+                                                std::uint32_t threadCount, core::EnergyFunction energyFunction)
+{
+    const std::uint32_t n = workerCount(threadCount, std::thread::hardware_concurrency());
+
+    // Workers only read the images; each searches on its own scratch copy.
+    const Bitmap& target = m_target;
+    const Bitmap& current = m_current;
+    auto work = [&](std::uint32_t seed, double score) {
+        commonutil::seedRandomGenerator(seed);
+        PixelCopy scratch(current);
+        return core::bestHillClimbState(shapeCreator, alpha, candidateCount, mutationLimit, target, current,
+                                        scratch.bitmap(), score, energyFunction);
+    };
+
+    // Declared after everything the workers use: if a thread cannot start,
+    // the futures already made wait for their threads while it all exists.
+    std::vector<std::future<State>> workers;
+    workers.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t base = m_seedBase.load();
+        const std::uint32_t seed = base + m_seedCounter.fetch_add(1);
+        workers.push_back(std::async(std::launch::async, work, seed, m_currentScore));
+    }
+
+    std::vector<State> states;
+    states.reserve(n);
+    bool failed = false;
+    for (std::future<State>& worker : workers) {
+        try {
+            states.push_back(worker.get());
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed)
+        PRIMOVA_CHECK(0 && "Encountered exception when getting hill climb state");
+    return states;
+}
+
+std::vector<ShapeResult> ModelImpl::step(const ShapeCreator& shapeCreator, std::uint8_t alpha,
+                                         std::uint32_t candidateCount, std::uint32_t mutationLimit,
+                                         std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
+                                         const ShapeAcceptancePreconditionFunction& acceptancePrecondition)
+{
+    const std::vector<State> states =
+        getHillClimbState(shapeCreator, alpha, candidateCount, mutationLimit, threadCount, energyFunction);
+    if (states.empty())
+        PRIMOVA_CHECK(0 && "Failed to get a hill climb state");
+
+    // Ties go to the lowest worker index.
+    std::size_t winner = 0;
+    for (std::size_t i = 1; i < states.size(); ++i)
+        if (states[i].m_score < states[winner].m_score)
+            winner = i;
+
+    const std::shared_ptr<Shape> shape = states[winner].m_shape;
+    const std::vector<Scanline> lines = shape->rasterize(*shape);
+    const rgba color = core::computeColor(m_target, m_current, lines, alpha);
+
+    PixelCopy before(m_current);
+    drawLines(m_current, color, lines);
+    const double newScore = core::differencePartial(m_target, before.bitmap(), m_current, m_currentScore, lines);
+
+    bool accepted;
+    try {
+        accepted = acceptancePrecondition ? acceptancePrecondition(m_currentScore, newScore, *shape, lines, color,
+                                                                   before.bitmap(), m_current, m_target)
+                                          : m_currentScore > newScore;
+    } catch (...) {
+        // Leave the model as it was, so the caller can go on after handling it.
+        copyPixels(m_current, before.bitmap());
+        throw;
+    }
+
+    if (!accepted) {
+        copyPixels(m_current, before.bitmap());
+        return {};
+    }
+    m_currentScore = newScore;
+    return {ShapeResult{newScore, color, shape}};
+}
+
+ShapeResult ModelImpl::drawShape(std::shared_ptr<Shape> shape, rgba color)
+{
+    const std::vector<Scanline> lines = shape->rasterize(*shape);
+    PixelCopy before(m_current);
+    drawLines(m_current, color, lines);
+    m_currentScore = core::differencePartial(m_target, before.bitmap(), m_current, m_currentScore, lines);
+    return ShapeResult{m_currentScore, color, std::move(shape)};
+}
+
+Model::Model(const Bitmap& target) : m_impl(std::make_unique<ModelImpl>(target)) {}
+
+Model::Model(const Bitmap& target, const Bitmap& startImage)
+    : m_impl(std::make_unique<ModelImpl>(target, startImage))
+{
+}
+
+Model::~Model() = default;
+
+void Model::reset(rgba color)
+{
+    m_impl->reset(color);
+}
+
+std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint8_t alpha,
+                                     std::uint32_t candidateCount, std::uint32_t mutationLimit,
+                                     std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
+                                     const ShapeAcceptancePreconditionFunction& acceptancePrecondition)
+{
+    return m_impl->step(shapeCreator, alpha, candidateCount, mutationLimit, threadCount, energyFunction,
+                        acceptancePrecondition);
+}
+
+ShapeResult Model::drawShape(std::shared_ptr<Shape> shape, rgba color)
+{
+    return m_impl->drawShape(std::move(shape), color);
+}
+
+std::uint32_t Model::getWidth() const
+{
+    return m_impl->m_target.getWidth();
+}
+
+std::uint32_t Model::getHeight() const
+{
+    return m_impl->m_target.getHeight();
+}
+
+Bitmap& Model::getTarget()
+{
+    return m_impl->m_target;
+}
+
+const Bitmap& Model::getTarget() const
+{
+    return m_impl->m_target;
+}
+
+Bitmap& Model::getCurrent()
+{
+    return m_impl->m_current;
+}
+
+const Bitmap& Model::getCurrent() const
+{
+    return m_impl->m_current;
+}
+
+double Model::getCurrentScore() const
+{
+    return m_impl->m_currentScore;
+}
+
+void Model::setSeed(std::uint32_t seed)
+{
+    m_impl->setSeed(seed);
+}
+
+} // namespace primova

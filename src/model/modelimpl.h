@@ -1,0 +1,69 @@
+// modelimpl.h - the private state and step of a Model.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <primova/bitmap/bitmap.h>
+#include <primova/core/energy.h>
+#include <primova/core/state.h>
+#include <primova/model/model.h>
+#include <primova/shape/shape.h>
+
+namespace primova {
+
+// Workers of one step: threadCount, or every hardware thread when it is 0,
+// and one when the platform cannot tell how many it runs.
+inline std::uint32_t workerCount(std::uint32_t threadCount, unsigned hardwareThreads)
+{
+    if (threadCount != 0)
+        return threadCount;
+    return hardwareThreads != 0 ? static_cast<std::uint32_t>(hardwareThreads) : 1u;
+}
+
+// A private copy of an image's pixels (a worker's scratch image, the step's
+// snapshot), released with this object.
+class PixelCopy {
+public:
+    explicit PixelCopy(const Bitmap& source);
+    PixelCopy(const PixelCopy&) = delete;
+    PixelCopy& operator=(const PixelCopy&) = delete;
+
+    Bitmap& bitmap() { return m_bitmap; }
+    const Bitmap& bitmap() const { return m_bitmap; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_store;
+    Bitmap m_bitmap;
+};
+
+class ModelImpl {
+public:
+    // m_current gets a store of its own, released with the model.
+    explicit ModelImpl(const Bitmap& target);
+    // m_current views the caller's starting image and is painted in place.
+    ModelImpl(const Bitmap& target, const Bitmap& startImage);
+
+    void reset(rgba color);
+    std::vector<ShapeResult> step(const ShapeCreator& shapeCreator, std::uint8_t alpha,
+                                  std::uint32_t candidateCount, std::uint32_t mutationLimit,
+                                  std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
+                                  const ShapeAcceptancePreconditionFunction& acceptancePrecondition);
+    ShapeResult drawShape(std::shared_ptr<Shape> shape, rgba color);
+    void setSeed(std::uint32_t seed);
+
+    // One best state per worker, in worker order.
+    std::vector<State> getHillClimbState(ShapeCreator shapeCreator, std::uint8_t alpha,
+                                         std::uint32_t candidateCount, std::uint32_t mutationLimit,
+                                         std::uint32_t threadCount, core::EnergyFunction energyFunction);
+
+    Bitmap m_target;
+    Bitmap m_current;
+    double m_currentScore;
+    std::atomic<std::uint32_t> m_seedBase;
+    std::atomic<std::uint32_t> m_seedCounter;
+};
+
+} // namespace primova
