@@ -1,0 +1,56 @@
+// numberformat.cpp - printf-style %g without the C library's locale.
+#include "exporter/numberformat.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#if !defined(__cpp_lib_to_chars) || __cpp_lib_to_chars < 201611L
+#include <locale>
+#include <sstream>
+#endif
+
+#include "fatal.h"
+
+namespace primova {
+namespace exporter {
+namespace detail {
+
+void appendGeneral(std::string& out, double value)
+{
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    // to_chars is defined as printf in the "C" locale, whatever the global one.
+    // The longest %.6g text is "-1.23457e-308": 32 bytes are plenty.
+    char buffer[32];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    PRIMOVA_CHECK(result.ec == std::errc());
+    out.append(buffer, result.ptr);
+#else
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream.precision(6);
+    stream << value;
+    out += stream.str();
+#endif
+}
+
+void appendJsonNumber(std::string& out, double value)
+{
+    if (std::isfinite(value))
+        appendGeneral(out, value);
+    else
+        out += "null";
+}
+
+void appendUnsigned(std::string& out, std::uint64_t value)
+{
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    PRIMOVA_CHECK(result.ec == std::errc());
+    out.append(buffer, result.ptr);
+}
+
+} // namespace detail
+} // namespace exporter
+} // namespace primova

@@ -1,0 +1,46 @@
+// shapejsonexporter.cpp - results as {"shapes":[...]}.
+#include <primova/exporter/shapejsonexporter.h>
+
+#include <primova/exporter/shapeserializer.h>
+
+#include "exporter/numberformat.h"
+#include "fatal.h"
+
+namespace primova {
+namespace exporter {
+
+std::string exportShapeJson(const std::vector<ShapeResult>& results)
+{
+    std::string text = "{\"shapes\":\n[";
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ShapeResult& result = results[i];
+        PRIMOVA_CHECK(result.shape != nullptr);
+        if (i != 0)
+            text += ",\n";
+        text += "{\"type\":";
+        detail::appendUnsigned(text, result.shape->getType());
+        text += ", \"data\":[";
+        const std::vector<float> data = getRawShapeData(*result.shape);
+        for (std::size_t j = 0; j < data.size(); ++j) {
+            if (j != 0)
+                text += ',';
+            detail::appendJsonNumber(text, data[j]);
+        }
+        text += "],\"color\":[";
+        detail::appendUnsigned(text, result.color.r);
+        text += ',';
+        detail::appendUnsigned(text, result.color.g);
+        text += ',';
+        detail::appendUnsigned(text, result.color.b);
+        text += ',';
+        detail::appendUnsigned(text, result.color.a);
+        text += "],\"score\":";
+        detail::appendJsonNumber(text, result.score);
+        text += '}';
+    }
+    text += "\n]}";
+    return text;
+}
+
+} // namespace exporter
+} // namespace primova

@@ -1,0 +1,190 @@
+// scanconvert.cpp - line walks, polygon scan conversion and the outline
+// points of the rotated kinds.
+//
+// All geometry is single precision in a fixed order of operations: the
+// truncated results decide which pixels a shape covers, and they must come
+// out the same on every build.
+#include <primova/rasterizer/rasterizer.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "rasterizer/scanconvert.h"
+
+namespace primova {
+namespace detail {
+
+void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
+                       const ClipBounds* bounds)
+{
+    if (count == 0)
+        return;
+
+    // Bresenham never leaves the bounding box of its end points, so the
+    // vertices give the row range of the outline.
+    std::int32_t minY = vertices[0].second;
+    std::int32_t maxY = minY;
+    for (std::size_t i = 1; i < count; ++i) {
+        minY = std::min(minY, vertices[i].second);
+        maxY = std::max(maxY, vertices[i].second);
+    }
+    std::int64_t firstRow = minY;
+    std::int64_t lastRow = maxY;
+    if (bounds) {
+        // Rows outside the bounds would be dropped by the clipping anyway.
+        firstRow = std::max<std::int64_t>(firstRow, bounds->yMin);
+        lastRow = std::min<std::int64_t>(lastRow, std::int64_t(bounds->yMax) - 1);
+        if (firstRow > lastRow)
+            return;
+    }
+    const std::uint64_t rows = static_cast<std::uint64_t>(lastRow - firstRow) + 1;
+
+    // Per-row extent of the outline in flat arrays indexed by y - firstRow;
+    // an untouched row keeps left > right.
+    thread_local std::vector<std::int32_t> left;
+    thread_local std::vector<std::int32_t> right;
+    left.assign(rows, std::numeric_limits<std::int32_t>::max());
+    right.assign(rows, std::numeric_limits<std::int32_t>::min());
+    std::int32_t* const leftRow = left.data();
+    std::int32_t* const rightRow = right.data();
+
+    auto record = [&](std::int32_t y, std::int32_t first, std::int32_t last) {
+        const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - firstRow);
+        if (row >= rows)
+            return;
+        const std::int32_t low = std::min(first, last);
+        const std::int32_t high = std::max(first, last);
+        if (low < leftRow[row])
+            leftRow[row] = low;
+        if (high > rightRow[row])
+            rightRow[row] = high;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const IntPoint& from = vertices[i];
+        const IntPoint& to = vertices[i + 1 < count ? i + 1 : 0];
+        walkBresenhamRows(from.first, from.second, to.first, to.second, record);
+    }
+
+    out.reserve(out.size() + rows);
+    for (std::uint64_t row = 0; row < rows; ++row) {
+        if (leftRow[row] > rightRow[row])
+            continue;
+        const std::int32_t y = static_cast<std::int32_t>(firstRow + std::int64_t(row));
+        if (bounds)
+            appendClipped(out, y, leftRow[row], rightRow[row], *bounds);
+        else
+            out.emplace_back(y, leftRow[row], rightRow[row]);
+    }
+}
+
+void cornerPoints(const RotatedRectangle& rectangle, std::pair<float, float>* corners)
+{
+    // fmin/fmax: a NaN coordinate loses to the other one.
+    const float xmin = std::fmin(rectangle.x1, rectangle.x2);
+    const float xmax = std::fmax(rectangle.x1, rectangle.x2);
+    const float ymin = std::fmin(rectangle.y1, rectangle.y2);
+    const float ymax = std::fmax(rectangle.y1, rectangle.y2);
+    const float cx = (xmax + xmin) * 0.5f;
+    const float cy = (ymax + ymin) * 0.5f;
+    const float ox1 = xmin - cx;
+    const float ox2 = xmax - cx;
+    const float oy1 = ymin - cy;
+    const float oy2 = ymax - cy;
+    // 3.141, not pi: the covered pixels depend on these exact values.
+    const float theta = (3.141f * rectangle.angle) / 180.0f;
+    const float c = std::cos(theta);
+    const float s = std::sin(theta);
+    auto turn = [&](float ox, float oy) {
+        return std::pair<float, float>((ox * c - oy * s) + cx, (ox * s + oy * c) + cy);
+    };
+    corners[0] = turn(ox1, oy1);
+    corners[1] = turn(ox2, oy1);
+    corners[2] = turn(ox2, oy2);
+    corners[3] = turn(ox1, oy2);
+}
+
+namespace {
+
+// cos and sin of the sample angle of point i of count points.
+std::pair<float, float> sampleDirection(std::uint64_t i, std::uint64_t count)
+{
+    const float step = 360.0f / static_cast<float>(count);
+    const float t = (static_cast<float>(i) * step) * 0.01745f;
+    return {std::cos(t), std::sin(t)};
+}
+
+// The rasterizer always asks for 20 points; their sample angles depend on
+// the count only, so their cosines and sines are computed once.
+constexpr std::uint64_t rasterPointCount = 20;
+
+const std::pair<float, float>* rasterDirections()
+{
+    static const auto table = [] {
+        std::array<std::pair<float, float>, rasterPointCount> directions;
+        for (std::uint64_t i = 0; i < rasterPointCount; ++i)
+            directions[i] = sampleDirection(i, rasterPointCount);
+        return directions;
+    }();
+    return table.data();
+}
+
+} // namespace
+
+void rotatedEllipsePoints(const RotatedEllipse& ellipse, std::uint64_t count, std::pair<float, float>* points)
+{
+    if (count == 0)
+        return;
+    const float theta = 0.01745f * ellipse.angle;
+    const float cr = std::cos(theta);
+    const float sr = std::sin(theta);
+    const std::pair<float, float>* const cached = count == rasterPointCount ? rasterDirections() : nullptr;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::pair<float, float> direction = cached ? cached[i] : sampleDirection(i, count);
+        const float a = direction.first * ellipse.rx;
+        const float b = direction.second * ellipse.ry;
+        points[i] = std::pair<float, float>((a * cr - sr * b) + ellipse.x, (cr * b + a * sr) + ellipse.y);
+    }
+}
+
+} // namespace detail
+
+std::vector<std::pair<std::int32_t, std::int32_t>> bresenham(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                                             std::int32_t y2)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> points;
+    points.reserve(detail::bresenhamLength(x1, y1, x2, y2));
+    detail::walkBresenham(x1, y1, x2, y2, [&points](std::int32_t x, std::int32_t y) { points.emplace_back(x, y); });
+    return points;
+}
+
+std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points)
+{
+    thread_local std::vector<detail::IntPoint> vertices;
+    vertices.clear();
+    for (const auto& point : points)
+        vertices.emplace_back(static_cast<std::int32_t>(point.first), static_cast<std::int32_t>(point.second));
+    std::vector<Scanline> runs;
+    detail::appendPolygonRuns(vertices.data(), vertices.size(), runs, nullptr);
+    return runs;
+}
+
+std::vector<std::pair<float, float>> getCornerPoints(const RotatedRectangle& rectangle)
+{
+    std::vector<std::pair<float, float>> corners(4);
+    detail::cornerPoints(rectangle, corners.data());
+    return corners;
+}
+
+std::vector<std::pair<float, float>> getPointsOnRotatedEllipse(const RotatedEllipse& ellipse, std::uint64_t count)
+{
+    std::vector<std::pair<float, float>> points(count);
+    detail::rotatedEllipsePoints(ellipse, count, points.data());
+    return points;
+}
+
+} // namespace primova

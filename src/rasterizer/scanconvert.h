@@ -1,0 +1,144 @@
+// scanconvert.h - allocation-free building blocks shared by the scan
+// converters and the shape rasterizers.
+//
+// The public functions in rasterizer.h return fresh vectors; the rasterizers
+// call these kernels instead, which walk into callbacks or caller-owned
+// buffers, so a rasterize call allocates little beyond its result.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <primova/rasterizer/scanline.h>
+#include <primova/shape/rotatedellipse.h>
+#include <primova/shape/rotatedrectangle.h>
+
+namespace primova {
+namespace detail {
+
+using IntPoint = std::pair<std::int32_t, std::int32_t>;
+
+// Calls emit(x, y) for every pixel from (x1, y1) to (x2, y2), both included.
+// Stepping the minor axis on a zero error only for a positive major step makes
+// the walk from either end cover the same pixels.
+template <typename Emit>
+inline void walkBresenham(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Emit&& emit)
+{
+    const std::int32_t dx = x2 - x1;
+    const std::int32_t dy = y2 - y1;
+    const std::int32_t ix = (dx > 0) - (dx < 0);
+    const std::int32_t iy = (dy > 0) - (dy < 0);
+    const std::int32_t ddx = 2 * (dx < 0 ? -dx : dx);
+    const std::int32_t ddy = 2 * (dy < 0 ? -dy : dy);
+    std::int32_t x = x1;
+    std::int32_t y = y1;
+    emit(x, y);
+    if (ddx >= ddy) {
+        std::int32_t err = ddy - ddx / 2;
+        while (x != x2) {
+            if (err > 0 || (err == 0 && ix > 0)) {
+                y += iy;
+                err -= ddx;
+            }
+            err += ddy;
+            x += ix;
+            emit(x, y);
+        }
+    } else {
+        std::int32_t err = ddx - ddy / 2;
+        while (y != y2) {
+            if (err > 0 || (err == 0 && iy > 0)) {
+                x += ix;
+                err -= ddy;
+            }
+            err += ddx;
+            y += iy;
+            emit(x, y);
+        }
+    }
+}
+
+// Calls span(y, first, last) for each row that walkBresenham(x1, y1, x2, y2)
+// visits, first and last being the x of its first and last pixel on that row.
+// Along an x-major segment a row's pixels are consecutive, so recording only
+// the ends of each row gives the same row extents at a fraction of the work.
+template <typename Span>
+inline void walkBresenhamRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Span&& span)
+{
+    const std::int32_t dx = x2 - x1;
+    const std::int32_t dy = y2 - y1;
+    const std::int32_t ddx = 2 * (dx < 0 ? -dx : dx);
+    const std::int32_t ddy = 2 * (dy < 0 ? -dy : dy);
+    if (ddx < ddy) {
+        // y-major: one pixel per row.
+        walkBresenham(x1, y1, x2, y2, [&span](std::int32_t x, std::int32_t y) { span(y, x, x); });
+        return;
+    }
+    const std::int32_t ix = (dx > 0) - (dx < 0);
+    const std::int32_t iy = (dy > 0) - (dy < 0);
+    std::int32_t x = x1;
+    std::int32_t y = y1;
+    std::int32_t rowStart = x1;
+    std::int32_t err = ddy - ddx / 2;
+    while (x != x2) {
+        const bool stepY = err > 0 || (err == 0 && ix > 0);
+        if (stepY) {
+            span(y, rowStart, x);
+            y += iy;
+            err -= ddx;
+        }
+        err += ddy;
+        x += ix;
+        if (stepY)
+            rowStart = x;
+    }
+    span(y, rowStart, x);
+}
+
+// Number of pixels walkBresenham emits for the segment.
+inline std::size_t bresenhamLength(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    const std::int64_t dx = std::int64_t(x2) - x1;
+    const std::int64_t dy = std::int64_t(y2) - y1;
+    return static_cast<std::size_t>(std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy)) + 1;
+}
+
+// The clipping bounds of a rasterize call: columns xMin..xMax-1, rows yMin..yMax-1.
+struct ClipBounds {
+    std::int32_t xMin;
+    std::int32_t yMin;
+    std::int32_t xMax;
+    std::int32_t yMax;
+
+    bool rowInside(std::int64_t y) const { return y >= yMin && y < yMax; }
+    // The column clamp of trimScanlines: upper limit first, then lower.
+    std::int32_t clampX(std::int32_t x) const { return std::max(std::min(x, xMax - 1), xMin); }
+};
+
+// Appends (y, x1, x2) exactly as trimScanlines would keep it, or drops it.
+inline void appendClipped(std::vector<Scanline>& out, std::int32_t y, std::int32_t x1, std::int32_t x2,
+                          const ClipBounds& bounds)
+{
+    if (!bounds.rowInside(y) || x1 > x2)
+        return;
+    out.emplace_back(y, bounds.clampX(x1), bounds.clampX(x2));
+}
+
+// Scan converts the closed outline through the (already truncated) vertices:
+// one run per row from its leftmost to its rightmost outline pixel, ascending
+// y. With bounds, only rows inside them are produced and the runs are clipped
+// as by trimScanlines; without, the runs are raw.
+void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
+                       const ClipBounds* bounds);
+
+// The four corners of getCornerPoints, written into corners[0..3].
+void cornerPoints(const RotatedRectangle& rectangle, std::pair<float, float>* corners);
+
+// The count outline points of getPointsOnRotatedEllipse, written into points[0..count-1].
+void rotatedEllipsePoints(const RotatedEllipse& ellipse, std::uint64_t count, std::pair<float, float>* points);
+
+} // namespace detail
+} // namespace primova

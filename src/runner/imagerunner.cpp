@@ -1,0 +1,59 @@
+// imagerunner.cpp - options in, Model::step out.
+#include <primova/runner/imagerunner.h>
+
+#include <primova/commonutil.h>
+#include <primova/shape/shapefactory.h>
+
+namespace primova {
+
+ImageRunner::ImageRunner(const Bitmap& target) : m_model(std::make_unique<Model>(target)) {}
+
+ImageRunner::ImageRunner(const Bitmap& target, const Bitmap& startImage)
+    : m_model(std::make_unique<Model>(target, startImage))
+{
+}
+
+ImageRunner::~ImageRunner() = default;
+
+std::vector<ShapeResult> ImageRunner::step(const ImageRunnerOptions& options, ShapeCreator shapeCreator,
+                                           core::EnergyFunction energyFunction,
+                                           ShapeAcceptancePreconditionFunction acceptancePrecondition)
+{
+    const std::vector<std::int32_t> bounds =
+        commonutil::mapShapeBoundsToImage(options.placementBounds, m_model->getTarget());
+    // Built afresh each step, so changed options take effect at once.
+    if (!shapeCreator)
+        shapeCreator = createDefaultShapeCreator(options.shapeKinds, bounds[0], bounds[1], bounds[2], bounds[3]);
+    // Setting the base does not restart the sequence: the model's seed
+    // counter keeps advancing, so equal options still give fresh seeds.
+    m_model->setSeed(options.randomSeed);
+    return m_model->step(shapeCreator, options.opacity, options.candidateCount, options.mutationLimit,
+                         options.threadCount, energyFunction, acceptancePrecondition);
+}
+
+Bitmap& ImageRunner::getTarget()
+{
+    return m_model->getTarget();
+}
+
+const Bitmap& ImageRunner::getTarget() const
+{
+    return m_model->getTarget();
+}
+
+Bitmap& ImageRunner::getCurrent()
+{
+    return m_model->getCurrent();
+}
+
+const Bitmap& ImageRunner::getCurrent() const
+{
+    return m_model->getCurrent();
+}
+
+Model& ImageRunner::getModel()
+{
+    return *m_model;
+}
+
+} // namespace primova

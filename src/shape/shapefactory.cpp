@@ -1,0 +1,121 @@
+// shapefactory.cpp - bare shapes, random kinds and the default shape creator.
+#include <primova/shape/shapefactory.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include <primova/commonutil.h>
+#include <primova/rasterizer/rasterizer.h>
+#include <primova/shape/shapemutator.h>
+#include <primova/shape/shapes.h>
+
+#include "fatal.h"
+
+namespace primova {
+namespace {
+
+// Fills the three slots with the per-kind functions of T, each carrying the
+// bounds by value and nothing else, so clones may be used on any thread.
+template <typename T>
+void bindSlots(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
+{
+    shape.setup = [xMin, yMin, xMax, yMax](Shape& s) { primova::setup(static_cast<T&>(s), xMin, yMin, xMax, yMax); };
+    shape.mutate = [xMin, yMin, xMax, yMax](Shape& s) {
+        primova::mutate(static_cast<T&>(s), xMin, yMin, xMax, yMax);
+    };
+    shape.rasterize = [xMin, yMin, xMax, yMax](const Shape& s) {
+        return primova::rasterize(static_cast<const T&>(s), xMin, yMin, xMax, yMax);
+    };
+}
+
+} // namespace
+
+std::shared_ptr<Shape> create(ShapeTypes type)
+{
+    switch (type) {
+    case RECTANGLE:
+        return std::make_shared<Rectangle>();
+    case ROTATED_RECTANGLE:
+        return std::make_shared<RotatedRectangle>();
+    case TRIANGLE:
+        return std::make_shared<Triangle>();
+    case ELLIPSE:
+        return std::make_shared<Ellipse>();
+    case ROTATED_ELLIPSE:
+        return std::make_shared<RotatedEllipse>();
+    case CIRCLE:
+        return std::make_shared<Circle>();
+    case LINE:
+        return std::make_shared<Line>();
+    case QUADRATIC_BEZIER:
+        return std::make_shared<QuadraticBezier>();
+    case POLYLINE:
+        return std::make_shared<Polyline>();
+    }
+    PRIMOVA_CHECK(0 && "Bad shape type specified");
+    return nullptr;
+}
+
+std::shared_ptr<Shape> randomShape()
+{
+    const std::int32_t index = commonutil::randomRange(0, static_cast<std::int32_t>(allShapes.size()) - 1);
+    return create(allShapes[static_cast<std::size_t>(index)]);
+}
+
+std::shared_ptr<Shape> randomShapeOf(ShapeTypes types)
+{
+    // Candidates in ascending kind value, whatever order the caller combined
+    // the flags in; bits that name no kind are ignored.
+    ShapeTypes candidates[9];
+    std::int32_t count = 0;
+    for (const ShapeTypes kind : allShapes) {
+        if ((kind & ~static_cast<std::uint32_t>(types)) == 0)
+            candidates[count++] = kind;
+    }
+    if (count == 0)
+        return randomShape();
+    return create(candidates[commonutil::randomRange(0, count - 1)]);
+}
+
+ShapeCreator createDefaultShapeCreator(ShapeTypes types, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
+                                       std::int32_t yMax)
+{
+    return [types, xMin, yMin, xMax, yMax]() {
+        std::shared_ptr<Shape> shape = randomShapeOf(types);
+        switch (shape->getType()) {
+        case RECTANGLE:
+            bindSlots<Rectangle>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case ROTATED_RECTANGLE:
+            bindSlots<RotatedRectangle>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case TRIANGLE:
+            bindSlots<Triangle>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case ELLIPSE:
+            bindSlots<Ellipse>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case ROTATED_ELLIPSE:
+            bindSlots<RotatedEllipse>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case CIRCLE:
+            bindSlots<Circle>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case LINE:
+            bindSlots<Line>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case QUADRATIC_BEZIER:
+            bindSlots<QuadraticBezier>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        case POLYLINE:
+            bindSlots<Polyline>(*shape, xMin, yMin, xMax, yMax);
+            break;
+        default:
+            PRIMOVA_CHECK(0 && "Bad shape type");
+        }
+        return shape;
+    };
+}
+
+} // namespace primova

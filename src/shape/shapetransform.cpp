@@ -1,0 +1,291 @@
+// shapetransform.cpp - translate, scale and rotate for callers.
+//
+// All geometry is single precision in the order written, so a caller that
+// transforms the same shape gets the same floats on every build. Nothing here
+// draws random numbers or touches a shape's behaviour slots.
+#include <primova/shape/shapemutator.h>
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "fatal.h"
+
+namespace primova {
+namespace {
+
+// Moves (x, y) toward or away from (mx, my) by factor.
+void scaleAbout(float& x, float& y, float mx, float my, float factor)
+{
+    x = (x - mx) * factor + mx;
+    y = (y - my) * factor + my;
+}
+
+// Turns (x, y) about the origin; s and c are the sine and cosine of the angle.
+void rotateAboutOrigin(float& x, float& y, float s, float c)
+{
+    const float rx = x * c - y * s;
+    const float ry = x * s + y * c;
+    x = rx;
+    y = ry;
+}
+
+// Adds degrees to an angle and wraps it into [0, 360). The final 0 + a turns
+// a negative zero into a positive one, so a full turn always reads as 0.
+float wrapDegrees(float angle, float delta)
+{
+    float a = delta + angle;
+    a = std::fmod(a, 360.0f);
+    a = std::fmod(a + 360.0f, 360.0f);
+    return 0.0f + a;
+}
+
+} // namespace
+
+// --- translate -------------------------------------------------------------
+
+void translate(Rectangle& shape, float dx, float dy)
+{
+    shape.x1 += dx;
+    shape.y1 += dy;
+    shape.x2 += dx;
+    shape.y2 += dy;
+}
+
+void translate(RotatedRectangle& shape, float dx, float dy)
+{
+    shape.x1 += dx;
+    shape.y1 += dy;
+    shape.x2 += dx;
+    shape.y2 += dy;
+}
+
+void translate(Triangle& shape, float dx, float dy)
+{
+    shape.x1 += dx;
+    shape.y1 += dy;
+    shape.x2 += dx;
+    shape.y2 += dy;
+    shape.x3 += dx;
+    shape.y3 += dy;
+}
+
+void translate(Ellipse& shape, float dx, float dy)
+{
+    shape.x += dx;
+    shape.y += dy;
+}
+
+void translate(RotatedEllipse& shape, float dx, float dy)
+{
+    shape.x += dx;
+    shape.y += dy;
+}
+
+void translate(Circle& shape, float dx, float dy)
+{
+    shape.x += dx;
+    shape.y += dy;
+}
+
+void translate(Line& shape, float dx, float dy)
+{
+    shape.x1 += dx;
+    shape.y1 += dy;
+    shape.x2 += dx;
+    shape.y2 += dy;
+}
+
+void translate(QuadraticBezier& shape, float dx, float dy)
+{
+    shape.cx += dx;
+    shape.cy += dy;
+    shape.x1 += dx;
+    shape.y1 += dy;
+    shape.x2 += dx;
+    shape.y2 += dy;
+}
+
+void translate(Polyline& shape, float dx, float dy)
+{
+    for (auto& point : shape.points) {
+        point.first += dx;
+        point.second += dy;
+    }
+}
+
+void translate(Shape& shape, float dx, float dy)
+{
+    switch (shape.getType()) {
+    case RECTANGLE: translate(static_cast<Rectangle&>(shape), dx, dy); break;
+    case ROTATED_RECTANGLE: translate(static_cast<RotatedRectangle&>(shape), dx, dy); break;
+    case TRIANGLE: translate(static_cast<Triangle&>(shape), dx, dy); break;
+    case ELLIPSE: translate(static_cast<Ellipse&>(shape), dx, dy); break;
+    case ROTATED_ELLIPSE: translate(static_cast<RotatedEllipse&>(shape), dx, dy); break;
+    case CIRCLE: translate(static_cast<Circle&>(shape), dx, dy); break;
+    case LINE: translate(static_cast<Line&>(shape), dx, dy); break;
+    case QUADRATIC_BEZIER: translate(static_cast<QuadraticBezier&>(shape), dx, dy); break;
+    case POLYLINE: translate(static_cast<Polyline&>(shape), dx, dy); break;
+    default: PRIMOVA_CHECK(0 && "Bad shape type");
+    }
+}
+
+// --- scale -----------------------------------------------------------------
+
+void scale(Rectangle& shape, float factor)
+{
+    const float mx = (shape.x1 + shape.x2) * 0.5f;
+    const float my = (shape.y1 + shape.y2) * 0.5f;
+    scaleAbout(shape.x1, shape.y1, mx, my, factor);
+    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+}
+
+void scale(RotatedRectangle& shape, float factor)
+{
+    const float mx = (shape.x1 + shape.x2) * 0.5f;
+    const float my = (shape.y1 + shape.y2) * 0.5f;
+    scaleAbout(shape.x1, shape.y1, mx, my, factor);
+    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+}
+
+void scale(Triangle& shape, float factor)
+{
+    // A division by 3, not a multiplication by a rounded third.
+    const float mx = ((shape.x1 + shape.x2) + shape.x3) / 3.0f;
+    const float my = ((shape.y1 + shape.y2) + shape.y3) / 3.0f;
+    scaleAbout(shape.x1, shape.y1, mx, my, factor);
+    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+    scaleAbout(shape.x3, shape.y3, mx, my, factor);
+}
+
+void scale(Ellipse& shape, float factor)
+{
+    shape.rx = shape.rx * factor;
+    shape.ry = shape.ry * factor;
+}
+
+void scale(RotatedEllipse& shape, float factor)
+{
+    shape.rx = shape.rx * factor;
+    shape.ry = shape.ry * factor;
+}
+
+void scale(Circle& shape, float factor)
+{
+    shape.r = factor * shape.r;
+}
+
+void scale(Line& shape, float factor)
+{
+    const float mx = (shape.x1 + shape.x2) * 0.5f;
+    const float my = (shape.y1 + shape.y2) * 0.5f;
+    scaleAbout(shape.x1, shape.y1, mx, my, factor);
+    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+}
+
+void scale(QuadraticBezier& shape, float factor)
+{
+    // Like a triangle: all three points about their centroid, summed in the
+    // order start, control, end.
+    const float mx = ((shape.x1 + shape.cx) + shape.x2) / 3.0f;
+    const float my = ((shape.y1 + shape.cy) + shape.y2) / 3.0f;
+    scaleAbout(shape.x1, shape.y1, mx, my, factor);
+    scaleAbout(shape.cx, shape.cy, mx, my, factor);
+    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+}
+
+void scale(Polyline& shape, float factor)
+{
+    auto& points = shape.points;
+    const std::size_t n = points.size();
+    if (n == 0) {
+        return;
+    }
+    std::vector<std::pair<float, float>> scaled;
+    scaled.reserve(n);
+    for (std::size_t i = 0; i < n; i += 2) {
+        if (i == n - 1) {
+            // A lone last point is scaled about itself, which leaves it
+            // exactly where it is; the polyline keeps all its points.
+            scaled.push_back(points[i]);
+            break;
+        }
+        auto p = points[i];
+        auto q = points[i + 1];
+        const float mx = (q.first + p.first) * 0.5f;
+        const float my = (q.second + p.second) * 0.5f;
+        scaleAbout(p.first, p.second, mx, my, factor);
+        scaleAbout(q.first, q.second, mx, my, factor);
+        scaled.push_back(p);
+        scaled.push_back(q);
+    }
+    points = std::move(scaled);
+}
+
+void scale(Shape& shape, float factor)
+{
+    switch (shape.getType()) {
+    case RECTANGLE: scale(static_cast<Rectangle&>(shape), factor); break;
+    case ROTATED_RECTANGLE: scale(static_cast<RotatedRectangle&>(shape), factor); break;
+    case TRIANGLE: scale(static_cast<Triangle&>(shape), factor); break;
+    case ELLIPSE: scale(static_cast<Ellipse&>(shape), factor); break;
+    case ROTATED_ELLIPSE: scale(static_cast<RotatedEllipse&>(shape), factor); break;
+    case CIRCLE: scale(static_cast<Circle&>(shape), factor); break;
+    case LINE: scale(static_cast<Line&>(shape), factor); break;
+    case QUADRATIC_BEZIER: scale(static_cast<QuadraticBezier&>(shape), factor); break;
+    case POLYLINE: scale(static_cast<Polyline&>(shape), factor); break;
+    default: PRIMOVA_CHECK(0 && "Bad shape type");
+    }
+}
+
+// --- rotate ----------------------------------------------------------------
+
+void rotate(Line& shape, float angle)
+{
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    const float mx = (shape.x1 + shape.x2) * 0.5f;
+    const float my = (shape.y1 + shape.y2) * 0.5f;
+    translate(shape, -mx, -my);
+    rotateAboutOrigin(shape.x1, shape.y1, s, c);
+    rotateAboutOrigin(shape.x2, shape.y2, s, c);
+    translate(shape, mx, my);
+}
+
+void rotate(Triangle& shape, float angle)
+{
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    const float mx = ((shape.x1 + shape.x2) + shape.x3) / 3.0f;
+    const float my = ((shape.y1 + shape.y2) + shape.y3) / 3.0f;
+    translate(shape, -mx, -my);
+    rotateAboutOrigin(shape.x1, shape.y1, s, c);
+    rotateAboutOrigin(shape.x2, shape.y2, s, c);
+    rotateAboutOrigin(shape.x3, shape.y3, s, c);
+    translate(shape, mx, my);
+}
+
+void rotate(RotatedRectangle& shape, float angle)
+{
+    shape.angle = wrapDegrees(shape.angle, angle);
+}
+
+void rotate(RotatedEllipse& shape, float angle)
+{
+    shape.angle = wrapDegrees(shape.angle, angle);
+}
+
+void rotate(Shape& shape, float angle)
+{
+    // Kinds without an orientation (and foreign kinds) are left as they are.
+    switch (shape.getType()) {
+    case ROTATED_RECTANGLE: rotate(static_cast<RotatedRectangle&>(shape), angle); break;
+    case TRIANGLE: rotate(static_cast<Triangle&>(shape), angle); break;
+    case ROTATED_ELLIPSE: rotate(static_cast<RotatedEllipse&>(shape), angle); break;
+    case LINE: rotate(static_cast<Line&>(shape), angle); break;
+    default: break;
+    }
+}
+
+} // namespace primova
