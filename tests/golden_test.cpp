@@ -1,0 +1,156 @@
+// Exactness guard: fixed-seed runs on a real photo must give the same shapes,
+// colours and scores, bit for bit, on every build (compiler, optimisation
+// level, fast kernels or plain ones). The recorded results live in
+// tests/data/golden.txt; PRIMOVA_GOLDEN_WRITE=1 rewrites that file, which is
+// only ever done for a deliberate change of results.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <primova/primova.h>
+
+#include "testimage.h"
+
+using namespace primova;
+
+namespace {
+
+struct GoldenRun {
+    std::string name;
+    ShapeTypes kinds;
+    std::uint32_t threads;
+    bool customEnergy;
+    int steps;
+};
+
+std::string hexBits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64, bits);
+    return text;
+}
+
+std::string hexBits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08" PRIx32, bits);
+    return text;
+}
+
+// A caller's energy function: the default one with a twist that cannot be
+// taken for it, so the plain search path runs.
+double customEnergy(const std::vector<Scanline>& lines, std::uint32_t alpha, const Bitmap& target,
+                    const Bitmap& current, Bitmap& buffer, double score)
+{
+    const double energy = core::defaultEnergyFunction(lines, alpha, target, current, buffer, score);
+    return energy + 1e-9 * static_cast<double>(lines.size());
+}
+
+std::string record(const GoldenRun& run, primova_test::Image& image)
+{
+    Bitmap target = image.bitmap();
+    ImageRunner runner(target);
+    ImageRunnerOptions options;
+    options.shapeKinds = run.kinds;
+    options.opacity = 128;
+    options.candidateCount = 16;
+    options.mutationLimit = 40;
+    options.randomSeed = 20261220;
+    options.threadCount = run.threads;
+    options.placementBounds = {false, 0, 0, 100, 100};
+    std::ostringstream out;
+    for (int step = 0; step < run.steps; ++step) {
+        const std::vector<ShapeResult> results =
+            runner.step(options, {}, run.customEnergy ? core::EnergyFunction(customEnergy) : core::EnergyFunction{});
+        if (results.empty()) {
+            out << step << " refused " << hexBits(runner.getModel().getCurrentScore()) << "\n";
+            continue;
+        }
+        const ShapeResult& result = results.front();
+        out << step << " " << result.shape->getType() << " [";
+        for (float value : getRawShapeData(*result.shape))
+            out << " " << hexBits(value);
+        out << " ] " << int(result.color.r) << "," << int(result.color.g) << "," << int(result.color.b) << ","
+            << int(result.color.a) << " " << hexBits(result.score) << "\n";
+    }
+    // The final picture too: every pixel, as a checksum.
+    std::uint64_t hash = 1469598103934665603ull;
+    const Bitmap& current = runner.getCurrent();
+    for (std::size_t i = 0; i < current.size(); ++i)
+        hash = (hash ^ current.data()[i]) * 1099511628211ull;
+    char text[32];
+    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+    out << "image " << text << "\n";
+    return out.str();
+}
+
+const std::vector<GoldenRun>& goldenRuns()
+{
+    static const std::vector<GoldenRun> runs = {
+        {"rectangle", RECTANGLE, 1, false, 12},
+        {"rotated_rectangle", ROTATED_RECTANGLE, 1, false, 12},
+        {"triangle", TRIANGLE, 1, false, 12},
+        {"ellipse", ELLIPSE, 1, false, 12},
+        {"rotated_ellipse", ROTATED_ELLIPSE, 1, false, 12},
+        {"circle", CIRCLE, 1, false, 12},
+        {"line", LINE, 1, false, 12},
+        {"quadratic_bezier", QUADRATIC_BEZIER, 1, false, 12},
+        {"polyline", POLYLINE, 1, false, 12},
+        {"all_threads1", static_cast<ShapeTypes>(511), 1, false, 30},
+        {"all_threads4", static_cast<ShapeTypes>(511), 4, false, 30},
+        {"all_threads4_custom_energy", static_cast<ShapeTypes>(511), 4, true, 10},
+    };
+    return runs;
+}
+
+std::map<std::string, std::string> readGolden(const std::string& path)
+{
+    std::map<std::string, std::string> runs;
+    std::ifstream in(path);
+    std::string line, name, body;
+    while (std::getline(in, line)) {
+        if (line.rfind("run ", 0) == 0) {
+            if (!name.empty())
+                runs[name] = body;
+            name = line.substr(4);
+            body.clear();
+        } else {
+            body += line + "\n";
+        }
+    }
+    if (!name.empty())
+        runs[name] = body;
+    return runs;
+}
+
+} // namespace
+
+TEST(Golden, FixedSeedRunsGiveTheRecordedResults)
+{
+    primova_test::Image image = primova_test::resized(primova_test::loadTestImage("chelsea.png"), 96);
+    const std::string path = primova_test::dataPath("golden.txt");
+    if (const char* write = std::getenv("PRIMOVA_GOLDEN_WRITE"); write && std::string(write) == "1") {
+        std::ofstream out(path);
+        for (const GoldenRun& run : goldenRuns())
+            out << "run " << run.name << "\n" << record(run, image);
+        GTEST_SKIP() << "rewrote " << path;
+    }
+    const std::map<std::string, std::string> golden = readGolden(path);
+    ASSERT_EQ(golden.size(), goldenRuns().size()) << "missing or incomplete " << path;
+    for (const GoldenRun& run : goldenRuns()) {
+        ASSERT_TRUE(golden.count(run.name)) << run.name;
+        EXPECT_EQ(record(run, image), golden.at(run.name)) << "run " << run.name;
+    }
+}
