@@ -29,8 +29,13 @@ namespace {
 struct Store {
     Store(std::uint32_t w, std::uint32_t h, std::vector<rgba> colors) : w(w), h(h)
     {
-        for (rgba c : colors)
-            bytes.insert(bytes.end(), {c.r, c.g, c.b, c.a});
+        bytes.reserve(colors.size() * 4);
+        for (rgba c : colors) {
+            bytes.push_back(c.r);
+            bytes.push_back(c.g);
+            bytes.push_back(c.b);
+            bytes.push_back(c.a);
+        }
     }
     Bitmap bitmap() { return Bitmap(w, h, bytes.data()); }
     std::uint32_t w, h;
