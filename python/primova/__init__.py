@@ -1,0 +1,115 @@
+"""primova: approximate images with semi-transparent shapes.
+
+The C++ library behind numpy arrays. A runner takes an (H, W, 3) or
+(H, W, 4) uint8 array, adds one shape per step, and hands back the kept
+shapes, which the writers turn into SVG, JSON or shape array text:
+
+    >>> import numpy as np, primova
+    >>> image = np.zeros((40, 60, 3), np.uint8); image[10:30, 20:40] = 255
+    >>> runner = primova.approximate(image, shapes=20, kinds="rectangle", threads=1)
+    >>> svg = primova.to_svg(runner)
+
+The same images, seed, options and thread count give the same shapes and
+scores as the C++ library, bit for bit.
+"""
+from typing import Any, Callable, Iterable, Optional, Sequence, Union
+
+import numpy as np
+
+from ._primova import (
+    KINDS,
+    LIBRARY_VERSION,
+    Runner,
+    Shape,
+    average_color,
+    to_bmp,
+    to_json,
+    to_shape_array,
+)
+from . import _primova
+
+__version__ = "1.0.0"
+
+__all__ = [
+    "KINDS",
+    "LIBRARY_VERSION",
+    "Runner",
+    "Shape",
+    "approximate",
+    "average_color",
+    "to_bmp",
+    "to_json",
+    "to_shape_array",
+    "to_svg",
+]
+
+_ROTATED_ELLIPSE_FORMS = {"group": False, "polygon": True}
+
+
+def _background_rect(background: Sequence[int], width: int, height: int) -> str:
+    try:
+        channels = [int(value) for value in background]
+    except (TypeError, ValueError):
+        raise TypeError("background must be an (r, g, b) or (r, g, b, a) sequence of ints") from None
+    if len(channels) not in (3, 4) or any(not 0 <= value <= 255 for value in channels):
+        raise ValueError("background must hold 3 or 4 channel values from 0 to 255, got %r" % (tuple(background),))
+    rect = '<rect x="0" y="0" width="%d" height="%d" fill="rgb(%d,%d,%d)"' % (width, height, *channels[:3])
+    if len(channels) == 4 and channels[3] != 255:
+        # Single precision, as the library writes every opacity.
+        rect += ' fill-opacity="%.6g"' % float(np.float32(channels[3]) / np.float32(255))
+    return rect + " />\n"
+
+
+def to_svg(
+    results: Union[Iterable[Shape], Runner],
+    width: Optional[int] = None,
+    height: Optional[int] = None,
+    *,
+    background: Optional[Sequence[int]] = None,
+    rotated_ellipse: str = "group",
+) -> str:
+    """Return the results as an SVG 1.2 Tiny document (a str).
+
+    results: an iterable of Shape, or a Runner, which stands for its results
+    and, when width and height are omitted, for its size. The document is
+    width x height with viewBox 0 0 width height; shape ids run 0, 1, 2, ...
+
+    The library draws no background. background=(r, g, b) (or (r, g, b, a))
+    adds a full-size rect of that colour behind the shapes, e.g.
+    primova.average_color(target), the colour a runner starts from.
+
+    rotated_ellipse: "group" writes a rotated ellipse as a transformed unit
+    ellipse, "polygon" as the 20-point polygon that the rasterizer fills.
+    """
+    if rotated_ellipse not in _ROTATED_ELLIPSE_FORMS:
+        raise ValueError("rotated_ellipse must be 'group' or 'polygon', got %r" % (rotated_ellipse,))
+    document = _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse])
+    if background is None:
+        return document
+    # Omitted sizes are a Runner's (_to_svg has refused anything else).
+    width = results.width if width is None else width
+    height = results.height if height is None else height
+    # The root start tag is the second line; the background goes first after it.
+    header_end = document.index("\n", document.index("<svg")) + 1
+    return document[:header_end] + _background_rect(background, width, height) + document[header_end:]
+
+
+def approximate(
+    image: Any,
+    shapes: int = 200,
+    *,
+    start: Any = None,
+    seed: int = 0,
+    progress: Optional[Callable[[int, int, float], Any]] = None,
+    **options: Any,
+) -> Runner:
+    """Approximate an image in one call and return the runner after its run.
+
+    Builds Runner(image, start, seed) and runs `shapes` steps. A step that
+    finds no improvement keeps nothing, so len(runner.results) can be lower.
+    options are those of Runner.step: kinds, alpha, candidates, mutations,
+    threads, bounds. progress is passed on to Runner.run.
+    """
+    runner = Runner(image, start=start, seed=seed)
+    runner.run(shapes, progress=progress, **options)
+    return runner

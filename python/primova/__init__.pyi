@@ -1,0 +1,35 @@
+"""Type stubs for primova."""
+from typing import Any, Callable, Iterable, Optional, Sequence, Union
+
+from ._primova import KINDS as KINDS
+from ._primova import LIBRARY_VERSION as LIBRARY_VERSION
+from ._primova import ImageLike, Runner as Runner, Shape as Shape
+from ._primova import average_color as average_color
+from ._primova import to_bmp as to_bmp
+from ._primova import to_json as to_json
+from ._primova import to_shape_array as to_shape_array
+
+__version__: str
+
+def to_svg(
+    results: Union[Iterable[Shape], Runner],
+    width: Optional[int] = None,
+    height: Optional[int] = None,
+    *,
+    background: Optional[Sequence[int]] = None,
+    rotated_ellipse: str = "group",
+) -> str: ...
+def approximate(
+    image: ImageLike,
+    shapes: int = 200,
+    *,
+    start: Optional[ImageLike] = None,
+    seed: int = 0,
+    progress: Optional[Callable[[int, int, float], Any]] = None,
+    kinds: Union[str, Iterable[str]] = "all",
+    alpha: int = 128,
+    candidates: int = 50,
+    mutations: int = 100,
+    threads: int = 0,
+    bounds: Optional[Sequence[float]] = None,
+) -> Runner: ...

@@ -1,0 +1,77 @@
+"""Type stubs for the compiled core of primova."""
+from typing import Any, Callable, Iterable, List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+import numpy.typing as npt
+
+ImageLike = Union[npt.NDArray[np.uint8], Any]
+Kinds = Union[str, Iterable[str]]
+Bounds = Optional[Sequence[float]]
+Progress = Optional[Callable[[int, int, float], Any]]
+
+KINDS: Tuple[str, ...]
+LIBRARY_VERSION: str
+
+class Shape:
+    """A shape kept by a step: kind, geometry, colour and the score after it."""
+
+    @property
+    def kind(self) -> str: ...
+    @property
+    def code(self) -> int: ...
+    @property
+    def data(self) -> Tuple[float, ...]: ...
+    @property
+    def color(self) -> Tuple[int, int, int, int]: ...
+    @property
+    def score(self) -> float: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+class Runner:
+    """Approximates a target image with shapes, one step at a time."""
+
+    def __init__(self, target: ImageLike, start: Optional[ImageLike] = None, seed: int = 0) -> None: ...
+    def step(
+        self,
+        *,
+        kinds: Kinds = "all",
+        alpha: int = 128,
+        candidates: int = 50,
+        mutations: int = 100,
+        threads: int = 0,
+        bounds: Bounds = None,
+    ) -> Optional[Shape]: ...
+    def run(
+        self,
+        n: int,
+        *,
+        kinds: Kinds = "all",
+        alpha: int = 128,
+        candidates: int = 50,
+        mutations: int = 100,
+        threads: int = 0,
+        bounds: Bounds = None,
+        progress: Progress = None,
+    ) -> List[Shape]: ...
+    @property
+    def score(self) -> float: ...
+    @property
+    def current(self) -> npt.NDArray[np.uint8]: ...
+    @property
+    def target(self) -> npt.NDArray[np.uint8]: ...
+    @property
+    def results(self) -> List[Shape]: ...
+    @property
+    def width(self) -> int: ...
+    @property
+    def height(self) -> int: ...
+    seed: int
+
+def _to_svg(
+    results: Union[Iterable[Shape], Runner], width: Optional[int], height: Optional[int], polygon_ellipses: bool
+) -> str: ...
+def to_json(results: Union[Iterable[Shape], Runner]) -> str: ...
+def to_shape_array(results: Union[Iterable[Shape], Runner]) -> str: ...
+def to_bmp(image: Union[ImageLike, Runner]) -> bytes: ...
+def average_color(image: ImageLike) -> Tuple[int, int, int, int]: ...

@@ -1,0 +1,90 @@
+// driver.cpp - runs an ImageRunner from the command line and writes what the
+// Python tests compare against: the library used directly from C++.
+//
+// driver OUT_DIR WIDTH HEIGHT TARGET.rgba START.rgba|- SEED KINDS ALPHA
+//        CANDIDATES MUTATIONS THREADS STEPS [X1 Y1 X2 Y2]
+// Images are raw RGBA bytes. Writes OUT_DIR/shapes.json, shapes.txt,
+// shapes.svg, current.bmp and scores.txt (the score after every step, %.17g).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <primova/primova.h>
+
+namespace {
+
+std::vector<std::uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+unsigned long number(const char* text)
+{
+    return std::strtoul(text, nullptr, 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 13 && argc != 17) {
+        std::fprintf(stderr, "usage: see driver.cpp\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    const auto width = static_cast<std::uint32_t>(number(argv[2]));
+    const auto height = static_cast<std::uint32_t>(number(argv[3]));
+    std::vector<std::uint8_t> target = readFile(argv[4]);
+    std::vector<std::uint8_t> start;
+    if (std::string(argv[5]) != "-")
+        start = readFile(argv[5]);
+    if (target.size() != std::size_t(width) * height * 4 || (!start.empty() && start.size() != target.size())) {
+        std::fprintf(stderr, "driver: image size mismatch\n");
+        return 2;
+    }
+
+    primova::ImageRunnerOptions options;
+    options.randomSeed = static_cast<std::uint32_t>(number(argv[6]));
+    options.shapeKinds = static_cast<primova::ShapeTypes>(number(argv[7]));
+    options.opacity = static_cast<std::uint8_t>(number(argv[8]));
+    options.candidateCount = static_cast<std::uint32_t>(number(argv[9]));
+    options.mutationLimit = static_cast<std::uint32_t>(number(argv[10]));
+    options.threadCount = static_cast<std::uint32_t>(number(argv[11]));
+    const unsigned long steps = number(argv[12]);
+    if (argc == 17)
+        options.placementBounds = {true, std::strtod(argv[13], nullptr), std::strtod(argv[14], nullptr),
+                                   std::strtod(argv[15], nullptr), std::strtod(argv[16], nullptr)};
+
+    const primova::Bitmap targetBitmap(width, height, target.data());
+    std::unique_ptr<primova::ImageRunner> owner =
+        start.empty() ? std::make_unique<primova::ImageRunner>(targetBitmap)
+                      : std::make_unique<primova::ImageRunner>(targetBitmap, primova::Bitmap(width, height, start.data()));
+    primova::ImageRunner& runner = *owner;
+    std::vector<primova::ShapeResult> results;
+    std::string scores;
+    for (unsigned long i = 0; i < steps; ++i) {
+        for (const primova::ShapeResult& result : runner.step(options))
+            results.push_back(result);
+        char line[64];
+        std::snprintf(line, sizeof line, "%.17g\n", runner.getModel().getCurrentScore());
+        scores += line;
+    }
+    writeFile(out + "/shapes.json", primova::exporter::exportShapeJson(results));
+    writeFile(out + "/shapes.txt", primova::exporter::exportShapeArray(results));
+    writeFile(out + "/shapes.svg", primova::exporter::exportSVG(results, width, height, {}));
+    writeFile(out + "/current.bmp", primova::exporter::exportBMP(runner.getCurrent()));
+    writeFile(out + "/scores.txt", scores);
+    return 0;
+}

@@ -1,0 +1,289 @@
+"""primova.batch on a small Dask cluster: same bytes as a plain run, resumable, faults reported."""
+import io
+import json
+import logging
+import os
+import signal
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import primova
+from primova import batch
+from conftest import DATA
+
+OPTIONS = dict(shapes=12, candidates=8, mutations=15, seed=5, kinds="triangle,ellipse,line")
+FORMATS = ("svg", "json", "png")
+GOOD = ["cat.png", "coffee.jpg", "sub/clock.png", "sub/horse.png"]
+BAD = {"broken.png": "OSError", "notes.png": "not an image"}
+
+
+def make_photos(folder: Path, size=(40, 28), copies=1):
+    """A folder of small sample photos (RGB, RGBA, grey, JPEG), a truncated PNG and a text file."""
+    sources = {"cat.png": ("chelsea.png", "RGB"), "coffee.jpg": ("coffee.png", "RGB"),
+               "sub/clock.png": ("clock_motion.png", "L"), "sub/horse.png": ("horse.png", "RGBA")}
+    for copy in range(copies):
+        prefix = "" if copy == 0 else "copy%d/" % copy
+        for name, (source, mode) in sources.items():
+            path = folder / prefix / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            with Image.open(DATA / source) as image:
+                image.convert(mode).resize(size, Image.BILINEAR).save(path)
+    (folder / "broken.png").write_bytes((folder / "cat.png").read_bytes()[:200])
+    (folder / "notes.png").write_text("not a picture\n")
+    return folder
+
+
+def reference(path: Path, name: str, options=OPTIONS):
+    """What one image should give, computed without Dask or the batch code."""
+    with Image.open(path) as image:
+        image.load()
+        has_alpha = image.mode in ("RGBA", "LA") or "transparency" in image.info
+        target = np.asarray(image.convert("RGBA" if has_alpha else "RGB"))
+    runner = primova.Runner(target, seed=batch.image_seed(options["seed"], name))
+    runner.run(options["shapes"], kinds=options["kinds"], candidates=options["candidates"],
+               mutations=options["mutations"], threads=1)
+    png = io.BytesIO()
+    Image.fromarray(runner.current, "RGBA").save(png, format="PNG")
+    return {"svg": primova.to_svg(runner, background=primova.average_color(target)).encode(),
+            "json": primova.to_json(runner).encode(), "png": png.getvalue(), "score": runner.score}
+
+
+def outputs(out: Path, names=GOOD, formats=FORMATS):
+    return {(name, fmt): (out / name).with_suffix("." + fmt) for name in names for fmt in formats}
+
+
+def assert_complete_and_valid(out: Path, names=GOOD):
+    for (name, fmt), path in outputs(out, names).items():
+        data = path.read_bytes()
+        if fmt == "svg":
+            root = ElementTree.fromstring(data)
+            assert root.tag.endswith("svg") and len(root) > 1
+        elif fmt == "json":
+            assert len(json.loads(data)["shapes"]) > 0
+        else:
+            with Image.open(io.BytesIO(data)) as image:
+                image.load()
+        manifest = json.loads((out / ".primova" / name).with_suffix(".json").read_text())
+        assert manifest["outputs"][fmt] == batch._sha256(data)
+    assert not list(out.rglob("*" + batch.TEMP_SUFFIX)), "no temporary files are left behind"
+
+
+@pytest.fixture(scope="module")
+def client():
+    distributed = pytest.importorskip("distributed")
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
+                                       dashboard_address="127.0.0.1:0", silence_logs=logging.ERROR)
+    with distributed.Client(cluster) as dask_client:
+        yield dask_client
+    cluster.close()
+
+
+@pytest.fixture(scope="module")
+def photos(tmp_path_factory):
+    return make_photos(tmp_path_factory.mktemp("photos"))
+
+
+@pytest.fixture(scope="module")
+def expected(photos):
+    return {name: reference(photos / name, name) for name in GOOD}
+
+
+def test_image_seed_is_stable():
+    assert batch.image_seed(0, "a/b.png") == batch.image_seed(0, "a/b.png")
+    assert len({batch.image_seed(s, n) for s in (0, 1) for n in ("a.png", "b.png", "a/b.png")}) == 6
+    # Pinned: a seed must not change between releases, or resumed batches mix two runs.
+    assert batch.image_seed(0, "cat.png") == int.from_bytes(__import__("hashlib").sha256(b"0:cat.png").digest()[:4],
+                                                            "little")
+
+
+def test_collect_inputs(photos, tmp_path):
+    names = [job.name for job in batch.collect_inputs([photos]) if job.error is None]
+    assert names == sorted(GOOD + list(BAD)), "a folder gives its image files, recursively"
+    (photos / "readme.txt").write_text("x")
+    try:
+        jobs = batch.collect_inputs([str(photos / "sub" / "*.png"), photos / "cat.png", photos / "readme.txt",
+                                     photos / "cat.png", tmp_path / "missing.png", str(tmp_path / "*.gif")])
+    finally:
+        (photos / "readme.txt").unlink()
+    by_name = {job.name: job.error for job in jobs}
+    assert by_name["clock.png"] is None and by_name["horse.png"] is None and by_name["cat.png"] is None
+    assert by_name["readme.txt"] is None, "a file named explicitly is taken whatever its extension"
+    assert by_name[str(tmp_path / "missing.png")] == "no such file or folder"
+    assert by_name[str(tmp_path / "*.gif")] == "pattern matched no files"
+    assert len(jobs) == 6, "the same file given twice is done once"
+    (tmp_path / "cat.jpg").write_bytes(b"")
+    clash = batch.collect_inputs([photos / "cat.png", tmp_path / "cat.jpg"])
+    assert [job.error for job in clash] == [None, "output name clashes with cat.jpg"]
+
+
+def test_batch_matches_a_plain_run_and_reports_bad_files(photos, expected, client, tmp_path):
+    out = tmp_path / "out"
+    records = []
+    result = batch.run([photos], out, formats=FORMATS, client=client, progress=records.append, **OPTIONS)
+    assert (result.done, result.skipped, result.failed) == (4, 0, 2) and not result.ok
+    assert len(records) == 6
+    for (name, fmt), path in outputs(out).items():
+        assert path.read_bytes() == expected[name][fmt], (name, fmt)
+    assert_complete_and_valid(out)
+
+    report = json.loads((out / "report.json").read_text())
+    assert report["summary"]["done"] == 4 and report["summary"]["failed"] == 2
+    images = {entry["input"]: entry for entry in report["images"]}
+    assert set(images) == set(GOOD) | set(BAD)
+    for name in GOOD:
+        assert images[name]["status"] == "done" and images[name]["score"] == expected[name]["score"]
+    for name, message in BAD.items():
+        assert images[name]["status"] == "failed" and message in images[name]["error"]
+        assert not (out / name).with_suffix(".svg").exists()
+
+
+def test_rerun_skips_complete_images_and_redoes_damaged_ones(photos, expected, client, tmp_path):
+    out = tmp_path / "out"
+    run = lambda **extra: batch.run([photos], out, formats=FORMATS, client=client, progress=False,
+                                    **dict(OPTIONS, **extra))
+    run()
+    stamps = {key: path.stat().st_mtime_ns for key, path in outputs(out).items()}
+    time.sleep(0.01)
+
+    again = run()
+    assert (again.done, again.skipped, again.failed) == (0, 4, 2)
+    assert {key: path.stat().st_mtime_ns for key, path in outputs(out).items()} == stamps
+    assert {e["input"]: e["score"] for e in again.images if e["status"] == "skipped"} == \
+        {name: expected[name]["score"] for name in GOOD}
+
+    (out / "sub" / "clock.png").unlink()
+    (out / "cat.json").write_bytes((out / "cat.json").read_bytes()[:-3])  # a damaged output
+    redo = run()
+    assert (redo.done, redo.skipped) == (2, 2)
+    assert sorted(e["input"] for e in redo.images if e["status"] == "done") == ["cat.png", "sub/clock.png"]
+    for key, path in outputs(out).items():
+        assert path.read_bytes() == expected[key[0]][key[1]]
+        if key[0] not in ("cat.png", "sub/clock.png"):
+            assert path.stat().st_mtime_ns == stamps[key], "complete images are not touched"
+
+    changed = run(shapes=OPTIONS["shapes"] + 1)
+    assert changed.done == 4, "other options make other outputs"
+    forced = run(shapes=OPTIONS["shapes"] + 1, force=True)
+    assert forced.done == 4 and forced.skipped == 0
+
+
+def test_a_lost_worker_is_replaced_and_its_images_redone(tmp_path):
+    distributed = pytest.importorskip("distributed")
+    photos = make_photos(tmp_path / "photos", copies=2)
+    names = [job.name for job in batch.collect_inputs([photos]) if job.name not in BAD]
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                       dashboard_address="127.0.0.1:0", silence_logs=logging.ERROR)
+    killed = []
+    with distributed.Client(cluster) as client:
+        pids = client.run(os.getpid)
+
+        def progress(entry):
+            if entry["status"] == "done" and not killed:
+                victim = sorted(pids.values())[0]
+                os.kill(victim, signal.SIGKILL)  # a worker process of this test's cluster
+                killed.append(victim)
+
+        options = dict(OPTIONS, shapes=40)
+        result = batch.run([photos], tmp_path / "out", formats=FORMATS, client=client, progress=progress,
+                           **options)
+    cluster.close()
+    assert killed and (result.done, result.failed) == (len(names), 2)
+    wanted = {name: reference(photos / name, name, options) for name in names}
+    for (name, fmt), path in outputs(tmp_path / "out", names).items():
+        assert path.read_bytes() == wanted[name][fmt]
+
+
+def test_resize_searches_a_smaller_copy(client, tmp_path):
+    Image.open(DATA / "coffee.png").convert("RGB").resize((90, 60)).save(tmp_path / "big.png")
+    result = batch.run([tmp_path / "big.png"], tmp_path / "out", formats=("svg", "png"), client=client,
+                       progress=False, resize=30, shapes=3, candidates=3, mutations=3)
+    assert result.done == 1
+    svg = (tmp_path / "out" / "big.svg").read_text()
+    assert 'width="90" height="60" preserveAspectRatio="none" viewBox="0 0 30 20"' in svg
+    assert Image.open(tmp_path / "out" / "big.png").size == (30, 20)
+
+
+def test_bad_options_fail_before_any_work(photos, tmp_path):
+    for options, error in [(dict(alpha=0), ValueError), (dict(kinds="hexagon"), ValueError),
+                           (dict(shapes=-1), ValueError), (dict(shapes=1.5), TypeError),
+                           (dict(colour=1), TypeError), (dict(resize=1), ValueError),
+                           (dict(bounds=(0, 0, 200, 50)), ValueError)]:
+        with pytest.raises(error):
+            batch.run([photos], tmp_path / "out", progress=False, **options)
+    with pytest.raises(ValueError, match="unknown format"):
+        batch.run([photos], tmp_path / "out", formats=("svg", "gif"), progress=False)
+    assert not list((tmp_path / "out").glob("*.svg"))
+
+
+def cli(*args, **kwargs):
+    command = [sys.executable, "-m", "primova.batch", *map(str, args)]
+    return subprocess.run(command, capture_output=True, text=True, timeout=120, **kwargs)
+
+
+def test_cli_exit_status(photos, expected, tmp_path):
+    common = ["-f", "svg,json", "-f", "png", "--workers", "2", "-n", OPTIONS["shapes"], "--candidates",
+              OPTIONS["candidates"], "--mutations", OPTIONS["mutations"], "--seed", OPTIONS["seed"], "-k", OPTIONS["kinds"]]
+    bad = cli(photos, "-o", tmp_path / "all", *common)
+    assert bad.returncode == 1, bad.stderr
+    assert "done 4, skipped 0, failed 2" in bad.stderr and "broken.png" in bad.stderr
+    for (name, fmt), path in outputs(tmp_path / "all").items():
+        assert path.read_bytes() == expected[name][fmt]
+
+    good = cli(str(photos / "sub" / "*.png"), "-o", tmp_path / "good", *common, "-q")
+    assert good.returncode == 0, good.stderr
+    assert "[1/2]" not in good.stderr and "done 2, skipped 0, failed 0" in good.stderr
+    assert cli(photos, "-o", tmp_path / "x", "--alpha", "300").returncode == 2
+
+
+def test_cli_runs_on_an_existing_scheduler(photos, tmp_path):
+    distributed = pytest.importorskip("distributed")
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=False, protocol="tcp://",
+                                       host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                                       silence_logs=logging.ERROR)
+    try:
+        run = cli(str(photos / "sub" / "*.png"), "-o", tmp_path, "--scheduler", cluster.scheduler_address,
+                  "-f", "svg,png", "-n", OPTIONS["shapes"], "--candidates", OPTIONS["candidates"],
+                  "--mutations", OPTIONS["mutations"], "--seed", OPTIONS["seed"], "-k", OPTIONS["kinds"])
+    finally:
+        cluster.close()
+    assert run.returncode == 0, run.stderr
+    for name in ("clock.png", "horse.png"):
+        wanted = reference(photos / "sub" / name, name)  # named relative to the pattern's folder
+        for fmt in ("svg", "png"):
+            assert (tmp_path / name).with_suffix("." + fmt).read_bytes() == wanted[fmt]
+
+
+def test_killed_batch_finishes_when_started_again(tmp_path):
+    photos = make_photos(tmp_path / "photos", size=(64, 48), copies=3)
+    names = [job.name for job in batch.collect_inputs([photos]) if job.name not in BAD]
+    out = tmp_path / "out"
+    args = [photos, "-o", out, "-f", "svg,json,png", "--workers", "2", "-n", 300, "--candidates", 20]
+    command = [sys.executable, "-m", "primova.batch", *map(str, args)]
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        deadline = time.monotonic() + 60
+        while not list((out / ".primova").glob("**/*.json")) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        killed_mid_run = process.poll() is None
+        os.killpg(process.pid, signal.SIGKILL)  # the batch and its worker processes
+    finally:
+        process.wait()
+    done_before = len(list((out / ".primova").glob("**/*.json")))
+    assert killed_mid_run and 0 < done_before < len(names), "the kill landed in the middle of the batch"
+
+    again = cli(*args)
+    assert again.returncode == 1, again.stderr  # the two bad files
+    assert "skipped %d" % done_before in again.stderr
+    assert_complete_and_valid(out, names)
+    clean = tmp_path / "clean"
+    assert cli(*args[:2], clean, *args[3:]).returncode == 1
+    for (name, fmt), path in outputs(out, names).items():
+        assert path.read_bytes() == outputs(clean, names)[name, fmt].read_bytes()

@@ -1,0 +1,338 @@
+"""The primova module: same results as the C++ library, numpy manners, clear errors."""
+import gc
+import os
+import pickle
+import signal
+import subprocess
+import threading
+import time
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import primova
+from conftest import sample
+
+
+def kind_mask(kinds):
+    names = primova.KINDS if kinds == "all" else [kinds] if isinstance(kinds, str) else kinds
+    mask = 0
+    for name in names:
+        mask |= 1 << primova.KINDS.index(name)
+    return mask
+
+
+CASES = {
+    "rgb-all-kinds": dict(image="chelsea", start=None, seed=7, kinds="all", alpha=128, candidates=20,
+                          mutations=30, threads=1, steps=12, bounds=None),
+    "rgba-threads-bounds": dict(image="horse", start=None, seed=123, kinds=["triangle", "polyline"], alpha=200,
+                                candidates=10, mutations=20, threads=3, steps=8, bounds=(10, 20, 90.5, 80)),
+    "start-image": dict(image="chelsea", start="coffee", seed=4000000000, kinds=["rotated_ellipse", "line"],
+                        alpha=64, candidates=8, mutations=15, threads=2, steps=8, bounds=None),
+}
+
+
+@pytest.mark.parametrize("name", sorted(CASES))
+def test_same_shapes_scores_and_documents_as_cpp(name, cpp_driver, tmp_path, chelsea, horse):
+    case = CASES[name]
+    images = {"chelsea": chelsea, "horse": horse}
+    target = images[case["image"]]
+    height, width = target.shape[:2]
+    rgba = np.dstack([target, np.full((height, width), 255, np.uint8)]) if target.shape[2] == 3 else target
+    (tmp_path / "target.rgba").write_bytes(rgba.tobytes())
+    start = None
+    start_arg = "-"
+    if case["start"]:
+        start = sample(case["start"] + ".png", size=(width, height))
+        start_rgba = np.dstack([start, np.full((height, width), 255, np.uint8)])
+        (tmp_path / "start.rgba").write_bytes(start_rgba.tobytes())
+        start_arg = str(tmp_path / "start.rgba")
+    args = [str(cpp_driver), str(tmp_path), str(width), str(height), str(tmp_path / "target.rgba"), start_arg,
+            str(case["seed"]), str(kind_mask(case["kinds"])), str(case["alpha"]), str(case["candidates"]),
+            str(case["mutations"]), str(case["threads"]), str(case["steps"])]
+    if case["bounds"]:
+        args += [repr(float(value)) for value in case["bounds"]]
+    subprocess.run(args, check=True)
+
+    runner = primova.Runner(target, start=start, seed=case["seed"])
+    options = {key: case[key] for key in ("kinds", "alpha", "candidates", "mutations", "threads", "bounds")}
+    scores = []
+    for _ in range(case["steps"]):
+        runner.step(**options)
+        scores.append(runner.score)
+
+    assert scores == [float(line) for line in (tmp_path / "scores.txt").read_text().split()]
+    assert primova.to_json(runner) == (tmp_path / "shapes.json").read_text()
+    assert primova.to_shape_array(runner.results) == (tmp_path / "shapes.txt").read_text()
+    assert primova.to_svg(runner) == (tmp_path / "shapes.svg").read_text()
+    assert primova.to_bmp(runner) == (tmp_path / "current.bmp").read_bytes()
+    assert len(runner.results) > 0
+    assert all(shape.color[3] == case["alpha"] for shape in runner.results)
+    kept_scores = [shape.score for shape in runner.results]
+    assert kept_scores == sorted(set(kept_scores), reverse=True), "the default rule keeps only improvements"
+
+
+def test_shapes_are_values(chelsea):
+    runner = primova.Runner(chelsea, seed=3)
+    shapes = runner.run(6, candidates=5, mutations=10, threads=1)
+    assert shapes == runner.results and len(shapes) > 0
+    for shape in shapes:
+        assert shape.kind in primova.KINDS
+        assert shape.code == 1 << primova.KINDS.index(shape.kind)
+        assert isinstance(shape.data, tuple) and all(isinstance(v, float) for v in shape.data)
+        assert len(shape.color) == 4 and shape.color[3] == 128
+        assert 0.0 <= shape.score <= 1.0
+        assert repr(shape).startswith("Shape(kind='%s'" % shape.kind)
+    copies = pickle.loads(pickle.dumps(shapes))
+    assert copies == shapes and {hash(s) for s in copies} == {hash(s) for s in shapes}
+    assert primova.to_svg(copies, runner.width, runner.height) == primova.to_svg(runner)
+    assert primova.to_json(copies) == primova.to_json(runner)
+
+
+def test_current_target_and_score(chelsea):
+    runner = primova.Runner(chelsea)
+    current = runner.current
+    assert current.shape == chelsea.shape[:2] + (4,) and current.dtype == np.uint8
+    assert not current.flags.writeable
+    with pytest.raises(ValueError):
+        current[0, 0, 0] = 1
+    # Without a start image the current image is the target's average colour.
+    assert (current == np.array(primova.average_color(chelsea), np.uint8)).all()
+    assert (runner.target[..., :3] == chelsea).all() and (runner.target[..., 3] == 255).all()
+    before = runner.current
+    kept = runner.step(kinds="ellipse", threads=1)
+    assert kept is not None and kept.score == runner.score
+    assert (before == current).all(), "a returned array is a copy, not a view"
+    assert not (runner.current == before).all()
+
+
+def test_start_image_is_copied(chelsea):
+    start = np.zeros_like(chelsea)
+    runner = primova.Runner(chelsea, start=start, seed=1)
+    runner.run(3, threads=1, candidates=5, mutations=5)
+    assert (start == 0).all(), "the library paints into the runner's copy, never the caller's array"
+    assert (runner.current[..., 3] == 255).all()
+
+
+def test_caller_may_drop_or_change_arrays(chelsea, horse):
+    reference = primova.Runner(chelsea.copy(), start=horse[..., :3].copy(), seed=9)
+    expected = reference.run(5, threads=2, candidates=5, mutations=10)
+
+    target, start = chelsea.copy(), horse[..., :3].copy()
+    runner = primova.Runner(target, start=start, seed=9)
+    target[:] = 0
+    start[:] = 255
+    del target, start
+    gc.collect()
+    np.ones((200, 200, 4), np.uint8)  # reuse freed memory
+    assert runner.run(5, threads=2, candidates=5, mutations=10) == expected
+
+
+def test_non_contiguous_and_rgb_inputs_match_contiguous_rgba(chelsea):
+    rgba = np.dstack([chelsea, np.full(chelsea.shape[:2], 255, np.uint8)])
+    flipped_twice = np.ascontiguousarray(rgba[::-1])[::-1]  # negative strides
+    transposed = np.ascontiguousarray(rgba.transpose(1, 0, 2)).transpose(1, 0, 2)
+    inputs = [chelsea, rgba, flipped_twice, transposed, rgba[:, :, :3], Image.fromarray(chelsea)]
+    expected = primova.Runner(rgba, seed=5).run(4, threads=1, candidates=5, mutations=5)
+    for image in inputs:
+        assert primova.Runner(image, seed=5).run(4, threads=1, candidates=5, mutations=5) == expected
+
+
+def test_approximate_is_runner_and_run(chelsea):
+    calls = []
+    runner = primova.approximate(chelsea, shapes=5, seed=2, kinds="circle", threads=1, candidates=5,
+                                 progress=lambda i, n, score: calls.append((i, n, score)))
+    assert isinstance(runner, primova.Runner)
+    manual = primova.Runner(chelsea, seed=2)
+    manual.run(5, kinds="circle", threads=1, candidates=5)
+    assert runner.results == manual.results
+    assert [c[:2] for c in calls] == [(i, 5) for i in range(1, 6)]
+    assert calls[-1][2] == runner.score
+
+
+def test_tiny_images_and_extreme_options_never_abort():
+    rng = np.random.default_rng(0)
+    for shape in [(2, 2, 3), (2, 5, 4), (5, 2, 3), (3, 3, 4)]:
+        image = rng.integers(0, 256, shape, dtype=np.uint8)
+        runner = primova.Runner(image, seed=1)
+        for bounds in [None, (0, 0, 100, 100), (0, 0, 0, 0), (50, 50, 50, 50), (100, 100, 0, 0)]:
+            runner.run(3, kinds="all", alpha=255, candidates=3, mutations=20, threads=2, bounds=bounds)
+        runner.run(2, alpha=1, candidates=0, mutations=0, threads=1)
+    assert isinstance(primova.to_svg(runner), str)
+
+
+def test_kind_spellings_are_equivalent(chelsea):
+    def shapes(kinds):
+        return primova.Runner(chelsea, seed=11).run(3, kinds=kinds, threads=1, candidates=5, mutations=5)
+
+    assert shapes("circle,line") == shapes(["line", "circle"]) == shapes(("circle", "line"))
+    assert shapes("all") == shapes(list(primova.KINDS))
+    assert all(s.kind in ("circle", "line") for s in shapes("circle, line"))
+
+
+def test_exporters(chelsea):
+    runner = primova.Runner(chelsea, seed=8)
+    runner.run(6, kinds="rotated_ellipse", threads=1, candidates=5, mutations=10)
+    group = primova.to_svg(runner)
+    polygon = primova.to_svg(runner, rotated_ellipse="polygon")
+    assert "<g transform=" in group and "<g transform=" not in polygon and "<polygon" in polygon
+    lines = primova.to_svg(runner, background=(1, 2, 3)).split("\n")
+    assert lines[2] == '<rect x="0" y="0" width="40" height="28" fill="rgb(1,2,3)" />'
+    assert lines[:2] + lines[3:] == group.split("\n")
+    assert 'fill="rgb(1,2,3)" fill-opacity="0.0313726" />' in primova.to_svg(runner, background=(1, 2, 3, 8))
+    assert primova.to_svg([], 3, 4).endswith('viewBox="0 0 3 4">\n</svg>')
+    assert primova.to_json([]) == '{"shapes":\n[\n]}' and primova.to_shape_array([]) == ""
+
+    bmp = primova.to_bmp(runner)
+    assert bmp[:2] == b"BM" and bmp == primova.to_bmp(runner.current)
+    assert len(bmp) == 54 + (3 * 40) * 28
+    one = primova.to_bmp(np.array([[[10, 20, 30, 40]]], np.uint8))
+    assert len(one) == 58 and one[54:] == bytes([30, 20, 10, 0])
+    assert primova.average_color(np.zeros((0, 0, 3), np.uint8)) == (0, 0, 0, 0)
+
+
+def test_two_threads_match_one_after_the_other(chelsea, horse):
+    jobs = [(chelsea, 21), (horse, 22)]
+    options = dict(candidates=10, mutations=20, threads=2)
+    sequential = [primova.Runner(image, seed=seed).run(8, **options) for image, seed in jobs]
+
+    results = [None, None]
+    barrier = threading.Barrier(2)
+
+    def work(index):
+        image, seed = jobs[index]
+        runner = primova.Runner(image, seed=seed)
+        barrier.wait()
+        results[index] = runner.run(8, **options)
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == sequential
+
+
+def test_one_runner_shared_by_threads_stays_consistent(chelsea):
+    runner = primova.Runner(chelsea, seed=4)
+    reads = []
+
+    def stepper():
+        runner.run(10, threads=1, candidates=5, mutations=5)
+
+    def reader():
+        for _ in range(50):
+            reads.append((runner.score, runner.current.shape, len(runner.results)))
+
+    threads = [threading.Thread(target=stepper), threading.Thread(target=stepper), threading.Thread(target=reader)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    results = runner.results
+    assert len(results) > 0 and runner.score == results[-1].score
+    assert [s.score for s in results] == sorted((s.score for s in results), reverse=True)
+
+
+def test_ctrl_c_interrupts_run_between_steps():
+    image = np.random.default_rng(1).integers(0, 256, (16, 16, 3), dtype=np.uint8)
+    runner = primova.Runner(image)
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    started = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            runner.run(10**9, threads=1, candidates=1, mutations=1)
+    finally:
+        timer.cancel()
+    assert time.monotonic() - started < 10
+    assert 0 < len(runner.results) < 10**9
+
+
+def test_progress_errors_propagate(chelsea):
+    runner = primova.Runner(chelsea)
+
+    def progress(i, n, score):
+        if i == 2:
+            raise RuntimeError("stop here")
+
+    with pytest.raises(RuntimeError, match="stop here"):
+        runner.run(5, threads=1, candidates=2, mutations=2, progress=progress)
+
+
+IMAGE = np.zeros((8, 8, 3), np.uint8)
+
+BAD_INPUTS = [
+    # (call, exception, text naming the argument)
+    (lambda: primova.Runner(IMAGE.astype(np.float32)), TypeError, "target must have dtype uint8"),
+    (lambda: primova.Runner(IMAGE.astype(np.int64)), TypeError, "target must have dtype uint8"),
+    (lambda: primova.Runner(None), TypeError, "target"),
+    (lambda: primova.Runner("picture.png"), TypeError, "target"),
+    (lambda: primova.Runner(IMAGE.tolist()), TypeError, "target must have dtype uint8, got int64"),
+    (lambda: primova.Runner(np.zeros((8, 8), np.uint8)), ValueError, "target must have shape"),
+    (lambda: primova.Runner(np.zeros((2, 8, 8, 3), np.uint8)), ValueError, "target must have shape"),
+    (lambda: primova.Runner(np.zeros((8, 8, 2), np.uint8)), ValueError, "target must have 3 (RGB) or 4"),
+    (lambda: primova.Runner(np.zeros((1, 8, 3), np.uint8)), ValueError, "target must be at least 2 x 2"),
+    (lambda: primova.Runner(np.zeros((8, 1, 4), np.uint8)), ValueError, "target must be at least 2 x 2"),
+    (lambda: primova.Runner(np.zeros((0, 0, 3), np.uint8)), ValueError, "target must be at least 2 x 2"),
+    (lambda: primova.Runner(IMAGE, start=np.zeros((8, 9, 3), np.uint8)), ValueError, "start must have the target's size"),
+    (lambda: primova.Runner(IMAGE, start=IMAGE.astype(float)), TypeError, "start must have dtype uint8"),
+    (lambda: primova.Runner(IMAGE, seed=-1), ValueError, "seed must be between 0 and 4294967295"),
+    (lambda: primova.Runner(IMAGE, seed=2**32), ValueError, "seed"),
+    (lambda: primova.Runner(IMAGE, seed=1.5), TypeError, "seed must be an integer"),
+    (lambda: primova.Runner(IMAGE).step(alpha=0), ValueError, "alpha must be between 1 and 255"),
+    (lambda: primova.Runner(IMAGE).step(alpha=256), ValueError, "alpha must be between 1 and 255"),
+    (lambda: primova.Runner(IMAGE).step(alpha=True), TypeError, "alpha must be an integer"),
+    (lambda: primova.Runner(IMAGE).step(kinds="hexagon"), ValueError, "unknown shape kind 'hexagon'"),
+    (lambda: primova.Runner(IMAGE).step(kinds=["circle", "Circle"]), ValueError, "unknown shape kind 'Circle'"),
+    (lambda: primova.Runner(IMAGE).step(kinds=[]), ValueError, "kinds must name at least one kind"),
+    (lambda: primova.Runner(IMAGE).step(kinds=[32]), TypeError, "kinds must hold kind names"),
+    (lambda: primova.Runner(IMAGE).step(kinds=32), TypeError, "kinds"),
+    (lambda: primova.Runner(IMAGE).step(candidates=-1), ValueError, "candidates must be between 0"),
+    (lambda: primova.Runner(IMAGE).step(mutations=-5), ValueError, "mutations must be between 0"),
+    (lambda: primova.Runner(IMAGE).step(threads=-1), ValueError, "threads must be between 0 and 1024"),
+    (lambda: primova.Runner(IMAGE).step(threads=100000), ValueError, "threads must be between 0 and 1024"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 50)), ValueError, "bounds must hold 4 values"),
+    (lambda: primova.Runner(IMAGE).step(bounds="0,0,1,1"), TypeError, "bounds"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 50, float("nan"))), ValueError, "bounds values must be"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(-10, 0, 50, 50)), ValueError, "bounds values must be"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 150, 50)), ValueError, "bounds values must be"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, "a", 50)), TypeError, "bounds must hold numbers"),
+    (lambda: primova.Runner(IMAGE).run(-1), ValueError, "n must be between 0"),
+    (lambda: primova.Runner(IMAGE).run(3, progress=5), TypeError, "progress must be callable"),
+    (lambda: primova.approximate(IMAGE, shapes=-2), ValueError, "n must be between 0"),
+    (lambda: primova.approximate(IMAGE, colour=3), TypeError, "colour"),
+    (lambda: primova.to_svg([1, 2], 10, 10), TypeError, "results must hold primova.Shape"),
+    (lambda: primova.to_svg(None, 10, 10), TypeError, "results must be an iterable"),
+    (lambda: primova.to_svg([], -1, 10), ValueError, "width must be between 0"),
+    (lambda: primova.to_svg([]), TypeError, "width is required"),
+    (lambda: primova.to_svg([], 1, 1, rotated_ellipse="circle"), ValueError, "rotated_ellipse"),
+    (lambda: primova.to_svg([], 1, 1, background=(1, 2)), ValueError, "background"),
+    (lambda: primova.to_json("shapes"), TypeError, "results must be an iterable"),
+    (lambda: primova.to_shape_array([None]), TypeError, "results must hold primova.Shape"),
+    (lambda: primova.to_bmp(np.zeros((4, 4), np.uint8)), ValueError, "image must have shape"),
+    (lambda: primova.to_bmp(np.zeros((4, 4, 3), np.uint16)), TypeError, "image must have dtype uint8"),
+]
+
+
+@pytest.mark.parametrize("call, error, text", BAD_INPUTS, ids=[b[2] for b in BAD_INPUTS])
+def test_bad_input_raises(call, error, text):
+    with pytest.raises(error, match=text.replace("(", r"\(").replace(")", r"\)")):
+        call()
+
+
+def test_failed_calls_leave_the_runner_usable(chelsea):
+    runner = primova.Runner(chelsea, seed=6)
+    with pytest.raises(ValueError):
+        runner.step(alpha=0)
+    expected = primova.Runner(chelsea, seed=6).run(3, threads=1, candidates=5, mutations=5)
+    assert runner.run(3, threads=1, candidates=5, mutations=5) == expected
+
+
+def test_docstrings_and_metadata():
+    assert primova.LIBRARY_VERSION == primova.__version__
+    public = [primova.Runner, primova.Shape, primova.approximate, primova.to_svg, primova.to_json,
+              primova.to_shape_array, primova.to_bmp, primova.average_color, primova.Runner.step,
+              primova.Runner.run, primova.Runner.score, primova.Runner.current, primova.Shape.data]
+    assert all(obj.__doc__ and len(obj.__doc__.strip()) > 20 for obj in public)
