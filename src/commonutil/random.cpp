@@ -15,13 +15,24 @@
 namespace primova {
 namespace commonutil {
 
+namespace {
+
+struct Source {
+    bool seeded = false;
+    std::mt19937 generator;
+};
+
+Source& threadSource()
+{
+    thread_local Source source;
+    return source;
+}
+
+} // namespace
+
 std::mt19937& threadGenerator()
 {
-    struct Source {
-        bool seeded = false;
-        std::mt19937 generator;
-    };
-    thread_local Source source;
+    Source& source = threadSource();
     if (!source.seeded) {
         std::random_device device("default");
         source.generator.seed(device());
@@ -32,7 +43,11 @@ std::mt19937& threadGenerator()
 
 void seedRandomGenerator(std::uint32_t seed)
 {
-    threadGenerator().seed(seed);
+    // An explicit seed overwrites whatever the device would have given, so
+    // the device need not be read first: the draws that follow are the same.
+    Source& source = threadSource();
+    source.generator.seed(seed);
+    source.seeded = true;
 }
 
 std::int32_t randomRange(std::int32_t min, std::int32_t max)

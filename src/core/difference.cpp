@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/scoring.h"
 #include "fatal.h"
 
 namespace primova {
@@ -37,34 +38,10 @@ double differenceFull(const Bitmap& first, const Bitmap& second)
 double differencePartial(const Bitmap& target, const Bitmap& before, const Bitmap& after, double score,
                          const std::vector<Scanline>& lines)
 {
-    const double n = static_cast<double>(static_cast<std::uint32_t>(target.getWidth() * target.getHeight() * 4u));
-    std::uint64_t total = static_cast<std::uint64_t>((score * 255.0) * (score * 255.0) * n);
-    const std::uint8_t* const t = target.data();
-    const std::uint8_t* const b = before.data();
-    const std::uint8_t* const a = after.data();
-    const std::uint32_t tw = target.getWidth(), bw = before.getWidth(), aw = after.getWidth();
-    for (const Scanline& line : lines) {
-        if (line.x1 > line.x2)
-            continue;
-        const std::uint32_t x = std::uint32_t(line.x1), y = std::uint32_t(line.y);
-        const std::uint8_t* tp = t + (x + y * tw) * 4u;
-        const std::uint8_t* bp = b + (x + y * bw) * 4u;
-        const std::uint8_t* ap = a + (x + y * aw) * 4u;
-        std::int64_t delta = 0;
-        for (std::int32_t i = line.x1; i <= line.x2; ++i, tp += 4, bp += 4, ap += 4) {
-            std::int32_t afterTerm = 0, beforeTerm = 0;
-            for (int c = 0; c < 4; ++c) {
-                const std::int32_t da = std::int32_t(tp[c]) - ap[c];
-                const std::int32_t db = std::int32_t(tp[c]) - bp[c];
-                afterTerm += da * da;
-                beforeTerm += db * db;
-            }
-            delta += afterTerm - beforeTerm;
-        }
-        // Wrapping addition: exact whenever the true total is not negative.
-        total += static_cast<std::uint64_t>(delta);
-    }
-    return std::sqrt(static_cast<double>(total) / n) / 255.0;
+    const detail::KernelSet& kernels = detail::activeKernels();
+    const std::uint64_t delta = kernels.differenceDelta(detail::planeOf(target), detail::planeOf(before),
+                                                        detail::planeOf(after), lines.data(), lines.size());
+    return detail::scoreFromDelta(target, score, delta);
 }
 
 } // namespace core

@@ -2,12 +2,15 @@
 //
 // A step is reproducible whatever the thread timing: every worker's seed is
 // fixed on the calling thread before it starts, workers write only their own
-// scratch image and random source, and results are combined in worker order.
+// scratch image (if any) and random source, and results are combined in
+// worker order.
 #include <primova/model/model.h>
 
 #include <cstring>
 #include <exception>
 #include <future>
+#include <memory>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -17,6 +20,9 @@
 #include <primova/core/difference.h>
 #include <primova/core/hillclimb.h>
 
+#include "commonutil/randomsource.h"
+#include "core/scoring.h"
+#include "core/search.h"
 #include "fatal.h"
 #include "model/modelimpl.h"
 
@@ -73,31 +79,58 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
                                                 std::uint32_t candidateCount, std::uint32_t mutationLimit,
                                                 std::uint32_t threadCount, core::EnergyFunction energyFunction)
 {
-    const std::uint32_t n = workerCount(threadCount, std::thread::hardware_concurrency());
+    // The platform is asked only when it matters: the query reads a file on
+    // some systems.
+    const std::uint32_t n = threadCount != 0 ? threadCount : workerCount(0, std::thread::hardware_concurrency());
 
-    // Workers only read the images; each searches on its own scratch copy.
+    // Workers only read the images. With the default energy nobody can see
+    // a scratch image, so the workers score without one; a caller's energy
+    // function gets a scratch image per worker.
     const Bitmap& target = m_target;
     const Bitmap& current = m_current;
     auto work = [&](std::uint32_t seed, double score) {
         commonutil::seedRandomGenerator(seed);
+        if (!energyFunction)
+            return core::detail::searchBestState(shapeCreator, alpha, candidateCount, mutationLimit, target,
+                                                 current, nullptr, score, energyFunction);
         PixelCopy scratch(current);
-        return core::bestHillClimbState(shapeCreator, alpha, candidateCount, mutationLimit, target, current,
-                                        scratch.bitmap(), score, energyFunction);
+        return core::detail::searchBestState(shapeCreator, alpha, candidateCount, mutationLimit, target, current,
+                                             &scratch.bitmap(), score, energyFunction);
     };
 
-    // Declared after everything the workers use: if a thread cannot start,
-    // the futures already made wait for their threads while it all exists.
-    std::vector<std::future<State>> workers;
-    workers.reserve(n);
+    // Every seed is fixed, in worker order, before any worker starts.
+    std::vector<std::uint32_t> seeds(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t base = m_seedBase.load();
-        const std::uint32_t seed = base + m_seedCounter.fetch_add(1);
-        workers.push_back(std::async(std::launch::async, work, seed, m_currentScore));
+        seeds[i] = base + m_seedCounter.fetch_add(1);
     }
+    const double score = m_currentScore;
 
+    // Workers 1 to n - 1 get threads of their own. Declared after everything
+    // the workers use: if a thread cannot start, the futures already made
+    // wait for their threads while it all exists.
+    std::vector<std::future<State>> workers;
+    workers.reserve(n - 1);
+    for (std::uint32_t i = 1; i < n; ++i)
+        workers.push_back(std::async(std::launch::async, work, seeds[i], score));
+
+    // Worker 0 runs on the calling thread, which would otherwise only wait:
+    // a thread start costs as much as a good part of a small search. It
+    // seeds this thread's generator, so the caller's own random sequence is
+    // put back afterwards, exactly as it was.
     std::vector<State> states;
     states.reserve(n);
     bool failed = false;
+    {
+        std::mt19937& generator = commonutil::threadGenerator();
+        const std::mt19937 callersGenerator = generator;
+        try {
+            states.push_back(work(seeds[0], score));
+        } catch (...) {
+            failed = true;
+        }
+        generator = callersGenerator;
+    }
     for (std::future<State>& worker : workers) {
         try {
             states.push_back(worker.get());
@@ -129,6 +162,18 @@ std::vector<ShapeResult> ModelImpl::step(const ShapeCreator& shapeCreator, std::
     const std::shared_ptr<Shape> shape = states[winner].m_shape;
     const std::vector<Scanline> lines = shape->rasterize(*shape);
     const rgba color = core::computeColor(m_target, m_current, lines, alpha);
+
+    if (!acceptancePrecondition) {
+        // The default rule sees only the two scores: score the drawn shape
+        // first, and draw it only when it is kept. No snapshot is needed.
+        const double newScore = core::detail::scoreDrawn(m_target, m_current, lines, color, m_currentScore,
+                                                         core::detail::RunOverlap::Unknown);
+        if (!(m_currentScore > newScore))
+            return {};
+        drawLines(m_current, color, lines);
+        m_currentScore = newScore;
+        return {ShapeResult{newScore, color, shape}};
+    }
 
     PixelCopy before(m_current);
     drawLines(m_current, color, lines);

@@ -3,7 +3,8 @@
 // Every kind produces exactly what trimScanlines would make of its raw runs,
 // but clips while emitting: rows outside the bounds are never generated and
 // no intermediate run list is built. This runs for every candidate and every
-// mutation of the search.
+// mutation of the search, which rasterizes into reused buffers through
+// detail::rasterizeInto.
 #include <primova/rasterizer/rasterizer.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fatal.h"
+#include "rasterizer/rasterizeinto.h"
 #include "rasterizer/scanconvert.h"
 
 namespace primova {
@@ -22,6 +24,8 @@ namespace {
 
 using detail::ClipBounds;
 using detail::IntPoint;
+using detail::RasterScratch;
+using detail::SeenPixels;
 
 std::int32_t trunc(float value)
 {
@@ -29,84 +33,27 @@ std::int32_t trunc(float value)
 }
 
 template <std::size_t N>
-std::vector<Scanline> polygonRuns(const std::array<std::pair<float, float>, N>& points, const ClipBounds& bounds)
+void polygonRuns(const std::array<std::pair<float, float>, N>& points, const ClipBounds& bounds,
+                 std::vector<Scanline>& runs, RasterScratch& scratch)
 {
     std::array<IntPoint, N> vertices;
     for (std::size_t i = 0; i < N; ++i)
         vertices[i] = IntPoint(trunc(points[i].first), trunc(points[i].second));
-    std::vector<Scanline> runs;
-    detail::appendPolygonRuns(vertices.data(), N, runs, &bounds);
-    return runs;
-}
-
-// Remembers which pixels a path has met, so that each is emitted once, in the
-// order of its first visit. Open addressing over packed (x, y) keys; a slot
-// belongs to the current path only if its stamp matches, so starting a new
-// path costs no clearing. One table per thread.
-class SeenPixels {
-public:
-    // Prepares for a path of at most `pixels` distinct pixels.
-    void start(std::size_t pixels)
-    {
-        std::size_t capacity = 64;
-        int bits = 6;
-        while (capacity < pixels * 2) {
-            capacity *= 2;
-            ++bits;
-        }
-        if (capacity > m_keys.size()) {
-            m_keys.assign(capacity, 0);
-            m_stamps.assign(capacity, 0);
-            m_stamp = 0;
-            m_shift = 64 - bits;
-        }
-        if (++m_stamp == 0) {
-            std::fill(m_stamps.begin(), m_stamps.end(), 0);
-            m_stamp = 1;
-        }
-        m_mask = m_keys.size() - 1;
-    }
-
-    // True the first time (x, y) is inserted into the current path.
-    bool insert(std::int32_t x, std::int32_t y)
-    {
-        const std::uint64_t key = (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
-        std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
-        while (m_stamps[slot] == m_stamp) {
-            if (m_keys[slot] == key)
-                return false;
-            slot = (slot + 1) & m_mask;
-        }
-        m_stamps[slot] = m_stamp;
-        m_keys[slot] = key;
-        return true;
-    }
-
-private:
-    std::vector<std::uint64_t> m_keys;
-    std::vector<std::uint32_t> m_stamps;
-    std::uint32_t m_stamp = 0;
-    std::size_t m_mask = 0;
-    int m_shift = 58;
-};
-
-SeenPixels& seenPixels()
-{
-    thread_local SeenPixels seen;
-    return seen;
+    detail::appendPolygonRuns(vertices.data(), N, runs, &bounds, scratch);
 }
 
 // Walks the segments between consecutive vertices (and from the last vertex
 // to itself when `walkLastToItself`), emitting a one-pixel run for each pixel the first time
 // it is met. Pixels on rows outside the bounds are dropped before the record
 // is consulted: they never produce a run, and they are distinct from every
-// pixel that does.
-std::vector<Scanline> pathRuns(const IntPoint* vertices, std::size_t count, bool walkLastToItself,
-                               const ClipBounds& bounds)
+// pixel that does. Distinct pixels give distinct runs unless a column was
+// clamped; the result tells whether none was. One record of pixels seen per
+// thread (or per search) serves every path.
+bool pathRuns(const IntPoint* vertices, std::size_t count, bool walkLastToItself, const ClipBounds& bounds,
+              std::vector<Scanline>& runs, SeenPixels& seen)
 {
-    std::vector<Scanline> runs;
     if (count == 0)
-        return runs;
+        return true;
     const std::size_t segments = walkLastToItself ? count : count - 1;
     std::size_t length = 0;
     for (std::size_t i = 0; i < segments; ++i) {
@@ -114,9 +61,9 @@ std::vector<Scanline> pathRuns(const IntPoint* vertices, std::size_t count, bool
         const IntPoint& to = vertices[i + 1 < count ? i + 1 : i];
         length += detail::bresenhamLength(from.first, from.second, to.first, to.second);
     }
-    runs.reserve(std::min<std::size_t>(length, 4096));
-    SeenPixels& seen = seenPixels();
+    runs.reserve(runs.size() + std::min<std::size_t>(length, 4096));
     seen.start(length);
+    bool unclamped = true;
     for (std::size_t i = 0; i < segments; ++i) {
         const IntPoint& from = vertices[i];
         const IntPoint& to = vertices[i + 1 < count ? i + 1 : i];
@@ -124,64 +71,67 @@ std::vector<Scanline> pathRuns(const IntPoint* vertices, std::size_t count, bool
             if (!bounds.rowInside(y) || !seen.insert(x, y))
                 return;
             const std::int32_t clamped = bounds.clampX(x);
+            unclamped = unclamped && clamped == x;
             runs.emplace_back(y, clamped, clamped);
         });
     }
-    return runs;
+    return unclamped;
 }
 
 } // namespace
 
-std::vector<Scanline> rasterize(const Rectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
-                                std::int32_t yMax)
+namespace detail {
+
+bool rasterizeInto(const Rectangle& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch&)
 {
-    const ClipBounds bounds{xMin, yMin, xMax, yMax};
+    runs.clear();
     const std::int32_t xa = trunc(std::min(shape.x1, shape.x2));
     const std::int32_t xb = trunc(std::max(shape.x1, shape.x2));
     const std::int32_t ya = trunc(std::min(shape.y1, shape.y2));
     const std::int32_t yb = trunc(std::max(shape.y1, shape.y2));
-    std::vector<Scanline> runs;
-    const std::int64_t first = std::max<std::int64_t>(ya, yMin);
-    const std::int64_t last = std::min<std::int64_t>(yb, std::int64_t(yMax) - 1);
+    const std::int64_t first = std::max<std::int64_t>(ya, bounds.yMin);
+    const std::int64_t last = std::min<std::int64_t>(yb, std::int64_t(bounds.yMax) - 1);
     if (first > last || xa > xb)
-        return runs;
+        return true;
     const std::int32_t x1 = bounds.clampX(xa);
     const std::int32_t x2 = bounds.clampX(xb);
     runs.reserve(static_cast<std::size_t>(last - first + 1));
     for (std::int64_t y = first; y <= last; ++y)
         runs.emplace_back(static_cast<std::int32_t>(y), x1, x2);
-    return runs;
+    return true;
 }
 
-std::vector<Scanline> rasterize(const RotatedRectangle& shape, std::int32_t xMin, std::int32_t yMin,
-                                std::int32_t xMax, std::int32_t yMax)
+bool rasterizeInto(const RotatedRectangle& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch& scratch)
 {
+    runs.clear();
     std::array<std::pair<float, float>, 4> corners;
-    detail::cornerPoints(shape, corners.data());
-    return polygonRuns(corners, ClipBounds{xMin, yMin, xMax, yMax});
+    cornerPoints(shape, corners.data());
+    polygonRuns(corners, bounds, runs, scratch);
+    return true;
 }
 
-std::vector<Scanline> rasterize(const Triangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
-                                std::int32_t yMax)
+bool rasterizeInto(const Triangle& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch& scratch)
 {
+    runs.clear();
     // Truncated vertices stay exact as floats, so the polygon sees them unchanged.
     const IntPoint vertices[3] = {IntPoint(trunc(shape.x1), trunc(shape.y1)),
                                   IntPoint(trunc(shape.x2), trunc(shape.y2)),
                                   IntPoint(trunc(shape.x3), trunc(shape.y3))};
-    const ClipBounds bounds{xMin, yMin, xMax, yMax};
-    std::vector<Scanline> runs;
-    detail::appendPolygonRuns(vertices, 3, runs, &bounds);
-    return runs;
+    appendPolygonRuns(vertices, 3, runs, &bounds, scratch);
+    return true;
 }
 
-std::vector<Scanline> rasterize(const Ellipse& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
-                                std::int32_t yMax)
+bool rasterizeInto(const Ellipse& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch&)
 {
-    const ClipBounds bounds{xMin, yMin, xMax, yMax};
-    std::vector<Scanline> runs;
+    runs.clear();
+    const std::int32_t xMin = bounds.xMin, yMin = bounds.yMin, xMax = bounds.xMax, yMax = bounds.yMax;
     const float ratio = shape.rx / shape.ry;
     if (!(shape.ry > 0.0f))
-        return runs;
+        return true;
     const std::int32_t cx = trunc(shape.x);
     const std::int32_t cy = trunc(shape.y);
     const std::int64_t rows = std::min<std::int64_t>(shape.ry < 2048.0f ? std::int64_t(shape.ry) * 2 + 1 : 4096,
@@ -210,36 +160,38 @@ std::vector<Scanline> rasterize(const Ellipse& shape, std::int32_t xMin, std::in
         if (right >= xMax)
             right = xMax - 1;
         if (upInside)
-            detail::appendClipped(runs, static_cast<std::int32_t>(up), left, right, bounds);
+            appendClipped(runs, static_cast<std::int32_t>(up), left, right, bounds);
         if (downInside)
-            detail::appendClipped(runs, static_cast<std::int32_t>(down), left, right, bounds);
+            appendClipped(runs, static_cast<std::int32_t>(down), left, right, bounds);
     }
-    return runs;
+    // Rows cy - dy and cy + dy are distinct for every dy > 0 (in 64 bits).
+    return true;
 }
 
-std::vector<Scanline> rasterize(const RotatedEllipse& shape, std::int32_t xMin, std::int32_t yMin,
-                                std::int32_t xMax, std::int32_t yMax)
+bool rasterizeInto(const RotatedEllipse& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch& scratch)
 {
+    runs.clear();
     std::array<std::pair<float, float>, 20> points;
-    detail::rotatedEllipsePoints(shape, points.size(), points.data());
-    return polygonRuns(points, ClipBounds{xMin, yMin, xMax, yMax});
+    rotatedEllipsePoints(shape, points.size(), points.data());
+    polygonRuns(points, bounds, runs, scratch);
+    return true;
 }
 
-std::vector<Scanline> rasterize(const Circle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
-                                std::int32_t yMax)
+bool rasterizeInto(const Circle& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch&)
 {
-    const ClipBounds bounds{xMin, yMin, xMax, yMax};
-    std::vector<Scanline> runs;
+    runs.clear();
     const std::int32_t r = trunc(shape.r);
     if (r < 0)
-        return runs;
+        return true;
     const std::int32_t cx = trunc(shape.x);
     const std::int32_t cy = trunc(shape.y);
     // Only the rows inside the bounds survive clipping.
-    const std::int64_t first = std::max<std::int64_t>(-std::int64_t(r), std::int64_t(yMin) - cy);
-    const std::int64_t last = std::min<std::int64_t>(r, std::int64_t(yMax) - 1 - cy);
+    const std::int64_t first = std::max<std::int64_t>(-std::int64_t(r), std::int64_t(bounds.yMin) - cy);
+    const std::int64_t last = std::min<std::int64_t>(r, std::int64_t(bounds.yMax) - 1 - cy);
     if (first > last)
-        return runs;
+        return true;
     runs.reserve(static_cast<std::size_t>(last - first + 1));
     const std::int64_t rr = std::int64_t(r) * r;
     for (std::int64_t dy = first; dy <= last; ++dy) {
@@ -254,31 +206,34 @@ std::vector<Scanline> rasterize(const Circle& shape, std::int32_t xMin, std::int
         const std::int32_t right = bounds.clampX(static_cast<std::int32_t>(cx + w));
         runs.emplace_back(static_cast<std::int32_t>(cy + dy), left, right);
     }
-    return runs;
+    return true;
 }
 
-std::vector<Scanline> rasterize(const Line& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
-                                std::int32_t yMax)
+bool rasterizeInto(const Line& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch&)
 {
-    const ClipBounds bounds{xMin, yMin, xMax, yMax};
+    runs.clear();
     const std::int32_t x1 = trunc(shape.x1);
     const std::int32_t y1 = trunc(shape.y1);
     const std::int32_t x2 = trunc(shape.x2);
     const std::int32_t y2 = trunc(shape.y2);
-    std::vector<Scanline> runs;
-    runs.reserve(std::min<std::size_t>(detail::bresenhamLength(x1, y1, x2, y2), 4096));
-    detail::walkBresenham(x1, y1, x2, y2, [&](std::int32_t x, std::int32_t y) {
+    runs.reserve(std::min<std::size_t>(bresenhamLength(x1, y1, x2, y2), 4096));
+    // One walk never meets a pixel twice; only clamping can repeat one.
+    bool unclamped = true;
+    walkBresenham(x1, y1, x2, y2, [&](std::int32_t x, std::int32_t y) {
         if (!bounds.rowInside(y))
             return;
         const std::int32_t clamped = bounds.clampX(x);
+        unclamped = unclamped && clamped == x;
         runs.emplace_back(y, clamped, clamped);
     });
-    return runs;
+    return unclamped;
 }
 
-std::vector<Scanline> rasterize(const QuadraticBezier& shape, std::int32_t xMin, std::int32_t yMin,
-                                std::int32_t xMax, std::int32_t yMax)
+bool rasterizeInto(const QuadraticBezier& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch& scratch)
 {
+    runs.clear();
     // 21 samples of u^2 start + 2ut control + t^2 end, joined by 20 segments.
     IntPoint samples[21];
     for (int i = 0; i <= 20; ++i) {
@@ -288,18 +243,42 @@ std::vector<Scanline> rasterize(const QuadraticBezier& shape, std::int32_t xMin,
         const float y = ((shape.y2 * t + shape.cy * u) * t) + ((shape.y1 * u + shape.cy * t) * u);
         samples[i] = IntPoint(trunc(x), trunc(y));
     }
-    return pathRuns(samples, 21, false, ClipBounds{xMin, yMin, xMax, yMax});
+    return pathRuns(samples, 21, false, bounds, runs, scratch.seen);
 }
 
-std::vector<Scanline> rasterize(const Polyline& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
-                                std::int32_t yMax)
+bool rasterizeInto(const Polyline& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,
+                   RasterScratch& scratch)
 {
-    thread_local std::vector<IntPoint> vertices;
+    runs.clear();
+    std::vector<IntPoint>& vertices = scratch.vertices;
     vertices.clear();
     for (const auto& point : shape.points)
         vertices.emplace_back(trunc(point.first), trunc(point.second));
-    return pathRuns(vertices.data(), vertices.size(), true, ClipBounds{xMin, yMin, xMax, yMax});
+    return pathRuns(vertices.data(), vertices.size(), true, bounds, runs, scratch.seen);
 }
+
+} // namespace detail
+
+#define PRIMOVA_RASTERIZE(Kind)                                                                                   \
+    std::vector<Scanline> rasterize(const Kind& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, \
+                                    std::int32_t yMax)                                                          \
+    {                                                                                                           \
+        std::vector<Scanline> runs;                                                                             \
+        detail::rasterizeInto(shape, ClipBounds{xMin, yMin, xMax, yMax}, runs, detail::threadRasterScratch());  \
+        return runs;                                                                                            \
+    }
+
+PRIMOVA_RASTERIZE(Rectangle)
+PRIMOVA_RASTERIZE(RotatedRectangle)
+PRIMOVA_RASTERIZE(Triangle)
+PRIMOVA_RASTERIZE(Ellipse)
+PRIMOVA_RASTERIZE(RotatedEllipse)
+PRIMOVA_RASTERIZE(Circle)
+PRIMOVA_RASTERIZE(Line)
+PRIMOVA_RASTERIZE(QuadraticBezier)
+PRIMOVA_RASTERIZE(Polyline)
+
+#undef PRIMOVA_RASTERIZE
 
 std::vector<Scanline> rasterize(const Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
                                 std::int32_t yMax)

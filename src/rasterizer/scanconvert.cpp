@@ -19,8 +19,14 @@
 namespace primova {
 namespace detail {
 
+RasterScratch& threadRasterScratch()
+{
+    thread_local RasterScratch scratch;
+    return scratch;
+}
+
 void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
-                       const ClipBounds* bounds)
+                       const ClipBounds* bounds, RasterScratch& scratch)
 {
     if (count == 0)
         return;
@@ -46,8 +52,8 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
 
     // Per-row extent of the outline in flat arrays indexed by y - firstRow;
     // an untouched row keeps left > right.
-    thread_local std::vector<std::int32_t> left;
-    thread_local std::vector<std::int32_t> right;
+    std::vector<std::int32_t>& left = scratch.left;
+    std::vector<std::int32_t>& right = scratch.right;
     left.assign(rows, std::numeric_limits<std::int32_t>::max());
     right.assign(rows, std::numeric_limits<std::int32_t>::min());
     std::int32_t* const leftRow = left.data();
@@ -164,12 +170,13 @@ std::vector<std::pair<std::int32_t, std::int32_t>> bresenham(std::int32_t x1, st
 
 std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points)
 {
-    thread_local std::vector<detail::IntPoint> vertices;
+    detail::RasterScratch& scratch = detail::threadRasterScratch();
+    std::vector<detail::IntPoint>& vertices = scratch.vertices;
     vertices.clear();
     for (const auto& point : points)
         vertices.emplace_back(static_cast<std::int32_t>(point.first), static_cast<std::int32_t>(point.second));
     std::vector<Scanline> runs;
-    detail::appendPolygonRuns(vertices.data(), vertices.size(), runs, nullptr);
+    detail::appendPolygonRuns(vertices.data(), vertices.size(), runs, nullptr, scratch);
     return runs;
 }
 

@@ -11,6 +11,7 @@
 #include <primova/shape/shapes.h>
 
 #include "fatal.h"
+#include "shape/defaultcreator.h"
 
 namespace primova {
 namespace {
@@ -57,6 +58,59 @@ std::shared_ptr<Shape> create(ShapeTypes type)
     return nullptr;
 }
 
+namespace detail {
+
+ShapeTypes drawShapeKind(ShapeTypes types)
+{
+    // Candidates in ascending kind value, whatever order the caller combined
+    // the flags in; bits that name no kind are ignored. None at all: any of
+    // the nine, as randomShape() draws.
+    ShapeTypes candidates[9];
+    std::int32_t count = 0;
+    for (const ShapeTypes kind : allShapes) {
+        if ((kind & ~static_cast<std::uint32_t>(types)) == 0)
+            candidates[count++] = kind;
+    }
+    if (count == 0)
+        return allShapes[static_cast<std::size_t>(
+            commonutil::randomRange(0, static_cast<std::int32_t>(allShapes.size()) - 1))];
+    return candidates[commonutil::randomRange(0, count - 1)];
+}
+
+void bindDefaultSlots(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
+{
+    switch (shape.getType()) {
+    case RECTANGLE:
+        return bindSlots<Rectangle>(shape, xMin, yMin, xMax, yMax);
+    case ROTATED_RECTANGLE:
+        return bindSlots<RotatedRectangle>(shape, xMin, yMin, xMax, yMax);
+    case TRIANGLE:
+        return bindSlots<Triangle>(shape, xMin, yMin, xMax, yMax);
+    case ELLIPSE:
+        return bindSlots<Ellipse>(shape, xMin, yMin, xMax, yMax);
+    case ROTATED_ELLIPSE:
+        return bindSlots<RotatedEllipse>(shape, xMin, yMin, xMax, yMax);
+    case CIRCLE:
+        return bindSlots<Circle>(shape, xMin, yMin, xMax, yMax);
+    case LINE:
+        return bindSlots<Line>(shape, xMin, yMin, xMax, yMax);
+    case QUADRATIC_BEZIER:
+        return bindSlots<QuadraticBezier>(shape, xMin, yMin, xMax, yMax);
+    case POLYLINE:
+        return bindSlots<Polyline>(shape, xMin, yMin, xMax, yMax);
+    }
+    PRIMOVA_CHECK(0 && "Bad shape type");
+}
+
+std::shared_ptr<Shape> DefaultShapeCreator::operator()() const
+{
+    std::shared_ptr<Shape> shape = randomShapeOf(types);
+    bindDefaultSlots(*shape, xMin, yMin, xMax, yMax);
+    return shape;
+}
+
+} // namespace detail
+
 std::shared_ptr<Shape> randomShape()
 {
     const std::int32_t index = commonutil::randomRange(0, static_cast<std::int32_t>(allShapes.size()) - 1);
@@ -65,57 +119,14 @@ std::shared_ptr<Shape> randomShape()
 
 std::shared_ptr<Shape> randomShapeOf(ShapeTypes types)
 {
-    // Candidates in ascending kind value, whatever order the caller combined
-    // the flags in; bits that name no kind are ignored.
-    ShapeTypes candidates[9];
-    std::int32_t count = 0;
-    for (const ShapeTypes kind : allShapes) {
-        if ((kind & ~static_cast<std::uint32_t>(types)) == 0)
-            candidates[count++] = kind;
-    }
-    if (count == 0)
-        return randomShape();
-    return create(candidates[commonutil::randomRange(0, count - 1)]);
+    return create(detail::drawShapeKind(types));
 }
 
 ShapeCreator createDefaultShapeCreator(ShapeTypes types, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
                                        std::int32_t yMax)
 {
-    return [types, xMin, yMin, xMax, yMax]() {
-        std::shared_ptr<Shape> shape = randomShapeOf(types);
-        switch (shape->getType()) {
-        case RECTANGLE:
-            bindSlots<Rectangle>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case ROTATED_RECTANGLE:
-            bindSlots<RotatedRectangle>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case TRIANGLE:
-            bindSlots<Triangle>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case ELLIPSE:
-            bindSlots<Ellipse>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case ROTATED_ELLIPSE:
-            bindSlots<RotatedEllipse>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case CIRCLE:
-            bindSlots<Circle>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case LINE:
-            bindSlots<Line>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case QUADRATIC_BEZIER:
-            bindSlots<QuadraticBezier>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        case POLYLINE:
-            bindSlots<Polyline>(*shape, xMin, yMin, xMax, yMax);
-            break;
-        default:
-            PRIMOVA_CHECK(0 && "Bad shape type");
-        }
-        return shape;
-    };
+    // A named type, so that the search can recognise the default creator.
+    return detail::DefaultShapeCreator{types, xMin, yMin, xMax, yMax};
 }
 
 } // namespace primova

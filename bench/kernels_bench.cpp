@@ -1,0 +1,358 @@
+// kernels_bench.cpp - the per-pixel kernels on realistic run lists.
+//
+// Every kernel runs over the same 1800 run lists (200 shapes of each kind,
+// interleaved) and reports pixels per second. Beside it runs the memory-bound
+// floor: one pass that only reads the target and current bytes of the same
+// runs and adds them up. Each scoring kernel reports `x_floor`, its time per
+// pixel over the floor's. Kernels run in three forms: the library's chosen
+// kernel set (`fast`), the plain loops (`plain`) and the literal per-pixel
+// definitions (`literal`, src/core/scoring_reference.h).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <primova/primova.h>
+
+#include "benchdata.h"
+#include "core/scoring.h"
+#include "core/scoring_reference.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PRIMOVA_BENCH_AVX2 1
+#endif
+
+using namespace primova;
+using namespace primova_bench;
+namespace cd = primova::core::detail;
+
+namespace {
+
+// ---- The floor. ----
+
+std::uint64_t floorPlain(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines)
+{
+    std::uint64_t sum = 0;
+    for (const Scanline& line : lines) {
+        if (line.x1 > line.x2)
+            continue;
+        const std::size_t offset = (std::uint32_t(line.x1) + std::uint32_t(line.y) * target.getWidth()) * 4u;
+        const std::uint8_t* t = target.data() + offset;
+        const std::uint8_t* c = current.data() + offset;
+        const std::size_t bytes = std::size_t(line.x2 - line.x1 + 1) * 4u;
+        for (std::size_t i = 0; i < bytes; ++i)
+            sum += std::uint32_t(t[i]) + c[i];
+    }
+    return sum;
+}
+
+#ifdef PRIMOVA_BENCH_AVX2
+// The same with the cheapest AVX2 reads: 16 bytes at a time, byte sums by
+// vpsadbw, the last one to three pixels by masked loads as the kernels do.
+__attribute__((target("avx2"))) std::uint64_t floorAvx2(const Bitmap& target, const Bitmap& current,
+                                                         const std::vector<Scanline>& lines)
+{
+    __m256i sum = _mm256_setzero_si256();
+    const __m256i zero = _mm256_setzero_si256();
+    for (const Scanline& line : lines) {
+        if (line.x1 > line.x2)
+            continue;
+        const std::size_t offset = (std::uint32_t(line.x1) + std::uint32_t(line.y) * target.getWidth()) * 4u;
+        const std::uint8_t* t = target.data() + offset;
+        const std::uint8_t* c = current.data() + offset;
+        std::int64_t n = std::int64_t(line.x2) - line.x1 + 1;
+        for (; n >= 4; n -= 4, t += 16, c += 16) {
+            const __m256i both = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+            sum = _mm256_add_epi64(sum, _mm256_sad_epu8(both, zero));
+        }
+        if (n > 0) {
+            const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(int(n)), _mm_setr_epi32(0, 1, 2, 3));
+            const __m256i both =
+                _mm256_setr_m128i(_mm_maskload_epi32(reinterpret_cast<const int*>(t), mask),
+                                  _mm_maskload_epi32(reinterpret_cast<const int*>(c), mask));
+            sum = _mm256_add_epi64(sum, _mm256_sad_epu8(both, zero));
+        }
+    }
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+
+using Pass = std::function<void(const std::vector<Scanline>& lines)>;
+
+// Nanoseconds per pixel of one pass over every run list, best of a few tries.
+double nanosPerPixel(const Pass& pass)
+{
+    const BenchData& data = benchData();
+    double best = 1e300;
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int repeat = 0; repeat < 5; ++repeat)
+            for (const std::vector<Scanline>& lines : data.mixed)
+                pass(lines);
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, ns / (5.0 * double(data.mixedPixels)));
+    }
+    return best;
+}
+
+std::uint64_t floorPass(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines)
+{
+#ifdef PRIMOVA_BENCH_AVX2
+    if (cd::avx2Kernels())
+        return floorAvx2(target, current, lines);
+#endif
+    return floorPlain(target, current, lines);
+}
+
+double floorNanosPerPixel()
+{
+    static const double ns = [] {
+        const BenchData& data = benchData();
+        std::uint64_t sink = 0;
+        const double result =
+            nanosPerPixel([&](const std::vector<Scanline>& lines) { sink += floorPass(data.target, data.current, lines); });
+        benchmark::DoNotOptimize(sink);
+        return result;
+    }();
+    return ns;
+}
+
+// Runs `pass` over the given run lists per iteration; reports pixels per
+// second, and the time per pixel over the floor's on the same lists.
+void runPassesOn(benchmark::State& state, const std::vector<std::vector<Scanline>>& lists, std::uint64_t pixels,
+                 double floorNs, const Pass& pass)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        for (const std::vector<Scanline>& lines : lists)
+            pass(lines);
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double perPixel = ns / (double(state.iterations()) * double(pixels));
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels));
+    state.counters["ns_per_px"] = perPixel;
+    state.counters["x_floor"] = perPixel / floorNs;
+}
+
+void runPasses(benchmark::State& state, const Pass& pass)
+{
+    const BenchData& data = benchData();
+    runPassesOn(state, data.mixed, data.mixedPixels, floorNanosPerPixel(), pass);
+}
+
+const cd::KernelSet& kernelsNamed(const std::string& name)
+{
+    if (name == "plain" || !cd::avx2Kernels())
+        return cd::plainKernels();
+    return cd::activeKernels();
+}
+
+// A scratch image like a worker's, and the disjointness the rasterizer
+// tells the search for each list.
+struct Scratch {
+    std::vector<std::uint8_t> pixels;
+    Bitmap bitmap;
+    std::vector<cd::RunOverlap> overlap;
+    Scratch() : pixels(benchData().currentImage.pixels), bitmap(benchData().current.getWidth(), benchData().current.getHeight(), pixels.data())
+    {
+        for (const auto& lines : benchData().mixed)
+            overlap.push_back(cd::runsAreDisjoint(lines, bitmap.getHeight()) ? cd::RunOverlap::Disjoint
+                                                                              : cd::RunOverlap::Unknown);
+    }
+};
+
+void BM_Floor(benchmark::State& state)
+{
+    const BenchData& data = benchData();
+    std::uint64_t sink = 0;
+    runPasses(state, [&](const std::vector<Scanline>& lines) { sink += floorPass(data.target, data.current, lines); });
+    benchmark::DoNotOptimize(sink);
+}
+
+void BM_FloorPlainLoop(benchmark::State& state)
+{
+    const BenchData& data = benchData();
+    std::uint64_t sink = 0;
+    runPasses(state, [&](const std::vector<Scanline>& lines) { sink += floorPlain(data.target, data.current, lines); });
+    benchmark::DoNotOptimize(sink);
+}
+
+void BM_ComputeColor(benchmark::State& state, std::string form)
+{
+    const BenchData& data = benchData();
+    std::uint32_t sink = 0;
+    if (form == "literal") {
+        runPasses(state, [&](const std::vector<Scanline>& lines) {
+            sink += reference::computeColor(data.target, data.current, lines, 128).r;
+        });
+    } else {
+        const cd::KernelSet& kernels = kernelsNamed(form);
+        runPasses(state, [&](const std::vector<Scanline>& lines) {
+            sink += cd::fitColor(data.target, data.current, lines, 128, kernels).r;
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
+void BM_DrawLines(benchmark::State& state, std::string form)
+{
+    Scratch scratch;
+    const rgba color{200, 120, 40, 128};
+    if (form == "literal") {
+        runPasses(state, [&](const std::vector<Scanline>& lines) { reference::drawLines(scratch.bitmap, color, lines); });
+    } else {
+        const cd::KernelSet& kernels = kernelsNamed(form);
+        const cd::BlendTerms terms = cd::makeBlendTerms(color);
+        runPasses(state, [&](const std::vector<Scanline>& lines) {
+            kernels.blend(scratch.bitmap.data(), scratch.bitmap.getWidth(), lines.data(), lines.size(), terms);
+        });
+    }
+}
+
+void BM_CopyLines(benchmark::State& state, std::string form)
+{
+    const BenchData& data = benchData();
+    Scratch scratch;
+    if (form == "literal")
+        runPasses(state, [&](const std::vector<Scanline>& lines) { reference::copyLines(scratch.bitmap, data.current, lines); });
+    else
+        runPasses(state, [&](const std::vector<Scanline>& lines) { copyLines(scratch.bitmap, data.current, lines); });
+}
+
+void BM_DifferencePartial(benchmark::State& state, std::string form)
+{
+    const BenchData& data = benchData();
+    Scratch scratch;
+    double sink = 0;
+    if (form == "literal") {
+        runPasses(state, [&](const std::vector<Scanline>& lines) {
+            sink += reference::differencePartial(data.target, data.current, scratch.bitmap, data.score, lines);
+        });
+    } else {
+        const cd::KernelSet& kernels = kernelsNamed(form);
+        runPasses(state, [&](const std::vector<Scanline>& lines) {
+            sink += cd::scoreFromDelta(data.target, data.score,
+                                       kernels.differenceDelta(cd::planeOf(data.target), cd::planeOf(data.current),
+                                                               cd::planeOf(scratch.bitmap), lines.data(), lines.size()));
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
+// core::defaultEnergyFunction itself: fit, copy, blend, score, writing the
+// scratch image.
+void BM_DefaultEnergyFunction(benchmark::State& state, std::string form)
+{
+    const BenchData& data = benchData();
+    Scratch scratch;
+    double sink = 0;
+    if (form == "literal") {
+        runPasses(state, [&](const std::vector<Scanline>& lines) {
+            sink += reference::defaultEnergyFunction(lines, 128, data.target, data.current, scratch.bitmap, data.score);
+        });
+    } else {
+        runPasses(state, [&](const std::vector<Scanline>& lines) {
+            sink += core::defaultEnergyFunction(lines, 128, data.target, data.current, scratch.bitmap, data.score);
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
+// The default energy as the search computes it: the same score, no scratch
+// image, with the rasterizer's word on repeated pixels.
+void BM_SearchEnergy(benchmark::State& state, std::string form)
+{
+    const BenchData& data = benchData();
+    Scratch scratch;
+    const cd::KernelSet& kernels = kernelsNamed(form);
+    double sink = 0;
+    std::size_t index = 0;
+    runPasses(state, [&](const std::vector<Scanline>& lines) {
+        sink += cd::energyWithoutBuffer(data.target, data.current, lines, 128, data.score, scratch.overlap[index], kernels);
+        index = index + 1 == scratch.overlap.size() ? 0 : index + 1;
+    });
+    benchmark::DoNotOptimize(sink);
+}
+
+// The search's energy and the floor on the lists of one kind: where the
+// ratio comes from. Short runs (lines, curves) cost per run, not per pixel.
+void BM_SearchEnergyOfKind(benchmark::State& state, std::size_t kindIndex)
+{
+    const BenchData& data = benchData();
+    const KindRuns& runs = data.kinds[kindIndex];
+    std::vector<cd::RunOverlap> overlap;
+    for (const auto& lines : runs.lines)
+        overlap.push_back(cd::runsAreDisjoint(lines, data.current.getHeight()) ? cd::RunOverlap::Disjoint
+                                                                                : cd::RunOverlap::Unknown);
+    std::uint64_t floorSink = 0;
+    double floorBest = 1e300;
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int repeat = 0; repeat < 5; ++repeat)
+            for (const auto& lines : runs.lines)
+                floorSink += floorPass(data.target, data.current, lines);
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        floorBest = std::min(floorBest, ns / (5.0 * double(runs.pixels)));
+    }
+    benchmark::DoNotOptimize(floorSink);
+    double sink = 0;
+    std::size_t index = 0;
+    runPassesOn(state, runs.lines, runs.pixels, floorBest, [&](const std::vector<Scanline>& lines) {
+        sink += cd::energyWithoutBuffer(data.target, data.current, lines, 128, data.score, overlap[index]);
+        index = index + 1 == overlap.size() ? 0 : index + 1;
+    });
+    benchmark::DoNotOptimize(sink);
+    state.counters["floor_ns_per_px"] = floorBest;
+    std::uint64_t runCount = 0;
+    for (const auto& lines : runs.lines)
+        runCount += lines.size();
+    state.counters["px_per_run"] = double(runs.pixels) / double(runCount);
+}
+
+// Rasterizing through the shapes' slots, as the plain search does (each
+// call returns a new run list).
+void BM_Rasterize(benchmark::State& state, std::size_t kindIndex)
+{
+    const KindRuns& runs = benchData().kinds[kindIndex];
+    std::size_t sink = 0;
+    for (auto _ : state)
+        for (const auto& shape : runs.shapes)
+            sink += shape->rasterize(*shape).size();
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(runs.pixels));
+    state.counters["px_per_shape"] = double(runs.pixels) / double(runs.shapes.size());
+    state.counters["shapes_per_s"] =
+        benchmark::Counter(double(runs.shapes.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void registerAll()
+{
+    benchmark::RegisterBenchmark("Floor/read_target_and_current", BM_Floor);
+    benchmark::RegisterBenchmark("Floor/plain_loop", BM_FloorPlainLoop);
+    for (const char* form : {"fast", "plain", "literal"}) {
+        const std::string f = form;
+        benchmark::RegisterBenchmark(("ComputeColor/" + f).c_str(), BM_ComputeColor, f);
+        benchmark::RegisterBenchmark(("DrawLines/" + f).c_str(), BM_DrawLines, f);
+        benchmark::RegisterBenchmark(("CopyLines/" + f).c_str(), BM_CopyLines, f);
+        benchmark::RegisterBenchmark(("DifferencePartial/" + f).c_str(), BM_DifferencePartial, f);
+        if (f != "plain")
+            benchmark::RegisterBenchmark(("DefaultEnergyFunction/" + f).c_str(), BM_DefaultEnergyFunction, f);
+        if (f != "literal")
+            benchmark::RegisterBenchmark(("SearchEnergy/" + f).c_str(), BM_SearchEnergy, f);
+    }
+    for (std::size_t k = 0; k < allShapes.size(); ++k)
+        benchmark::RegisterBenchmark(("SearchEnergyOfKind/" + std::string(shapeTypeNames[k].second)).c_str(),
+                                     BM_SearchEnergyOfKind, k);
+    for (std::size_t k = 0; k < allShapes.size(); ++k)
+        benchmark::RegisterBenchmark(("Rasterize/" + std::string(shapeTypeNames[k].second)).c_str(), BM_Rasterize, k);
+}
+
+const int registered = (registerAll(), 0);
+
+} // namespace

@@ -1,0 +1,179 @@
+// search_bench.cpp - one search, and whole steps, at threadCount 1.
+//
+// Searches use the benchmark photo and its current image with 50 candidates
+// and 100 mutations at alpha 128, every kind allowed. The variants show the
+// paths: the library's own creator and energy (value shapes, no scratch
+// image), a caller's creator, a caller's energy function, or both.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <primova/primova.h>
+
+#include "benchdata.h"
+#include "core/scoring_reference.h"
+
+using namespace primova;
+using namespace primova_bench;
+
+namespace {
+
+// Wrappers the library cannot recognise as its own.
+ShapeCreator callerCreator(const ShapeCreator& inner)
+{
+    return [inner] { return inner(); };
+}
+
+double callerEnergy(const std::vector<Scanline>& lines, std::uint32_t alpha, const Bitmap& target,
+                    const Bitmap& current, Bitmap& buffer, double score)
+{
+    return core::defaultEnergyFunction(lines, alpha, target, current, buffer, score);
+}
+
+void BM_BestHillClimbState(benchmark::State& state, bool ownCreator, bool ownEnergy)
+{
+    const BenchData& data = benchData();
+    const ShapeCreator creator = createDefaultShapeCreator(static_cast<ShapeTypes>(0), 0, 0,
+                                                           std::int32_t(data.target.getWidth()) - 1,
+                                                           std::int32_t(data.target.getHeight()) - 1);
+    const ShapeCreator used = ownCreator ? creator : callerCreator(creator);
+    const core::EnergyFunction energy = ownEnergy ? core::EnergyFunction() : core::EnergyFunction(callerEnergy);
+    std::vector<std::uint8_t> pixels(data.currentImage.pixels);
+    Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
+    std::uint32_t seed = 0;
+    double sink = 0;
+    for (auto _ : state) {
+        commonutil::seedRandomGenerator(seed++);
+        sink += core::bestHillClimbState(used, 128, 50, 100, data.target, data.current, buffer, data.score, energy)
+                    .m_score;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["searches_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+double literalEnergy(const std::vector<Scanline>& lines, std::uint32_t alpha, const Bitmap& target,
+                     const Bitmap& current, Bitmap& buffer, double score)
+{
+    return reference::defaultEnergyFunction(lines, alpha, target, current, buffer, score);
+}
+
+// 200 steps of a new runner on the photo, at the given thread count. The
+// literal form takes every plain path with the literal kernels: a caller's
+// creator (State copies and clones), the per-pixel definitions as a caller's
+// energy function (a scratch image per worker) and a caller's acceptance
+// rule (a snapshot per step); results are the same.
+void BM_Steps(benchmark::State& state, bool literal)
+{
+    const BenchData& data = benchData();
+    const std::uint32_t threads = std::uint32_t(state.range(0));
+    const int steps = 200;
+    const ImageRunnerOptions base = stepOptions(threads, 1);
+    const ShapeCreator creator =
+        literal ? callerCreator(createDefaultShapeCreator(base.shapeKinds, 0, 0, std::int32_t(data.target.getWidth()) - 1,
+                                                          std::int32_t(data.target.getHeight()) - 1))
+                : ShapeCreator();
+    const core::EnergyFunction energy = literal ? core::EnergyFunction(literalEnergy) : core::EnergyFunction();
+    const ShapeAcceptancePreconditionFunction accept =
+        literal ? ShapeAcceptancePreconditionFunction([](double previous, double next, const Shape&,
+                                                         const std::vector<Scanline>&, const rgba&, const Bitmap&,
+                                                         const Bitmap&, const Bitmap&) { return previous > next; })
+                : ShapeAcceptancePreconditionFunction();
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        ImageRunner runner(data.target);
+        for (int i = 0; i < steps; ++i)
+            benchmark::DoNotOptimize(runner.step(stepOptions(threads, seed), creator, energy, accept));
+        ++seed;
+    }
+    state.counters["steps_per_s"] =
+        benchmark::Counter(double(steps) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["searches_per_s"] =
+        benchmark::Counter(double(steps) * threads * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Core utilisation during steps. For each step, every worker's search is
+// first run alone on this thread with the worker's seed (the k-th step of a
+// runner seeds worker i with seed + k * threads + i), timed in thread CPU
+// time; then the step itself runs, timed on the wall clock. Reported:
+// - ideal_ratio: step time over (CPU time of all its searches / cores used),
+//   where cores used = min(threads, cores); the target at threads = cores is
+//   at most 1.5;
+// - utilisation: its inverse;
+// - slowest_over_mean: the slowest search of a step over the mean, the
+//   imbalance that a step without sharing waits for.
+// Arguments: threads, mutation limit (100 as elsewhere, and 1000 for longer
+// searches, which thread starts weigh less on).
+void BM_StepUtilisation(benchmark::State& state)
+{
+    const BenchData& data = benchData();
+    const std::uint32_t threads = std::uint32_t(state.range(0));
+    const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint32_t used = std::min(threads, cores);
+    const std::uint32_t seed = 11;
+    ImageRunnerOptions options = stepOptions(threads, seed);
+    options.mutationLimit = std::uint32_t(state.range(1));
+    const ShapeCreator creator = createDefaultShapeCreator(options.shapeKinds, 0, 0,
+                                                           std::int32_t(data.target.getWidth()) - 1,
+                                                           std::int32_t(data.target.getHeight()) - 1);
+    ImageRunner runner(data.target);
+    std::uint32_t step = 0;
+    for (; step < 10; ++step)
+        runner.step(options);
+    std::vector<std::uint8_t> pixels(data.currentImage.pixels);
+    Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
+    double searchSeconds = 0, slowestSeconds = 0, stepSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double slowest = 0;
+        for (std::uint32_t i = 0; i < threads; ++i) {
+            commonutil::seedRandomGenerator(seed + step * threads + i);
+            const double start = threadSeconds();
+            benchmark::DoNotOptimize(core::bestHillClimbState(creator, options.opacity, options.candidateCount,
+                                                              options.mutationLimit, runner.getTarget(),
+                                                              runner.getCurrent(), buffer,
+                                                              runner.getModel().getCurrentScore(), {}));
+            const double seconds = threadSeconds() - start;
+            searchSeconds += seconds;
+            slowest = std::max(slowest, seconds);
+        }
+        slowestSeconds += slowest;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(runner.step(options));
+        stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++step;
+    }
+    const double ideal = searchSeconds / used;
+    state.counters["ideal_ratio"] = stepSeconds / ideal;
+    state.counters["utilisation"] = ideal / stepSeconds;
+    state.counters["slowest_over_mean"] = slowestSeconds / (searchSeconds / threads);
+    state.counters["search_ms"] = 1e3 * searchSeconds / (double(state.iterations()) * threads);
+    state.counters["step_ms"] = 1e3 * stepSeconds / double(state.iterations());
+}
+
+BENCHMARK_CAPTURE(BM_BestHillClimbState, own_creator_own_energy, true, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BestHillClimbState, caller_creator_own_energy, false, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BestHillClimbState, own_creator_caller_energy, true, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BestHillClimbState, caller_creator_caller_energy, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Steps, library, false)->Name("Steps200/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StepUtilisation)
+    ->Name("StepUtilisation/threads_mutations")
+    ->ArgsProduct({{1, 4, std::max<std::int64_t>(1, std::thread::hardware_concurrency())}, {100, 1000}})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Steps, literal, true)->Name("Steps200_literal/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace

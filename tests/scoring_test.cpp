@@ -1,0 +1,204 @@
+// The fast kernels (every kernel set this processor runs) against the literal
+// definitions: same colours, same blended pixels, same scores, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <primova/bitmap/drawlines.h>
+#include <primova/core/colorfit.h>
+#include <primova/core/difference.h>
+#include <primova/core/energy.h>
+
+#include "core/scoring.h"
+#include "core/scoring_reference.h"
+
+using namespace primova;
+using namespace primova::core::detail;
+
+namespace {
+
+std::vector<const KernelSet*> kernelSets()
+{
+    std::vector<const KernelSet*> sets{&plainKernels()};
+    if (avx2Kernels())
+        sets.push_back(avx2Kernels());
+    return sets;
+}
+
+struct Image {
+    std::vector<std::uint8_t> pixels;
+    Bitmap bitmap;
+    Image(std::uint32_t w, std::uint32_t h) : pixels(std::size_t(w) * h * 4), bitmap(w, h, pixels.data()) {}
+    Image(const Image& other) : pixels(other.pixels), bitmap(other.bitmap.getWidth(), other.bitmap.getHeight(), pixels.data()) {}
+    bool operator==(const Image& other) const { return pixels == other.pixels; }
+};
+
+// Random pixels; with `opaque`, alpha is 255 as in a photo.
+Image randomImage(std::mt19937& random, std::uint32_t w, std::uint32_t h, bool opaque)
+{
+    Image image(w, h);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = (opaque && i % 4 == 3) ? 255 : static_cast<std::uint8_t>(random());
+    return image;
+}
+
+// Runs of every length from empty to long, some repeated or overlapping
+// when `overlapping`, inside a w x h image.
+std::vector<Scanline> randomRuns(std::mt19937& random, std::uint32_t w, std::uint32_t h, bool overlapping)
+{
+    std::vector<Scanline> runs;
+    const int count = int(random() % 40);
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t y = std::int32_t(random() % h);
+        const std::int32_t x1 = std::int32_t(random() % w);
+        const std::int32_t length = std::int32_t(random() % 80) - 2; // -2..77: empty runs too
+        const std::int32_t x2 = std::min<std::int32_t>(std::int32_t(w) - 1, x1 + length);
+        if (!overlapping) {
+            // One run per row at most.
+            bool used = false;
+            for (const Scanline& run : runs)
+                used = used || run.y == y;
+            if (used)
+                continue;
+        }
+        runs.emplace_back(y, x1, x2);
+        if (overlapping && random() % 4 == 0)
+            runs.emplace_back(y, x1 + (x2 - x1) / 2, x2); // a repeated tail
+    }
+    return runs;
+}
+
+} // namespace
+
+TEST(Scoring, BlendFormulaMatchesTheLiteralBlendForEveryInput)
+{
+    // Every destination value under every alpha and every source value.
+    Image image(256, 1);
+    for (std::uint32_t d = 0; d < 256; ++d)
+        std::memset(&image.pixels[d * 4], int(d), 4);
+    const std::vector<Scanline> all{Scanline(0, 0, 255)};
+    for (const KernelSet* kernels : kernelSets()) {
+        for (std::uint32_t a = 0; a < 256; ++a) {
+            for (std::uint32_t v = 0; v < 256; ++v) {
+                const rgba color{std::uint8_t(v), std::uint8_t(255 - v), std::uint8_t(v * 7), std::uint8_t(a)};
+                Image fast = image;
+                kernels->blend(fast.pixels.data(), 256, all.data(), all.size(), makeBlendTerms(color));
+                for (std::uint32_t d = 0; d < 256; ++d) {
+                    const rgba expected = reference::blendPixel(rgba{std::uint8_t(d), std::uint8_t(d),
+                                                                     std::uint8_t(d), std::uint8_t(d)},
+                                                                color);
+                    ASSERT_EQ(fast.bitmap.getPixel(d, 0), expected)
+                        << kernels->name << " alpha " << a << " value " << v << " d " << d;
+                }
+            }
+        }
+    }
+}
+
+TEST(Scoring, KernelsMatchTheLiteralDefinitionsOnRandomRuns)
+{
+    std::mt19937 random(12345);
+    for (int round = 0; round < 400; ++round) {
+        const std::uint32_t w = 1 + random() % 90, h = 1 + random() % 12;
+        const bool opaque = round % 2 == 0;
+        const Image target = randomImage(random, w, h, opaque);
+        const Image current = randomImage(random, w, h, opaque);
+        const Image after = randomImage(random, w, h, opaque);
+        const std::vector<Scanline> runs = randomRuns(random, w, h, round % 3 == 0);
+        const std::uint8_t alpha = static_cast<std::uint8_t>(random());
+        const double score = (random() % 1000) / 1000.0;
+        const rgba color{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), alpha};
+
+        const rgba fitted = reference::computeColor(target.bitmap, current.bitmap, runs, alpha);
+        Image drawn = current;
+        reference::drawLines(drawn.bitmap, color, runs);
+        const double difference = reference::differencePartial(target.bitmap, current.bitmap, after.bitmap, score, runs);
+        Image buffer = after;
+        const double energy = reference::defaultEnergyFunction(runs, alpha, target.bitmap, current.bitmap,
+                                                               buffer.bitmap, score);
+        Image drawnFitted = current;
+        reference::drawLines(drawnFitted.bitmap, fitted, runs);
+        const double drawnScore = reference::differencePartial(target.bitmap, current.bitmap, drawnFitted.bitmap,
+                                                               score, runs);
+
+        for (const KernelSet* kernels : kernelSets()) {
+            SCOPED_TRACE(testing::Message() << kernels->name << " round " << round);
+            EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels), fitted);
+            Image blended = current;
+            kernels->blend(blended.pixels.data(), w, runs.data(), runs.size(), makeBlendTerms(color));
+            EXPECT_TRUE(blended == drawn);
+            const std::uint64_t delta = kernels->differenceDelta(planeOf(target.bitmap), planeOf(current.bitmap),
+                                                                 planeOf(after.bitmap), runs.data(), runs.size());
+            EXPECT_EQ(scoreFromDelta(target.bitmap, score, delta), difference);
+            EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, score, RunOverlap::Unknown,
+                                          *kernels),
+                      energy);
+            EXPECT_EQ(scoreDrawn(target.bitmap, current.bitmap, runs, fitted, score, RunOverlap::Unknown, *kernels),
+                      drawnScore);
+            if (runsAreDisjoint(runs, h)) {
+                Image stored = after;
+                const std::uint64_t storedDelta =
+                    kernels->blendDeltaStore(planeOf(target.bitmap), planeOf(current.bitmap), stored.pixels.data(),
+                                             w, runs.data(), runs.size(), makeBlendTerms(fitted));
+                EXPECT_EQ(scoreFromDelta(target.bitmap, score, storedDelta), energy);
+                EXPECT_TRUE(stored == buffer);
+            }
+        }
+        // The public functions, on whatever set this processor uses.
+        EXPECT_EQ(core::computeColor(target.bitmap, current.bitmap, runs, alpha), fitted);
+        Image publicDrawn = current;
+        drawLines(publicDrawn.bitmap, color, runs);
+        EXPECT_TRUE(publicDrawn == drawn);
+        EXPECT_EQ(core::differencePartial(target.bitmap, current.bitmap, after.bitmap, score, runs), difference);
+        Image publicBuffer = after;
+        EXPECT_EQ(core::defaultEnergyFunction(runs, alpha, target.bitmap, current.bitmap, publicBuffer.bitmap, score),
+                  energy);
+        EXPECT_TRUE(publicBuffer == buffer);
+    }
+}
+
+TEST(Scoring, LongRunsAndManyPixelsKeepExactSums)
+{
+    // Runs long enough to pass every intermediate fold of the lane sums,
+    // listed many times, on extreme pixel values.
+    std::mt19937 random(7);
+    const std::uint32_t w = 20000, h = 2;
+    Image target(w, h), current(w, h), after(w, h);
+    for (std::size_t i = 0; i < target.pixels.size(); ++i) {
+        target.pixels[i] = (i / 4) % 3 == 0 ? 255 : std::uint8_t(random());
+        current.pixels[i] = (i / 4) % 3 == 0 ? 0 : std::uint8_t(random());
+        after.pixels[i] = std::uint8_t(random());
+    }
+    std::vector<Scanline> runs;
+    for (int i = 0; i < 40; ++i)
+        runs.emplace_back(i % 2, 0, std::int32_t(w) - 1 - i);
+    const std::vector<Scanline> disjoint{Scanline(0, 0, std::int32_t(w) - 1), Scanline(1, 3, std::int32_t(w) - 2)};
+    for (const KernelSet* kernels : kernelSets()) {
+        SCOPED_TRACE(kernels->name);
+        for (std::uint8_t alpha : {std::uint8_t(1), std::uint8_t(128), std::uint8_t(255)}) {
+            EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels),
+                      reference::computeColor(target.bitmap, current.bitmap, runs, alpha));
+            Image buffer = after;
+            EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, disjoint, alpha, 0.4, RunOverlap::Disjoint,
+                                          *kernels),
+                      reference::defaultEnergyFunction(disjoint, alpha, target.bitmap, current.bitmap, buffer.bitmap,
+                                                       0.4));
+        }
+        const std::uint64_t delta = kernels->differenceDelta(planeOf(target.bitmap), planeOf(current.bitmap),
+                                                             planeOf(after.bitmap), runs.data(), runs.size());
+        EXPECT_EQ(scoreFromDelta(target.bitmap, 0.3, delta),
+                  reference::differencePartial(target.bitmap, current.bitmap, after.bitmap, 0.3, runs));
+    }
+}
+
+TEST(Scoring, OverlapChecks)
+{
+    EXPECT_TRUE(runsAreDisjoint({}, 4));
+    EXPECT_TRUE(runsAreDisjoint({Scanline(0, 0, 5), Scanline(1, 0, 5), Scanline(0, 6, 9)}, 4));
+    EXPECT_TRUE(runsAreDisjoint({Scanline(2, 0, 5), Scanline(2, 7, 3), Scanline(2, 4, 3)}, 4)); // empty runs
+    EXPECT_FALSE(runsAreDisjoint({Scanline(0, 0, 5), Scanline(0, 5, 9)}, 4));
+    EXPECT_FALSE(runsAreDisjoint({Scanline(3, 0, 0), Scanline(3, 0, 0)}, 4));
+}
