@@ -1,0 +1,86 @@
+// interrupt.cpp - signal handlers and the list of temporary files they remove.
+//
+// The handlers only touch lock-free atomics and call async-signal-safe
+// functions (write, unlink, _exit).
+#include "interrupt.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "error.h"
+
+namespace primova_tool {
+namespace {
+
+constexpr int slotCount = 128;
+constexpr std::size_t maxPath = 4096;
+
+std::atomic<int> signalCount{0};
+std::atomic<bool> quietNote{false};
+// Slots are used once each, in order, so a handler never reads a path that
+// is being written.
+char tempPaths[slotCount][maxPath];
+std::atomic<bool> tempLive[slotCount];
+int nextSlot = 0;
+
+void writeNote(const char* text)
+{
+    ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+extern "C" void onSignal(int)
+{
+    if (signalCount.fetch_add(1) == 0) {
+        if (!quietNote.load())
+            writeNote("\nprimova: interrupted: finishing the current step and writing the outputs "
+                      "(interrupt again to quit at once)\n");
+        return;
+    }
+    for (int i = 0; i < slotCount; ++i) {
+        if (tempLive[i].load())
+            ::unlink(tempPaths[i]);
+    }
+    ::_exit(exitInterrupted);
+}
+
+} // namespace
+
+void installInterruptHandlers(bool quiet)
+{
+    quietNote.store(quiet);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool interruptRequested()
+{
+    return signalCount.load() > 0;
+}
+
+int registerTempFile(const std::string& path)
+{
+    if (nextSlot >= slotCount || path.size() >= maxPath)
+        return -1;
+    const int slot = nextSlot++;
+    std::memcpy(tempPaths[slot], path.c_str(), path.size() + 1);
+    tempLive[slot].store(true);
+    return slot;
+}
+
+void unregisterTempFile(int slot)
+{
+    if (slot < 0 || slot >= slotCount)
+        return;
+    tempLive[slot].store(false);
+}
+
+} // namespace primova_tool

@@ -1,0 +1,21 @@
+// interrupt.h - Ctrl-C and SIGTERM.
+//
+// The first signal asks the run to stop after the current step and write its
+// outputs; a second one ends the process at once, after removing any
+// temporary output file, so no half-written file is left behind.
+#pragma once
+
+#include <string>
+
+namespace primova_tool {
+
+// quiet: no note on standard error when the first signal arrives.
+void installInterruptHandlers(bool quiet);
+bool interruptRequested();
+
+// Temporary files that a second signal must remove. registerTempFile returns
+// a slot, or -1 when all slots are taken.
+int registerTempFile(const std::string& path);
+void unregisterTempFile(int slot);
+
+} // namespace primova_tool

@@ -1,0 +1,170 @@
+// jpegdecode.cpp - JPEG to 8-bit RGBA with libjpeg-turbo.
+//
+// libjpeg reports fatal errors through error_exit and damaged data through
+// warnings; both end here in a longjmp back to readJpeg, so a cut-off or
+// corrupt stream is refused instead of being padded out with grey. Only plain
+// data lives in the frames between setjmp and longjmp.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "decodelimits.h"
+#include "imagedecode.h"
+
+namespace primova_tool {
+namespace {
+
+// Progressive files may hold any number of scans, each a pass over the whole
+// coefficient buffer; real encoders write about ten.
+constexpr int maxScans = 500;
+
+struct JpegReader {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errorManager;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX + 64];
+    bool refused = false; // a sound file that breaks a limit, not a corrupt one
+    bool created = false;
+    RgbaImage image;
+
+    ~JpegReader()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+JpegReader& readerOf(j_common_ptr cinfo)
+{
+    return *static_cast<JpegReader*>(cinfo->client_data);
+}
+
+[[noreturn]] void onErrorExit(j_common_ptr cinfo)
+{
+    JpegReader& reader = readerOf(cinfo);
+    (*cinfo->err->format_message)(cinfo, reader.message);
+    std::longjmp(reader.jump, 1);
+}
+
+// Warnings (level -1) report damaged data. The few that describe harmless
+// oddities of the markers are let through; the rest mean pixels were lost or
+// invented.
+void onEmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    switch (cinfo->err->msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_ICC:
+        return;
+    default:
+        onErrorExit(cinfo);
+    }
+}
+
+void onProgress(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number > maxScans) {
+        JpegReader& reader = readerOf(cinfo);
+        std::snprintf(reader.message, sizeof reader.message, "more than %d progressive scans", maxScans);
+        std::longjmp(reader.jump, 1);
+    }
+}
+
+std::uint8_t mul255(unsigned a, unsigned b)
+{
+    return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
+
+// Returns false with reader.message set on any failure.
+bool readJpeg(JpegReader& reader, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    jpeg_decompress_struct& cinfo = reader.cinfo;
+    cinfo.client_data = &reader;
+    cinfo.err = jpeg_std_error(&reader.errorManager);
+    reader.errorManager.error_exit = onErrorExit;
+    reader.errorManager.emit_message = onEmitMessage;
+    if (setjmp(reader.jump))
+        return false;
+
+    jpeg_create_decompress(&cinfo);
+    reader.created = true;
+    reader.progress.progress_monitor = onProgress;
+    cinfo.progress = &reader.progress;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        std::snprintf(reader.message, sizeof reader.message, "the file holds no picture, only tables");
+        return false;
+    }
+    if (!checkPictureSize(cinfo.image_width, cinfo.image_height, maxPixels, reader.message, sizeof reader.message)) {
+        reader.refused = true;
+        return false;
+    }
+
+    // CMYK and YCCK come out as (inverted or plain) CMYK and are converted
+    // below; everything else libjpeg-turbo converts to RGBA itself.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 4 || cinfo.output_width != cinfo.image_width ||
+        cinfo.output_height != cinfo.image_height) {
+        std::snprintf(reader.message, sizeof reader.message, "unexpected pixel layout after conversion");
+        return false;
+    }
+
+    const std::uint32_t width = cinfo.output_width;
+    reader.image = RgbaImage(width, cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = reader.image.pixels.data() + std::size_t{cinfo.output_scanline} * width * 4;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+            std::snprintf(reader.message, sizeof reader.message, "no more scan lines");
+            return false;
+        }
+    }
+    // Reads to the end-of-image marker, so a file cut after the last scan
+    // line is refused too.
+    jpeg_finish_decompress(&cinfo);
+
+    if (cmyk) {
+        // Adobe applications store CMYK inverted (0 = full ink) and mark the
+        // file with an APP14 marker.
+        const bool inverted = cinfo.saw_Adobe_marker;
+        std::uint8_t* p = reader.image.pixels.data();
+        for (std::size_t i = 0, n = reader.image.pixels.size(); i < n; i += 4) {
+            unsigned c = p[i], m = p[i + 1], y = p[i + 2], k = p[i + 3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            p[i] = mul255(c, k);
+            p[i + 1] = mul255(m, k);
+            p[i + 2] = mul255(y, k);
+            p[i + 3] = 255;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+RgbaImage decodeJpeg(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    JpegReader reader{};
+    if (!readJpeg(reader, data, size, maxPixels))
+        throw DecodeError(reader.refused ? std::string(reader.message)
+                                         : std::string("corrupt or truncated JPEG file: ") + reader.message);
+    return std::move(reader.image);
+}
+
+} // namespace primova_tool

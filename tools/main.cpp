@@ -1,0 +1,261 @@
+// main.cpp - primova: photo in, shapes out.
+//
+// Checks everything that can be checked before the search (options, output
+// names and folders), decodes the input, runs the search on a resized copy
+// and writes every output all or nothing.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <primova/primova.h>
+
+#include "atomicwrite.h"
+#include "error.h"
+#include "input.h"
+#include "interrupt.h"
+#include "options.h"
+#include "outputs.h"
+#include "progress.h"
+#include "resize.h"
+#include "search.h"
+
+namespace primova_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shapes need room: setup draws coordinates from the bounds, and a picture of
+// one row or column has nothing to approximate.
+constexpr std::uint32_t minSide = 2;
+constexpr std::size_t maxOutputs = 64;
+
+// The same spelling for the same place, so "a.png" and "./a.png" match even
+// before the file exists.
+std::string normalPath(const std::string& path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+std::vector<OutputSpec> checkOutputs(const Options& o)
+{
+    if (o.outputs.size() > maxOutputs)
+        throw ToolError("-o", "at most " + std::to_string(maxOutputs) + " outputs", exitUsage);
+    std::vector<OutputSpec> specs;
+    std::set<std::string> seen;
+    bool toStdout = false;
+    for (const std::string& path : o.outputs) {
+        OutputSpec spec = parseOutput(path);
+        if (path == "-") {
+            if (toStdout)
+                throw ToolError("-o -", "standard output given twice", exitUsage);
+            toStdout = true;
+        } else {
+            if (!seen.insert(normalPath(path)).second)
+                throw ToolError(path, "given twice as output", exitUsage);
+            if (o.input != "-" && sameFile(path, o.input))
+                throw ToolError(path, "is the input; refusing to overwrite it", exitUsage);
+            if (!o.start.empty() && o.start != "-" && sameFile(path, o.start))
+                throw ToolError(path, "is the --start picture; refusing to overwrite it", exitUsage);
+            if (!o.log.empty() && sameFile(path, o.log))
+                throw ToolError(path, "is also the --log file", exitUsage);
+            checkWritable(path);
+        }
+        specs.push_back(spec);
+    }
+    if (!o.log.empty()) {
+        if (seen.count(normalPath(o.log)))
+            throw ToolError(o.log, "is both an output and the --log file", exitUsage);
+        if (o.input != "-" && sameFile(o.log, o.input))
+            throw ToolError(o.log, "is the input; refusing to overwrite it", exitUsage);
+        checkWritable(o.log);
+    }
+    if (o.input == "-" && o.start == "-")
+        throw ToolError("--start -", "standard input is already the input", exitUsage);
+    return specs;
+}
+
+std::string sizeText(Size size)
+{
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+std::string kindsText(primova::ShapeTypes kinds)
+{
+    std::string text;
+    for (const auto& entry : primova::shapeTypeNames)
+        if (kinds & entry.first)
+            text += (text.empty() ? "" : ",") + entry.second;
+    return text;
+}
+
+// Where shapes are placed, on the working grid. The whole picture by
+// default, the last column and row included.
+ClipRect placementBounds(const Options& o, Size work)
+{
+    const auto w = static_cast<std::int32_t>(work.width), h = static_cast<std::int32_t>(work.height);
+    if (o.bounds.empty())
+        return {0, 0, w, h};
+    // Percent of the whole picture: 0,0,100,100 is the same as no bounds.
+    const auto at = [](double percent, std::int32_t side) {
+        return static_cast<std::int32_t>(std::lround(percent / 100.0 * side));
+    };
+    const std::int32_t xMin = at(std::min(o.bounds[0], o.bounds[2]), w);
+    const std::int32_t xMax = at(std::max(o.bounds[0], o.bounds[2]), w);
+    const std::int32_t yMin = at(std::min(o.bounds[1], o.bounds[3]), h);
+    const std::int32_t yMax = at(std::max(o.bounds[1], o.bounds[3]), h);
+    if (xMax - xMin < 2 || yMax - yMin < 2)
+        throw ToolError("--bounds", "the rectangle is under 2 pixels wide or high on the " + sizeText(work) +
+                                        " working picture",
+                        exitUsage);
+    return {xMin, yMin, xMax, yMax};
+}
+
+int run(int argc, char** argv)
+{
+    Options o;
+    const int parsed = parseOptions(argc, argv, o);
+    if (parsed >= 0)
+        return parsed;
+
+    const std::vector<OutputSpec> specs = checkOutputs(o);
+    installInterruptHandlers(o.quiet);
+
+    // The input and the working copy.
+    RgbaImage input = loadPicture(o.input, o.maxPixels);
+    const Size inputSize{input.width, input.height};
+    Size workSize = inputSize;
+    if (o.resize > 0 && std::max(input.width, input.height) > o.resize)
+        workSize = fitLongerSide(inputSize, o.resize);
+    if (workSize.width < minSide || workSize.height < minSide)
+        throw ToolError(displayName(o.input), "picture is " + sizeText(workSize) + " pixels" +
+                                                  (o.resize > 0 ? " after resizing" : "") + "; at least " +
+                                                  std::to_string(minSide) + " x " + std::to_string(minSide) +
+                                                  " are needed");
+    RgbaImage target = resizeImage(input, workSize.width, workSize.height);
+    input.pixels = {}; // only its size matters from here on; a large photo frees a lot
+
+    Size outputSize = inputSize;
+    if (o.outputSize > 0)
+        outputSize = fitLongerSide(inputSize, o.outputSize);
+    const bool anyRaster = std::any_of(specs.begin(), specs.end(), [](const OutputSpec& s) { return isRaster(s.kind); });
+    if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
+        throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
+                                             " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
+                        exitUsage);
+
+    std::unique_ptr<RgbaImage> startImage;
+    RgbaImage startWork;
+    if (!o.start.empty()) {
+        startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
+        startWork = resizeImage(*startImage, workSize.width, workSize.height);
+    }
+
+    const primova::Bitmap targetBitmap = target.bitmap();
+    std::unique_ptr<primova::ImageRunner> runner =
+        startImage ? std::make_unique<primova::ImageRunner>(targetBitmap, startWork.bitmap())
+                   : std::make_unique<primova::ImageRunner>(targetBitmap);
+    primova::rgba background = o.background;
+    if (!startImage) {
+        if (o.autoBackground)
+            background = primova::commonutil::getAverageImageColor(targetBitmap);
+        else
+            runner->getModel().reset(background);
+    }
+
+    SearchSettings settings;
+    settings.shapes = o.shapes;
+    settings.runnerOptions.shapeKinds = o.kinds;
+    settings.runnerOptions.opacity = static_cast<std::uint8_t>(o.alpha);
+    settings.runnerOptions.candidateCount = o.candidates;
+    settings.runnerOptions.mutationLimit = o.mutations;
+    settings.runnerOptions.randomSeed = o.seed;
+    settings.runnerOptions.threadCount = o.threads;
+    const ClipRect bounds = placementBounds(o, workSize);
+    settings.creator = primova::createDefaultShapeCreator(o.kinds, bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax);
+    settings.targetScore = o.targetScore;
+    settings.timeLimit = o.timeLimit;
+    settings.keepLog = !o.log.empty();
+
+    if (o.verbose) {
+        const unsigned threads = o.threads ? o.threads : std::thread::hardware_concurrency();
+        std::fprintf(stderr, "primova: %s: %s pixels, searching on %s, raster outputs %s\n",
+                     displayName(o.input).c_str(), sizeText(inputSize).c_str(), sizeText(workSize).c_str(),
+                     sizeText(outputSize).c_str());
+        std::fprintf(stderr, "primova: %u shapes of %s, alpha %u, %u candidates, %u mutations, %u threads, seed %u\n",
+                     o.shapes, kindsText(o.kinds).c_str(), o.alpha, o.candidates, o.mutations, threads, o.seed);
+    }
+
+    Progress progress(o.progress, o.shapes, o.timeLimit);
+    const SearchOutcome outcome = runSearch(*runner, settings, progress);
+    progress.finish();
+
+    // The outputs, all made in memory first, then written all or nothing.
+    const Picture picture{outcome.results, inputSize, workSize, outputSize, background, startImage.get(), bounds};
+    OutputMaker maker(picture);
+    std::vector<OutputFile> files;
+    std::string standardOutput;
+    for (const OutputSpec& spec : specs) {
+        try {
+            if (spec.path == "-")
+                standardOutput = maker.make(spec.kind);
+            else
+                files.push_back({spec.path, maker.make(spec.kind)});
+        } catch (const std::exception& e) {
+            throw ToolError(spec.path, e.what());
+        }
+    }
+    if (!o.log.empty())
+        files.push_back({o.log, outcome.log});
+    writeFilesAtomically(files);
+    if (!standardOutput.empty()) {
+        if (std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout) != standardOutput.size() ||
+            std::fflush(stdout) != 0)
+            throw ToolError("standard output", "cannot write");
+    }
+
+    const double score = runner->getModel().getCurrentScore();
+    if (o.verbose) {
+        for (const OutputFile& file : files)
+            std::fprintf(stderr, "primova: wrote %s (%zu bytes)\n", file.path.c_str(), file.bytes.size());
+    }
+    if (outcome.stalled && !o.quiet)
+        std::fprintf(stderr, "primova: stopped early: %u steps in a row found no shape that improves the picture\n",
+                     maxRefusedInARow);
+    if (!o.quiet)
+        std::fprintf(stderr, "primova: %s\n",
+                     formatSummary(static_cast<std::uint32_t>(outcome.results.size()), score, outcome.seconds).c_str());
+    return outcome.interrupted ? exitInterrupted : exitSuccess;
+}
+
+} // namespace
+} // namespace primova_tool
+
+int main(int argc, char** argv)
+{
+    try {
+        return primova_tool::run(argc, argv);
+    } catch (const primova_tool::ToolError& e) {
+        std::fprintf(stderr, "primova: %s\n", e.what());
+        return e.status();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "primova: out of memory\n");
+        return primova_tool::exitFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "primova: %s\n", e.what());
+        return primova_tool::exitFailure;
+    }
+}

@@ -1,0 +1,65 @@
+// options.h - the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <primova/bitmap/rgba.h>
+#include <primova/shape/shapetypes.h>
+
+#include "progress.h"
+
+namespace primova_tool {
+
+// The defaults give a striking picture of a typical photo in a few seconds;
+// docs/defaults.md has the measurements behind them.
+struct Defaults {
+    static constexpr std::uint32_t shapes = 1000;
+    static constexpr const char* kinds = "rotated_rectangle,rotated_ellipse";
+    static constexpr std::uint32_t alpha = 128;
+    static constexpr std::uint32_t candidates = 50;
+    static constexpr std::uint32_t mutations = 100;
+    static constexpr std::uint32_t resize = 512;
+    static constexpr std::uint64_t maxPixels = 100000000;
+};
+
+struct Options {
+    std::string input;
+    std::vector<std::string> outputs;
+    std::uint32_t shapes = Defaults::shapes;
+    std::string kindsText = Defaults::kinds;
+    primova::ShapeTypes kinds = static_cast<primova::ShapeTypes>(0);
+    std::uint32_t alpha = Defaults::alpha;
+    std::uint32_t candidates = Defaults::candidates;
+    std::uint32_t mutations = Defaults::mutations;
+    std::uint32_t threads = 0;
+    std::uint32_t seed = 0;
+    std::uint32_t resize = Defaults::resize;
+    std::uint32_t outputSize = 0; // 0: the input's size
+    std::vector<double> bounds;   // empty or x1, y1, x2, y2 in percent
+    std::string backgroundText = "auto";
+    bool autoBackground = true;
+    primova::rgba background{0, 0, 0, 255};
+    std::string start;
+    double targetScore = -1.0; // below 0: none
+    double timeLimit = 0.0;    // 0: none
+    ProgressMode progress = ProgressMode::Auto;
+    std::string log;
+    bool quiet = false;
+    bool verbose = false;
+    std::uint64_t maxPixels = Defaults::maxPixels;
+};
+
+// Fills options from the command line. Returns -1 to go on, or the exit
+// status when the run ends here: 0 after --help or --version, 2 after a
+// usage error, which has been reported on standard error.
+int parseOptions(int argc, char** argv, Options& options);
+
+// "triangle,circle" or "all" to a set of kinds; throws ToolError (status 2)
+// for an unknown name.
+primova::ShapeTypes parseKinds(const std::string& text);
+// "auto", "RRGGBB" or "RRGGBBAA", with an optional leading '#'.
+bool parseColor(const std::string& text, primova::rgba& color);
+
+} // namespace primova_tool

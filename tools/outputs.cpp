@@ -1,0 +1,115 @@
+// outputs.cpp - output kinds by extension and the writers behind them.
+#include "outputs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <primova/exporter/bitmapexporter.h>
+#include <primova/exporter/shapearrayexporter.h>
+#include <primova/exporter/shapejsonexporter.h>
+
+#include "error.h"
+#include "imageencode.h"
+#include "render.h"
+#include "svgdocument.h"
+
+namespace primova_tool {
+namespace {
+
+constexpr std::uint32_t maxEmbeddedSide = 1024;
+
+} // namespace
+
+OutputSpec parseOutput(const std::string& path)
+{
+    if (path == "-")
+        return {path, OutputKind::Svg};
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+        extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const std::pair<const char*, OutputKind> kinds[] = {
+        {"svg", OutputKind::Svg},  {"json", OutputKind::Json}, {"txt", OutputKind::ShapeText},
+        {"png", OutputKind::Png},  {"jpg", OutputKind::Jpeg},  {"jpeg", OutputKind::Jpeg},
+        {"bmp", OutputKind::Bmp},  {"rgba", OutputKind::Rgba}};
+    for (const auto& kind : kinds)
+        if (extension == kind.first)
+            return {path, kind.second};
+    const std::string why = extension.empty() ? "no file extension" : "unknown file extension ." + extension;
+    throw ToolError(path, why + " (use .svg, .png, .jpg, .bmp, .rgba, .json or .txt)", exitUsage);
+}
+
+bool isRaster(OutputKind kind)
+{
+    return kind == OutputKind::Png || kind == OutputKind::Jpeg || kind == OutputKind::Bmp ||
+           kind == OutputKind::Rgba;
+}
+
+RgbaImage& OutputMaker::raster()
+{
+    if (m_rasterReady)
+        return m_raster;
+    const Size out = m_picture.outputSize;
+    if (m_picture.startImage) {
+        m_raster = resizeImage(*m_picture.startImage, out.width, out.height);
+    } else {
+        m_raster = RgbaImage(out.width, out.height);
+        m_raster.bitmap().fill(m_picture.background);
+    }
+    // One factor for both axes (shapes such as circles must stay round), from
+    // the longer sides; the shorter sides differ from it by under a pixel.
+    const float factor = static_cast<float>(std::max(out.width, out.height)) /
+                         static_cast<float>(std::max(m_picture.workSize.width, m_picture.workSize.height));
+    const bool whole = m_picture.bounds.xMin == 0 && m_picture.bounds.yMin == 0 &&
+                       m_picture.bounds.xMax == static_cast<std::int32_t>(m_picture.workSize.width) &&
+                       m_picture.bounds.yMax == static_cast<std::int32_t>(m_picture.workSize.height);
+    const auto at = [&](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v * static_cast<double>(factor))); };
+    const ClipRect clip = whole ? ClipRect{0, 0, static_cast<std::int32_t>(out.width), static_cast<std::int32_t>(out.height)}
+                                : ClipRect{at(m_picture.bounds.xMin), at(m_picture.bounds.yMin),
+                                           std::min(at(m_picture.bounds.xMax), static_cast<std::int32_t>(out.width)),
+                                           std::min(at(m_picture.bounds.yMax), static_cast<std::int32_t>(out.height))};
+    drawResults(m_picture.results, factor, clip, m_raster);
+    m_rasterReady = true;
+    return m_raster;
+}
+
+std::string OutputMaker::make(OutputKind kind)
+{
+    switch (kind) {
+    case OutputKind::Svg: {
+        std::string backgroundPng;
+        if (m_picture.startImage) {
+            // Embedded at the input's size, but no larger than needed for a
+            // background under translucent shapes.
+            const Size in = m_picture.inputSize;
+            const Size embedded = std::max(in.width, in.height) > maxEmbeddedSide ? fitLongerSide(in, maxEmbeddedSide) : in;
+            backgroundPng = encodePng(resizeImage(*m_picture.startImage, embedded.width, embedded.height));
+        }
+        return buildSvgDocument(m_picture.results, m_picture.inputSize, m_picture.workSize, m_picture.background,
+                                backgroundPng, m_picture.bounds);
+    }
+    case OutputKind::Json:
+        return primova::exporter::exportShapeJson(m_picture.results) + "\n";
+    case OutputKind::ShapeText:
+        return primova::exporter::exportShapeArray(m_picture.results) + (m_picture.results.empty() ? "" : "\n");
+    case OutputKind::Png:
+        return encodePng(raster());
+    case OutputKind::Jpeg:
+        return encodeJpeg(raster(), 92);
+    case OutputKind::Bmp: {
+        RgbaImage& image = raster();
+        return primova::exporter::exportBMP(image.bitmap());
+    }
+    case OutputKind::Rgba: {
+        RgbaImage& image = raster();
+        return primova::exporter::exportBitmapData(image.bitmap());
+    }
+    }
+    return {};
+}
+
+} // namespace primova_tool

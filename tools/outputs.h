@@ -1,0 +1,53 @@
+// outputs.h - the kinds of output and the bytes of each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <primova/bitmap/rgba.h>
+#include <primova/model/model.h>
+
+#include "image.h"
+#include "render.h"
+#include "resize.h"
+
+namespace primova_tool {
+
+enum class OutputKind { Svg, Json, ShapeText, Png, Jpeg, Bmp, Rgba };
+
+struct OutputSpec {
+    std::string path; // "-" for standard output
+    OutputKind kind;
+};
+
+// Chooses the kind by extension ("-" is the SVG on standard output); throws
+// ToolError (status 2) for an unknown one.
+OutputSpec parseOutput(const std::string& path);
+bool isRaster(OutputKind kind);
+
+// Everything the outputs are made of.
+struct Picture {
+    std::vector<primova::ShapeResult> results; // on the working grid
+    Size inputSize;
+    Size workSize;
+    Size outputSize;              // of raster outputs
+    primova::rgba background;     // the starting colour, unless startImage
+    const RgbaImage* startImage;  // the starting picture as decoded, or null
+    ClipRect bounds;              // where shapes were placed and clipped, on the working grid
+};
+
+// Makes output bytes; the raster picture is drawn once and shared by all
+// raster outputs.
+class OutputMaker {
+public:
+    explicit OutputMaker(const Picture& picture) : m_picture(picture) {}
+    std::string make(OutputKind kind);
+    RgbaImage& raster();
+
+private:
+    const Picture& m_picture;
+    RgbaImage m_raster;
+    bool m_rasterReady = false;
+};
+
+} // namespace primova_tool

@@ -1,0 +1,38 @@
+// render.h - drawing the found shapes again at another size.
+//
+// The search works on a small copy of the photo; raster outputs are drawn by
+// rasterizing each shape anew at the output size with the library's own
+// rasterizer and blending, so edges stay sharp however large the output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <primova/model/model.h>
+#include <primova/rasterizer/scanline.h>
+#include <primova/shape/shape.h>
+
+#include "image.h"
+
+namespace primova_tool {
+
+// A copy of the shape with every coordinate and size multiplied by factor,
+// which maps it from the working grid to a grid factor times as large.
+std::shared_ptr<primova::Shape> scaledShape(const primova::Shape& shape, float factor);
+
+// Columns xMin to xMax - 1 and rows yMin to yMax - 1.
+struct ClipRect {
+    std::int32_t xMin, yMin, xMax, yMax;
+};
+
+// The runs of the shape drawn factor times as large, clipped to clip.
+// Lines, curves and polylines are one pixel wide on the working grid, so
+// they become strokes about factor pixels wide, as in the SVG.
+std::vector<primova::Scanline> rasterizeScaled(const primova::Shape& shape, float factor, ClipRect clip);
+
+// Blends every result, scaled by factor and clipped to clip, over the canvas
+// in list order.
+void drawResults(const std::vector<primova::ShapeResult>& results, float factor, ClipRect clip, RgbaImage& canvas);
+
+} // namespace primova_tool

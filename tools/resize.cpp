@@ -1,0 +1,129 @@
+// resize.cpp - separable tent-filter resampling on alpha-weighted colours.
+#include "resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace primova_tool {
+
+Size fitLongerSide(Size size, std::uint32_t longerSide)
+{
+    const std::uint32_t longer = std::max(size.width, size.height);
+    if (longer == 0)
+        return size;
+    const auto scaled = [&](std::uint32_t side) {
+        const double v = std::round(static_cast<double>(side) * longerSide / longer);
+        return static_cast<std::uint32_t>(std::max(1.0, v));
+    };
+    if (size.width >= size.height)
+        return {longerSide, scaled(size.height)};
+    return {scaled(size.width), longerSide};
+}
+
+namespace {
+
+// The source pixels and normalised weights that make one output pixel along
+// one axis.
+struct Taps {
+    std::uint32_t first = 0;
+    std::vector<double> weights;
+};
+
+std::vector<Taps> computeTaps(std::uint32_t inSize, std::uint32_t outSize)
+{
+    const double scale = static_cast<double>(inSize) / outSize;
+    const double support = std::max(1.0, scale);
+    std::vector<Taps> taps(outSize);
+    for (std::uint32_t i = 0; i < outSize; ++i) {
+        const double center = (i + 0.5) * scale;
+        const auto lo = static_cast<std::int64_t>(std::floor(center - support));
+        const auto hi = static_cast<std::int64_t>(std::ceil(center + support));
+        const std::int64_t first = std::max<std::int64_t>(lo, 0);
+        const std::int64_t last = std::min<std::int64_t>(hi, static_cast<std::int64_t>(inSize) - 1);
+        Taps& t = taps[i];
+        t.first = static_cast<std::uint32_t>(first);
+        double total = 0.0;
+        for (std::int64_t x = first; x <= last; ++x) {
+            const double w = std::max(0.0, 1.0 - std::fabs((x + 0.5 - center) / support));
+            t.weights.push_back(w);
+            total += w;
+        }
+        if (total <= 0.0) { // cannot happen with support >= 1, but stay safe
+            t.weights.assign(1, 1.0);
+            t.first = static_cast<std::uint32_t>(std::min<std::int64_t>(std::max<std::int64_t>(
+                static_cast<std::int64_t>(center), 0), static_cast<std::int64_t>(inSize) - 1));
+            total = 1.0;
+        }
+        for (double& w : t.weights)
+            w /= total;
+    }
+    return taps;
+}
+
+std::uint8_t toByte(double v)
+{
+    return static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, std::round(v))));
+}
+
+} // namespace
+
+RgbaImage resizeImage(const RgbaImage& image, std::uint32_t width, std::uint32_t height)
+{
+    if (width == image.width && height == image.height)
+        return image;
+
+    // Horizontal pass into alpha-weighted channels (r*a, g*a, b*a, a).
+    const std::vector<Taps> across = computeTaps(image.width, width);
+    std::vector<double> rows(std::size_t{width} * image.height * 4);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* in = image.pixels.data() + std::size_t{y} * image.width * 4;
+        double* out = rows.data() + std::size_t{y} * width * 4;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Taps& t = across[x];
+            double r = 0, g = 0, b = 0, a = 0;
+            for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                const std::uint8_t* p = in + (std::size_t{t.first} + k) * 4;
+                const double wa = t.weights[k] * p[3];
+                r += wa * p[0];
+                g += wa * p[1];
+                b += wa * p[2];
+                a += wa;
+            }
+            out[x * 4 + 0] = r;
+            out[x * 4 + 1] = g;
+            out[x * 4 + 2] = b;
+            out[x * 4 + 3] = a;
+        }
+    }
+
+    // Vertical pass, then back to straight alpha.
+    const std::vector<Taps> down = computeTaps(image.height, height);
+    RgbaImage result(width, height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const Taps& t = down[y];
+        std::uint8_t* out = result.pixels.data() + std::size_t{y} * width * 4;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            double r = 0, g = 0, b = 0, a = 0;
+            for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                const double* p = rows.data() + ((std::size_t{t.first} + k) * width + x) * 4;
+                const double w = t.weights[k];
+                r += w * p[0];
+                g += w * p[1];
+                b += w * p[2];
+                a += w * p[3];
+            }
+            if (a > 0.0) {
+                out[x * 4 + 0] = toByte(r / a);
+                out[x * 4 + 1] = toByte(g / a);
+                out[x * 4 + 2] = toByte(b / a);
+            } else {
+                out[x * 4 + 0] = out[x * 4 + 1] = out[x * 4 + 2] = 0;
+            }
+            out[x * 4 + 3] = toByte(a);
+        }
+    }
+    return result;
+}
+
+} // namespace primova_tool

@@ -1,0 +1,25 @@
+// svgdocument.h - the SVG output: the picture at the input's size, drawn in
+// the coordinates of the working copy.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <primova/bitmap/rgba.h>
+#include <primova/model/model.h>
+
+#include "render.h"
+#include "resize.h"
+
+namespace primova_tool {
+
+// width and height are the input's size and the viewBox is the working size,
+// so the shapes are written as found. The document starts with the starting
+// colour as a rectangle, or, when backgroundPng is not empty, with that PNG
+// embedded as an image stretched over the view; then come the shapes, written
+// by the library's element writer. Shapes are clipped to bounds as in the
+// search when bounds is not the whole picture.
+std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size inputSize, Size workSize,
+                             primova::rgba background, const std::string& backgroundPng, ClipRect bounds);
+
+} // namespace primova_tool

@@ -1,0 +1,505 @@
+// cli_test.cpp - runs the built primova binary as a user would: every output
+// kind, the SVG against the PNG through rsvg-convert, reproducibility, the
+// stopping rules, every refused input with its message and exit status, and
+// interrupts. Every case runs in its own temporary folder, which must hold
+// exactly the expected files afterwards.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <primova/commonutil.h>
+#include <primova/core/difference.h>
+
+#include "imagedecode.h"
+#include "imageencode.h"
+
+namespace fs = std::filesystem;
+using primova_tool::RgbaImage;
+
+namespace {
+
+const std::string tool = PRIMOVA_CLI_PATH;
+const std::string photo = std::string(PRIMOVA_TEST_DATA_DIR) + "/chelsea.png"; // 451 x 300
+// Small, quick searches unless a test needs more.
+const std::vector<std::string> quick = {"-n", "30", "-r", "64", "-j", "2"};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+RgbaImage decodeFile(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    return primova_tool::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1u << 30);
+}
+
+double difference(RgbaImage& a, RgbaImage& b)
+{
+    return primova::core::differenceFull(a.bitmap(), b.bitmap());
+}
+
+std::size_t count(const std::string& text, const std::string& piece)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+bool haveProgram(const std::string& name)
+{
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char work[] = "/tmp/primova-cli-XXXXXX";
+        char io[] = "/tmp/primova-cli-io-XXXXXX";
+        ASSERT_NE(::mkdtemp(work), nullptr);
+        ASSERT_NE(::mkdtemp(io), nullptr);
+        m_dir = work;
+        m_io = io;
+    }
+    void TearDown() override
+    {
+        fs::remove_all(m_dir);
+        fs::remove_all(m_io);
+    }
+
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::set<std::string> files() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // Starts the tool with standard output and error going to files.
+    pid_t start(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int in = ::open(input.c_str(), O_RDONLY);
+            const int out = ::open((m_io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open((m_io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+            std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::chdir(m_dir.c_str());
+            ::execv(tool.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    Result finish(pid_t pid) const
+    {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = readFile(m_io + "/out");
+        result.err = readFile(m_io + "/err");
+        return result;
+    }
+
+    Result run(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
+    {
+        return finish(start(args, input));
+    }
+
+    static std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more)
+    {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    std::string m_dir;
+    std::string m_io;
+};
+
+TEST_F(Cli, WritesEveryOutputKind)
+{
+    writeFile(path("old.txt"), "old");
+    ::chmod(path("old.txt").c_str(), 0640);
+    const Result r = run(with(quick, {photo, "-o", "a.svg", "-o", "a.png", "-o", "a.jpg", "-o", "a.bmp", "-o",
+                                      "a.rgba", "-o", "a.json", "-o", "old.txt"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("primova: 30 shapes, score 0."), std::string::npos) << r.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"a.svg", "a.png", "a.jpg", "a.bmp", "a.rgba", "a.json", "old.txt"}));
+
+    RgbaImage png = decodeFile(path("a.png"));
+    EXPECT_EQ(png.width, 451u);
+    EXPECT_EQ(png.height, 300u);
+    EXPECT_TRUE(readFile(path("a.rgba")) == std::string(png.pixels.begin(), png.pixels.end()));
+    RgbaImage jpeg = decodeFile(path("a.jpg"));
+    ASSERT_EQ(jpeg.width, 451u);
+    EXPECT_LT(difference(jpeg, png), 0.02);
+    const std::string bmp = readFile(path("a.bmp"));
+    EXPECT_EQ(bmp.size(), 54u + (451 * 3 + 3) * 300);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+
+    const std::string svg = readFile(path("a.svg"));
+    EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" standalone=\"no\"?>\n<svg ", 0), 0u);
+    EXPECT_NE(svg.find("width=\"451\" height=\"300\" viewBox=\"0 0 64 43\""), std::string::npos);
+    EXPECT_EQ(count(svg, " id=\""), 30u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    const std::string json = readFile(path("a.json"));
+    EXPECT_EQ(json.rfind("{\"shapes\":\n[{\"type\":", 0), 0u);
+    EXPECT_EQ(count(json, "\"type\":"), 30u);
+    const std::string text = readFile(path("old.txt"));
+    EXPECT_EQ(count(text, "\n"), 90u); // three lines per shape
+    struct stat info;
+    ASSERT_EQ(::stat(path("old.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u); // a replaced file keeps its mode
+
+    if (haveProgram("xmllint")) {
+        EXPECT_EQ(std::system(("xmllint --noout " + path("a.svg")).c_str()), 0);
+    }
+}
+
+TEST_F(Cli, SvgRenderedByRsvgConvertLooksLikeThePng)
+{
+    if (!haveProgram("rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert is not installed";
+    RgbaImage target = decodeFile(photo);
+    for (const char* outputSize : {"451", "902"}) {
+        SCOPED_TRACE(outputSize);
+        // Default kinds; a larger output re-rasterizes at twice the size.
+        const Result r = run({photo, "-n", "150", "-r", "128", "-j", "4", "-q", "--output-size", outputSize, "-o",
+                              "s.svg", "-o", "s.png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        RgbaImage png = decodeFile(path("s.png"));
+        const std::string size = std::to_string(png.width) + " -h " + std::to_string(png.height);
+        ASSERT_EQ(std::system(("rsvg-convert -w " + size + " " + path("s.svg") + " -o " + path("r.png")).c_str()), 0);
+        RgbaImage rendered = decodeFile(path("r.png"));
+        ASSERT_EQ(rendered.width, png.width);
+        ASSERT_EQ(rendered.height, png.height);
+        EXPECT_LT(difference(rendered, png), 0.025);
+        if (png.width == target.width) {
+            // And both resemble the photo: far closer than its flat average.
+            RgbaImage flat(target.width, target.height);
+            flat.bitmap().fill(primova::commonutil::getAverageImageColor(target.bitmap()));
+            EXPECT_LT(difference(png, target), 0.6 * difference(flat, target));
+        }
+    }
+}
+
+TEST_F(Cli, SameInputAndOptionsGiveTheSameBytes)
+{
+    const std::vector<std::string> outputs = {"svg", "png", "json", "jpg"};
+    for (const char* run_ : {"1", "2"}) {
+        std::vector<std::string> args = with(quick, {photo, "-j", "3", "--seed", "7"});
+        for (const std::string& kind : outputs)
+            args.insert(args.end(), {"-o", std::string("run") + run_ + "." + kind});
+        ASSERT_EQ(run(args).status, 0);
+    }
+    for (const std::string& kind : outputs)
+        EXPECT_TRUE(readFile(path("run1." + kind)) == readFile(path("run2." + kind))) << kind;
+}
+
+TEST_F(Cli, ReadsStandardInputAndWritesTheSvgToStandardOutput)
+{
+    const Result piped = run(with(quick, {"-", "-o", "-", "-q"}), photo);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.err.empty()) << piped.err;
+    const Result named = run(with(quick, {photo, "-o", "named.svg", "-q"}));
+    ASSERT_EQ(named.status, 0);
+    EXPECT_EQ(piped.out, readFile(path("named.svg")));
+}
+
+TEST_F(Cli, BackgroundStartImageAndBounds)
+{
+    Result r = run(with(quick, {photo, "-n", "3", "--background", "102030", "-o", "b.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(path("b.svg")).find("<rect x=\"0\" y=\"0\" width=\"64\" height=\"43\" fill=\"rgb(16,32,48)\" />"),
+              std::string::npos);
+
+    r = run(with(quick, {photo, "--start", std::string(PRIMOVA_TEST_DATA_DIR) + "/coffee.png", "-o", "s.svg", "-o",
+                         "s.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(path("s.svg")).find("<image x=\"0\" y=\"0\" width=\"64\" height=\"43\""), std::string::npos);
+    EXPECT_EQ(decodeFile(path("s.png")).width, 451u);
+
+    // Shapes stay in the left half: the right half keeps the background.
+    r = run(with(quick, {photo, "--bounds", "0,0,50,100", "--background", "336699", "-o", "l.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RgbaImage left = decodeFile(path("l.png"));
+    for (std::uint32_t y = 0; y < left.height; ++y)
+        for (std::uint32_t x = 227; x < left.width; ++x) {
+            const std::uint8_t* p = &left.pixels[(y * left.width + x) * 4];
+            ASSERT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0x33, 0x66, 0x99, 255})) << x << "," << y;
+        }
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+double field(const std::string& line, const std::string& name)
+{
+    const std::size_t at = line.find("\"" + name + "\":");
+    return at == std::string::npos ? -1.0 : std::stod(line.substr(at + name.size() + 3));
+}
+
+TEST_F(Cli, StopsWhenNoShapeHelpsAndAtTheTargetScore)
+{
+    // On a flat picture every shape is refused: the run ends after the cap
+    // of refused steps in a row instead of looping for 1000 kept shapes.
+    RgbaImage flat(40, 30);
+    flat.bitmap().fill({90, 90, 90, 255});
+    writeFile(path("flat.png"), primova_tool::encodePng(flat));
+    Result r = run({"flat.png", "-n", "1000", "-j", "2", "--candidates", "2", "--mutations", "5", "--log", "f.jsonl",
+                    "-o", "f.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> log = lines(readFile(path("f.jsonl")));
+    ASSERT_EQ(log.size(), 100u);
+    EXPECT_EQ(field(log.back(), "step"), 100);
+    EXPECT_EQ(field(log.back(), "shapes"), 0);
+    EXPECT_GE(field(log.back(), "elapsed"), 0);
+    EXPECT_NE(r.err.find("primova: stopped early: 100 steps in a row"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("primova: 0 shapes"), std::string::npos) << r.err;
+
+    r = run(with(quick, {photo, "-n", "1000", "--target-score", "0.09", "--log", "t.jsonl", "-o", "t.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    log = lines(readFile(path("t.jsonl")));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_LE(field(log.back(), "score"), 0.09);
+    EXPECT_GT(field(log[log.size() - 2], "score"), 0.09);
+    EXPECT_LT(field(log.back(), "shapes"), 1000);
+    EXPECT_EQ(count(readFile(path("t.svg")), " id=\""), static_cast<std::size_t>(field(log.back(), "shapes")));
+
+    r = run(with(quick, {photo, "-n", "1000000", "-r", "128", "--time-limit", "0.5", "--log", "l.jsonl", "-o", "l.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    log = lines(readFile(path("l.jsonl")));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_LT(field(log.back(), "shapes"), 1000000);
+    // Each step starts before the limit, so the one before the last ended
+    // before it, and the run stops soon after.
+    EXPECT_LT(field(log[log.size() - 2], "elapsed"), 0.5);
+    EXPECT_LT(field(log.back(), "elapsed"), 5.0);
+}
+
+TEST_F(Cli, ProgressAndQuiet)
+{
+    Result r = run(with(quick, {photo, "--progress", "plain", "-o", "p.svg"}));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.err, "/30 shapes, score"), 10u) << r.err;
+    r = run(with(quick, {photo, "-q", "-o", "p.svg"}));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--shapes"), std::string::npos);
+    r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "primova 1.0.0\n");
+}
+
+struct BadCase {
+    const char* name;
+    std::function<void(const std::string& dir)> setup; // writes in.png and friends
+    std::vector<std::string> args;                     // "-o out.png -o out.svg" is added unless noOutputs
+    int status;
+    const char* message;
+    bool noOutputs = false;
+};
+
+std::string photoBytes()
+{
+    return readFile(photo);
+}
+
+std::string tinyPng(std::uint32_t w, std::uint32_t h)
+{
+    RgbaImage image(w, h);
+    image.bitmap().fill({1, 2, 3, 255});
+    return primova_tool::encodePng(image);
+}
+
+void input(const std::string& dir, const std::string& bytes, const std::string& name = "in.png")
+{
+    writeFile(dir + "/" + name, bytes);
+}
+
+TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
+{
+    const auto jpeg = [] {
+        return primova_tool::encodeJpeg(decodeFile(photo), 90);
+    };
+    const std::vector<BadCase> cases = {
+        {"text file", [](auto d) { input(d, "hello\n"); }, {"in.png"}, 1,
+         "in.png: not a PNG or JPEG file (the supported formats are PNG and JPEG)"},
+        {"gif", [](auto d) { input(d, "GIF89a\1\0\1\0", "in.gif"); }, {"in.gif"}, 1, "in.gif: not a PNG or JPEG"},
+        {"empty file", [](auto d) { input(d, ""); }, {"in.png"}, 1, "in.png: file is empty"},
+        {"truncated png", [](auto d) { input(d, photoBytes().substr(0, 100000)); }, {"in.png"}, 1,
+         "in.png: corrupt or truncated PNG file"},
+        {"png without its end", [](auto d) { input(d, photoBytes().substr(0, photoBytes().size() - 12)); }, {"in.png"},
+         1, "in.png: corrupt or truncated PNG file"},
+        {"corrupt png",
+         [](auto d) {
+             std::string bytes = photoBytes();
+             bytes[bytes.size() / 2] ^= 0x55;
+             input(d, bytes);
+         },
+         {"in.png"}, 1, "in.png: corrupt or truncated PNG file"},
+        {"truncated jpeg", [&](auto d) { input(d, jpeg().substr(0, 20000), "in.jpg"); }, {"in.jpg"}, 1,
+         "in.jpg: corrupt or truncated JPEG file"},
+        {"jpeg without its end", [&](auto d) { input(d, jpeg().substr(0, jpeg().size() - 2), "in.jpg"); }, {"in.jpg"},
+         1, "in.jpg: corrupt or truncated JPEG file"},
+        {"1 x 1 picture", [](auto d) { input(d, tinyPng(1, 1)); }, {"in.png"}, 1,
+         "in.png: picture is 1 x 1 pixels after resizing; at least 2 x 2 are needed"},
+        {"a strip that resizes to one row", [](auto d) { input(d, tinyPng(600, 2)); }, {"in.png", "-r", "256"}, 1,
+         "in.png: picture is 256 x 1 pixels after resizing"},
+        {"too many pixels", [](auto) {}, {photo, "--max-pixels", "100000"}, 1,
+         "chelsea.png: picture is 451 x 300 pixels, more than the limit of 100000 (see --max-pixels)"},
+        {"missing input", [](auto) {}, {"nothing.png"}, 1, "nothing.png: cannot open: No such file or directory"},
+        {"input is a folder", [](auto d) { fs::create_directory(d + "/pics"); }, {"pics"}, 1,
+         "pics: cannot read: it is a folder"},
+        {"unknown output extension", [](auto) {}, {photo, "-o", "out.gif"}, 2,
+         "out.gif: unknown file extension .gif (use .svg, .png, .jpg, .bmp, .rgba, .json or .txt)"},
+        {"output is the input", [](auto d) { input(d, photoBytes()); }, {"in.png", "-o", "in.png"}, 2,
+         "in.png: is the input; refusing to overwrite it"},
+        {"output is the input by another name", [](auto d) { input(d, photoBytes()); }, {"in.png", "-o", "./in.png"},
+         2, "./in.png: is the input"},
+        {"output folder missing", [](auto) {}, {photo, "-o", "nope/out.png"}, 1,
+         "nope/out.png: cannot write: folder nope does not exist"},
+        {"no output", [](auto) {}, {photo}, 2, "primova: no output: give at least one -o FILE", true},
+        {"unknown option", [](auto) {}, {photo, "--frobnicate"}, 2, "--frobnicate"},
+        {"alpha out of range", [](auto) {}, {photo, "-a", "0"}, 2, "--alpha"},
+        {"no shapes", [](auto) {}, {photo, "-n", "0"}, 2, "--shapes"},
+        {"unknown kind", [](auto) {}, {photo, "-k", "triangle,hexagon"}, 2,
+         "--kinds: unknown shape kind 'hexagon' (choose from rectangle, rotated_rectangle"},
+        {"bad colour", [](auto) {}, {photo, "--background", "red"}, 2,
+         "--background: 'red' is not auto, RRGGBB or RRGGBBAA"},
+        {"three bounds", [](auto) {}, {photo, "--bounds", "10,10,90"}, 2, "--bounds"},
+        {"bounds too narrow", [](auto) {}, {photo, "-r", "64", "--bounds", "10,10,10.5,90"}, 2,
+         "--bounds: the rectangle is under 2 pixels wide or high"},
+        {"bad progress mode", [](auto) {}, {photo, "--progress", "loud"}, 2, "--progress"},
+        {"huge output size", [](auto) {}, {photo, "--output-size", "60000"}, 2,
+         "--output-size: raster outputs of 60000 x 39911 pixels are more than --max-pixels 100000000"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            fs::remove_all(entry.path());
+        c.setup(m_dir);
+        writeFile(path("out.png"), "old picture");
+        const std::set<std::string> before = files();
+        std::string inputBefore;
+        if (before.count("in.png"))
+            inputBefore = readFile(path("in.png"));
+
+        std::vector<std::string> args = c.args;
+        if (!c.noOutputs)
+            args.insert(args.end(), {"-o", "out.png", "-o", "out.svg"});
+        const Result r = run(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.rfind("primova: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(count(r.err, "\n"), c.status == 2 && r.err.find("--help") != std::string::npos ? 2u : 1u) << r.err;
+        EXPECT_EQ(files(), before);
+        EXPECT_TRUE(readFile(path("out.png")) == "old picture");
+        if (!inputBefore.empty()) {
+            EXPECT_TRUE(readFile(path("in.png")) == inputBefore);
+        }
+    }
+}
+
+class CliInterrupt : public Cli, public ::testing::WithParamInterface<int> {
+protected:
+    // Waits until the tool, started with -v, reports its settings: its
+    // handlers are installed and the search is about to start.
+    void waitForSearch() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (readFile(m_io + "/err").find("threads, seed") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+};
+
+TEST_P(CliInterrupt, FirstSignalWritesTheShapesSoFarAndExits130)
+{
+    const pid_t pid =
+        start({photo, "-v", "-n", "1000000", "-r", "200", "-j", "2", "-o", "i.svg", "-o", "i.png", "-o", "i.json"});
+    waitForSearch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, GetParam());
+    const Result r = finish(pid);
+    ASSERT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("primova: interrupted"), std::string::npos) << r.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"i.svg", "i.png", "i.json"}));
+    const std::size_t shapes = count(readFile(path("i.svg")), " id=\"");
+    EXPECT_GT(shapes, 0u);
+    EXPECT_EQ(count(readFile(path("i.json")), "\"type\":"), shapes);
+    EXPECT_EQ(decodeFile(path("i.png")).width, 451u);
+}
+
+TEST_P(CliInterrupt, SecondSignalQuitsAtOnceAndLeavesNoFile)
+{
+    writeFile(path("i.png"), "old picture");
+    // Full size and many candidates: one step takes far longer than the
+    // pause between the two signals, so the second one lands mid-step.
+    const pid_t pid = start({photo, "-v", "-r", "0", "-j", "1", "--candidates", "100000", "--mutations", "100000",
+                             "-o", "i.png", "-o", "i.svg"});
+    waitForSearch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, GetParam());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(pid, GetParam());
+    const Result r = finish(pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(count(r.err, "primova: interrupted"), 1u) << r.err;
+    EXPECT_EQ(r.err.find("wrote"), std::string::npos) << r.err;
+    EXPECT_EQ(files(), std::set<std::string>{"i.png"});
+    EXPECT_TRUE(readFile(path("i.png")) == "old picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+} // namespace
