@@ -51,6 +51,17 @@ void appendUnsigned(std::string& out, std::uint64_t value)
     out.append(buffer, result.ptr);
 }
 
+void appendChannels(std::string& out, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
+{
+    appendUnsigned(out, r);
+    out += ',';
+    appendUnsigned(out, g);
+    out += ',';
+    appendUnsigned(out, b);
+    out += ',';
+    appendUnsigned(out, a);
+}
+
 } // namespace detail
 } // namespace exporter
 } // namespace primova

@@ -24,13 +24,7 @@ std::string exportShapeArray(const std::vector<ShapeResult>& results)
             detail::appendGeneral(text, data[j]);
         }
         text += '\n';
-        detail::appendUnsigned(text, result.color.r);
-        text += ',';
-        detail::appendUnsigned(text, result.color.g);
-        text += ',';
-        detail::appendUnsigned(text, result.color.b);
-        text += ',';
-        detail::appendUnsigned(text, result.color.a);
+        detail::appendChannels(text, result.color.r, result.color.g, result.color.b, result.color.a);
         if (i + 1 != results.size())
             text += '\n';
     }

@@ -27,13 +27,7 @@ std::string exportShapeJson(const std::vector<ShapeResult>& results)
             detail::appendJsonNumber(text, data[j]);
         }
         text += "],\"color\":[";
-        detail::appendUnsigned(text, result.color.r);
-        text += ',';
-        detail::appendUnsigned(text, result.color.g);
-        text += ',';
-        detail::appendUnsigned(text, result.color.b);
-        text += ',';
-        detail::appendUnsigned(text, result.color.a);
+        detail::appendChannels(text, result.color.r, result.color.g, result.color.b, result.color.a);
         text += "],\"score\":";
         detail::appendJsonNumber(text, result.score);
         text += '}';
