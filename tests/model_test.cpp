@@ -19,6 +19,7 @@
 #include <primova/shape/rectangle.h>
 
 #include "model/modelimpl.h"
+#include "testshapes.h"
 
 using namespace primova;
 
