@@ -53,7 +53,7 @@ struct BlendTerms {
     std::uint32_t source[4]; // s * 65535
 };
 
-PRIMOVA_API BlendTerms makeBlendTerms(rgba color);
+BlendTerms makeBlendTerms(rgba color);
 
 // Image pointers and widths as the kernels need them.
 struct Plane {
@@ -86,16 +86,16 @@ struct KernelSet {
                                      std::size_t count);
 };
 
-PRIMOVA_API const KernelSet& plainKernels();
+const KernelSet& plainKernels();
 // Null when this build or this processor has no AVX2.
-PRIMOVA_API const KernelSet* avx2Kernels();
+const KernelSet* avx2Kernels();
 // The fastest set this processor runs.
-PRIMOVA_API const KernelSet& activeKernels();
+const KernelSet& activeKernels();
 
 // The fitted colour from channel sums, exactly as computeColor maps them.
-PRIMOVA_API rgba colorFromSums(const ChannelSums& sums, std::uint8_t alpha);
+rgba colorFromSums(const ChannelSums& sums, std::uint8_t alpha);
 
-PRIMOVA_API rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, std::uint8_t alpha,
+rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, std::uint8_t alpha,
               const KernelSet& kernels = activeKernels());
 
 // What the caller knows of a run list: Disjoint when no pixel is listed
@@ -104,22 +104,22 @@ enum class RunOverlap { Unknown, Disjoint };
 
 // True when no pixel of the runs is listed twice (runs must lie inside an
 // image of `height` rows).
-PRIMOVA_API bool runsAreDisjoint(const std::vector<Scanline>& lines, std::uint32_t height);
+bool runsAreDisjoint(const std::vector<Scanline>& lines, std::uint32_t height);
 
 // differencePartial(target, current, drawn, score, lines), where drawn is
 // current after drawLines(drawn, color, lines), computed without writing
 // any image.
-PRIMOVA_API double scoreDrawn(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, rgba color,
+double scoreDrawn(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, rgba color,
                   double score, RunOverlap overlap, const KernelSet& kernels = activeKernels());
 
 // defaultEnergyFunction without its scratch image: the same score, nothing
 // written.
-PRIMOVA_API double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
                            std::uint8_t alpha, double score, RunOverlap overlap,
                            const KernelSet& kernels = activeKernels());
 
 // The score from the previous one and the wrapped change of the total.
-PRIMOVA_API double scoreFromDelta(const Bitmap& target, double score, std::uint64_t delta);
+double scoreFromDelta(const Bitmap& target, double score, std::uint64_t delta);
 
 } // namespace detail
 } // namespace core
