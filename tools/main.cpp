@@ -50,15 +50,15 @@ bool sameFile(const std::string& a, const std::string& b)
     return fs::equivalent(a, b, error) && !error;
 }
 
-std::vector<OutputSpec> checkOutputs(const Options& o)
+std::vector<OutputRequest> checkOutputs(const Options& o)
 {
     if (o.outputs.size() > maxOutputs)
         throw ToolError("-o", "at most " + std::to_string(maxOutputs) + " outputs", exitUsage);
-    std::vector<OutputSpec> specs;
+    std::vector<OutputRequest> requests;
     std::set<std::string> seen;
     bool toStdout = false;
     for (const std::string& path : o.outputs) {
-        OutputSpec spec = parseOutput(path);
+        OutputRequest request = parseOutput(path);
         if (path == "-") {
             if (toStdout)
                 throw ToolError("-o -", "standard output given twice", exitUsage);
@@ -74,7 +74,7 @@ std::vector<OutputSpec> checkOutputs(const Options& o)
                 throw ToolError(path, "is also the --log file", exitUsage);
             checkWritable(path);
         }
-        specs.push_back(spec);
+        requests.push_back(request);
     }
     if (!o.log.empty()) {
         if (seen.count(normalPath(o.log)))
@@ -85,7 +85,7 @@ std::vector<OutputSpec> checkOutputs(const Options& o)
     }
     if (o.input == "-" && o.start == "-")
         throw ToolError("--start -", "standard input is already the input", exitUsage);
-    return specs;
+    return requests;
 }
 
 std::string sizeText(Size size)
@@ -131,7 +131,7 @@ int run(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
 
-    const std::vector<OutputSpec> specs = checkOutputs(o);
+    const std::vector<OutputRequest> requests = checkOutputs(o);
     installInterruptHandlers(o.quiet);
 
     // The input and the working copy.
@@ -151,7 +151,7 @@ int run(int argc, char** argv)
     Size outputSize = inputSize;
     if (o.outputSize > 0)
         outputSize = fitLongerSide(inputSize, o.outputSize);
-    const bool anyRaster = std::any_of(specs.begin(), specs.end(), [](const OutputSpec& s) { return isRaster(s.kind); });
+    const bool anyRaster = std::any_of(requests.begin(), requests.end(), [](const OutputRequest& s) { return isRaster(s.kind); });
     if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
         throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
                                              " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
@@ -208,14 +208,14 @@ int run(int argc, char** argv)
     OutputMaker maker(picture);
     std::vector<OutputFile> files;
     std::string standardOutput;
-    for (const OutputSpec& spec : specs) {
+    for (const OutputRequest& request : requests) {
         try {
-            if (spec.path == "-")
-                standardOutput = maker.make(spec.kind);
+            if (request.path == "-")
+                standardOutput = maker.make(request.kind);
             else
-                files.push_back({spec.path, maker.make(spec.kind)});
+                files.push_back({request.path, maker.make(request.kind)});
         } catch (const std::exception& e) {
-            throw ToolError(spec.path, e.what());
+            throw ToolError(request.path, e.what());
         }
     }
     if (!o.log.empty())

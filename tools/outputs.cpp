@@ -21,7 +21,7 @@ constexpr std::uint32_t maxEmbeddedSide = 1024;
 
 } // namespace
 
-OutputSpec parseOutput(const std::string& path)
+OutputRequest parseOutput(const std::string& path)
 {
     if (path == "-")
         return {path, OutputKind::Svg};

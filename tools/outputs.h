@@ -15,14 +15,14 @@ namespace primova_tool {
 
 enum class OutputKind { Svg, Json, ShapeText, Png, Jpeg, Bmp, Rgba };
 
-struct OutputSpec {
+struct OutputRequest {
     std::string path; // "-" for standard output
     OutputKind kind;
 };
 
 // Chooses the kind by extension ("-" is the SVG on standard output); throws
 // ToolError (status 2) for an unknown one.
-OutputSpec parseOutput(const std::string& path);
+OutputRequest parseOutput(const std::string& path);
 bool isRaster(OutputKind kind);
 
 // Everything the outputs are made of.

@@ -15,8 +15,8 @@
 #include "resize.h"
 
 using namespace primova_tool;
-using primova_tool_test::JpegSpec;
-using primova_tool_test::PngSpec;
+using primova_tool_test::JpegFixture;
+using primova_tool_test::PngFixture;
 using primova_tool_test::writeJpeg;
 using primova_tool_test::writePng;
 
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> pack(const std::vector<unsigned>& samples, int bitDept
 
 struct PngCase {
     const char* name;
-    std::function<void(PngSpec&, RgbaImage&)> make; // fills the file spec and the expected picture
+    std::function<void(PngFixture&, RgbaImage&)> make; // describes the PNG to write and fills the expected picture
 };
 
 void setPixel(RgbaImage& image, std::uint32_t x, std::uint32_t y, std::uint8_t r, std::uint8_t g, std::uint8_t b,
@@ -69,11 +69,11 @@ void setPixel(RgbaImage& image, std::uint32_t x, std::uint32_t y, std::uint8_t r
     p[0] = r, p[1] = g, p[2] = b, p[3] = a;
 }
 
-void truecolor(PngSpec& spec, RgbaImage& expected, bool alpha, int bitDepth)
+void truecolor(PngFixture& fixture, RgbaImage& expected, bool alpha, int bitDepth)
 {
     const RgbaImage ref = reference();
-    spec.colorType = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-    spec.bitDepth = bitDepth;
+    fixture.colorType = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    fixture.bitDepth = bitDepth;
     for (std::uint32_t y = 0; y < H; ++y) {
         std::vector<std::uint8_t> row;
         for (std::uint32_t x = 0; x < W; ++x) {
@@ -85,14 +85,14 @@ void truecolor(PngSpec& spec, RgbaImage& expected, bool alpha, int bitDepth)
             }
             setPixel(expected, x, y, p[0], p[1], p[2], alpha ? p[3] : 255);
         }
-        spec.rows.push_back(row);
+        fixture.rows.push_back(row);
     }
 }
 
-void grey(PngSpec& spec, RgbaImage& expected, int bitDepth, bool alpha)
+void grey(PngFixture& fixture, RgbaImage& expected, int bitDepth, bool alpha)
 {
-    spec.colorType = alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY;
-    spec.bitDepth = bitDepth;
+    fixture.colorType = alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY;
+    fixture.bitDepth = bitDepth;
     const unsigned maxValue = (1u << bitDepth) - 1;
     for (std::uint32_t y = 0; y < H; ++y) {
         std::vector<unsigned> samples;
@@ -109,37 +109,37 @@ void grey(PngSpec& spec, RgbaImage& expected, int bitDepth, bool alpha)
                     row.push_back(a);
             }
         }
-        spec.rows.push_back(bitDepth < 8 ? pack(samples, bitDepth) : row);
+        fixture.rows.push_back(bitDepth < 8 ? pack(samples, bitDepth) : row);
     }
 }
 
 const std::vector<PngCase>& pngCases()
 {
     static const std::vector<PngCase> cases = {
-        {"rgb8", [](PngSpec& s, RgbaImage& e) { truecolor(s, e, false, 8); }},
-        {"rgba8", [](PngSpec& s, RgbaImage& e) { truecolor(s, e, true, 8); }},
-        {"rgb16", [](PngSpec& s, RgbaImage& e) { truecolor(s, e, false, 16); }},
-        {"rgba16", [](PngSpec& s, RgbaImage& e) { truecolor(s, e, true, 16); }},
-        {"rgba8_interlaced", [](PngSpec& s, RgbaImage& e) { truecolor(s, e, true, 8), s.interlaced = true; }},
+        {"rgb8", [](PngFixture& s, RgbaImage& e) { truecolor(s, e, false, 8); }},
+        {"rgba8", [](PngFixture& s, RgbaImage& e) { truecolor(s, e, true, 8); }},
+        {"rgb16", [](PngFixture& s, RgbaImage& e) { truecolor(s, e, false, 16); }},
+        {"rgba16", [](PngFixture& s, RgbaImage& e) { truecolor(s, e, true, 16); }},
+        {"rgba8_interlaced", [](PngFixture& s, RgbaImage& e) { truecolor(s, e, true, 8), s.interlaced = true; }},
         {"rgb8_transparent_color",
-         [](PngSpec& s, RgbaImage& e) {
+         [](PngFixture& s, RgbaImage& e) {
              truecolor(s, e, false, 8);
              s.transparentColor = {0, 60, 0}; // pixel (0, 1)
              setPixel(e, 0, 1, 0, 60, 0, 0);
          }},
-        {"grey1", [](PngSpec& s, RgbaImage& e) { grey(s, e, 1, false); }},
-        {"grey2_interlaced", [](PngSpec& s, RgbaImage& e) { grey(s, e, 2, false), s.interlaced = true; }},
-        {"grey4", [](PngSpec& s, RgbaImage& e) { grey(s, e, 4, false); }},
-        {"grey8", [](PngSpec& s, RgbaImage& e) { grey(s, e, 8, false); }},
-        {"grey_alpha8", [](PngSpec& s, RgbaImage& e) { grey(s, e, 8, true); }},
+        {"grey1", [](PngFixture& s, RgbaImage& e) { grey(s, e, 1, false); }},
+        {"grey2_interlaced", [](PngFixture& s, RgbaImage& e) { grey(s, e, 2, false), s.interlaced = true; }},
+        {"grey4", [](PngFixture& s, RgbaImage& e) { grey(s, e, 4, false); }},
+        {"grey8", [](PngFixture& s, RgbaImage& e) { grey(s, e, 8, false); }},
+        {"grey_alpha8", [](PngFixture& s, RgbaImage& e) { grey(s, e, 8, true); }},
         {"grey8_transparent_value",
-         [](PngSpec& s, RgbaImage& e) {
+         [](PngFixture& s, RgbaImage& e) {
              grey(s, e, 8, false);
              s.transparentColor = {5}; // (x * 3 + y * 5) == 5 at (0, 1)
              setPixel(e, 0, 1, 5, 5, 5, 0);
          }},
         {"palette2_alpha",
-         [](PngSpec& s, RgbaImage& e) {
+         [](PngFixture& s, RgbaImage& e) {
              s.colorType = PNG_COLOR_TYPE_PALETTE;
              s.bitDepth = 2;
              s.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
@@ -156,7 +156,7 @@ const std::vector<PngCase>& pngCases()
              }
          }},
         {"palette8_interlaced",
-         [](PngSpec& s, RgbaImage& e) {
+         [](PngFixture& s, RgbaImage& e) {
              s.colorType = PNG_COLOR_TYPE_PALETTE;
              s.interlaced = true;
              for (int i = 0; i < 256; ++i)
@@ -178,14 +178,14 @@ const std::vector<PngCase>& pngCases()
 
 std::string pngFile(const PngCase& c, RgbaImage* expected = nullptr)
 {
-    PngSpec spec;
-    spec.width = W;
-    spec.height = H;
+    PngFixture fixture;
+    fixture.width = W;
+    fixture.height = H;
     RgbaImage e(W, H);
-    c.make(spec, e);
+    c.make(fixture, e);
     if (expected)
         *expected = e;
-    return writePng(spec);
+    return writePng(fixture);
 }
 
 TEST(PngDecode, EveryColourTypeDepthPaletteAndInterlacingGivesExactRgba)
@@ -260,17 +260,17 @@ std::vector<std::uint8_t> gradient(std::uint32_t w, std::uint32_t h, int compone
     return samples;
 }
 
-JpegSpec rgbJpeg(bool progressive)
+JpegFixture rgbJpeg(bool progressive)
 {
-    JpegSpec spec;
-    spec.width = 32;
-    spec.height = 24;
-    spec.inputComponents = 3;
-    spec.inputColorSpace = JCS_RGB;
-    spec.fileColorSpace = JCS_YCbCr;
-    spec.progressive = progressive;
-    spec.samples = gradient(32, 24, 3);
-    return spec;
+    JpegFixture fixture;
+    fixture.width = 32;
+    fixture.height = 24;
+    fixture.inputComponents = 3;
+    fixture.inputColorSpace = JCS_RGB;
+    fixture.fileColorSpace = JCS_YCbCr;
+    fixture.progressive = progressive;
+    fixture.samples = gradient(32, 24, 3);
+    return fixture;
 }
 
 double meanAbsoluteError(const RgbaImage& decoded, const std::vector<std::uint8_t>& rgb)
@@ -286,16 +286,16 @@ TEST(JpegDecode, BaselineProgressiveAndGreyComeOutAsOpaqueRgba)
 {
     for (bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        const JpegSpec spec = rgbJpeg(progressive);
-        const RgbaImage decoded = decode(writeJpeg(spec));
+        const JpegFixture fixture = rgbJpeg(progressive);
+        const RgbaImage decoded = decode(writeJpeg(fixture));
         ASSERT_EQ(decoded.width, 32u);
         ASSERT_EQ(decoded.height, 24u);
-        EXPECT_LT(meanAbsoluteError(decoded, spec.samples), 3.0);
+        EXPECT_LT(meanAbsoluteError(decoded, fixture.samples), 3.0);
         for (std::size_t i = 3; i < decoded.pixels.size(); i += 4)
             ASSERT_EQ(decoded.pixels[i], 255);
     }
 
-    JpegSpec grey;
+    JpegFixture grey;
     grey.width = 16;
     grey.height = 8;
     grey.inputComponents = 1;
@@ -324,14 +324,14 @@ TEST(JpegDecode, AdobeCmykAndYcckBecomeRgb)
         }
     for (int fileSpace : {JCS_CMYK, JCS_YCCK}) {
         SCOPED_TRACE(fileSpace == JCS_CMYK ? "CMYK" : "YCCK");
-        JpegSpec spec;
-        spec.width = spec.height = 16;
-        spec.inputComponents = 4;
-        spec.inputColorSpace = JCS_CMYK;
-        spec.fileColorSpace = fileSpace;
-        spec.quality = 100;
-        spec.samples = cmyk;
-        const RgbaImage decoded = decode(writeJpeg(spec));
+        JpegFixture fixture;
+        fixture.width = fixture.height = 16;
+        fixture.inputComponents = 4;
+        fixture.inputColorSpace = JCS_CMYK;
+        fixture.fileColorSpace = fileSpace;
+        fixture.quality = 100;
+        fixture.samples = cmyk;
+        const RgbaImage decoded = decode(writeJpeg(fixture));
         const std::uint8_t* red = &decoded.pixels[(4 * 16 + 2) * 4];
         const std::uint8_t* grey = &decoded.pixels[(4 * 16 + 12) * 4];
         EXPECT_NEAR(red[0], 255, 4);
@@ -422,14 +422,14 @@ TEST(Encode, PngRoundTripsAndDropsAlphaOnlyWhenOpaque)
 
 TEST(Encode, JpegDecodesCloseToTheSource)
 {
-    const JpegSpec spec = rgbJpeg(false);
-    RgbaImage image(spec.width, spec.height);
-    for (std::size_t i = 0, j = 0; j < spec.samples.size(); i += 4, j += 3) {
-        std::memcpy(&image.pixels[i], &spec.samples[j], 3);
+    const JpegFixture fixture = rgbJpeg(false);
+    RgbaImage image(fixture.width, fixture.height);
+    for (std::size_t i = 0, j = 0; j < fixture.samples.size(); i += 4, j += 3) {
+        std::memcpy(&image.pixels[i], &fixture.samples[j], 3);
         image.pixels[i + 3] = 255;
     }
     const RgbaImage decoded = decode(encodeJpeg(image, 92));
-    EXPECT_LT(meanAbsoluteError(decoded, spec.samples), 3.0);
+    EXPECT_LT(meanAbsoluteError(decoded, fixture.samples), 3.0);
 }
 
 TEST(Resize, SizesFollowTheLongerSide)

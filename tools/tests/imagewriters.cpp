@@ -21,7 +21,7 @@ void noFlush(png_structp) {}
 
 } // namespace
 
-std::string writePng(const PngSpec& spec)
+std::string writePng(const PngFixture& fixture)
 {
     std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -31,29 +31,29 @@ std::string writePng(const PngSpec& spec)
         std::abort();
     }
     png_set_write_fn(png, &bytes, appendBytes, noFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colorType,
+                 fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (std::size_t i = 0; i + 2 < fixture.palette.size(); i += 3)
+        palette.push_back({fixture.palette[i], fixture.palette[i + 1], fixture.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (!spec.transparentColor.empty()) {
+    if (!fixture.paletteAlpha.empty())
+        png_set_tRNS(png, info, fixture.paletteAlpha.data(), static_cast<int>(fixture.paletteAlpha.size()), nullptr);
+    if (!fixture.transparentColor.empty()) {
         png_color_16 color{};
-        if (spec.transparentColor.size() == 1) {
-            color.gray = spec.transparentColor[0];
+        if (fixture.transparentColor.size() == 1) {
+            color.gray = fixture.transparentColor[0];
         } else {
-            color.red = spec.transparentColor[0];
-            color.green = spec.transparentColor[1];
-            color.blue = spec.transparentColor[2];
+            color.red = fixture.transparentColor[0];
+            color.green = fixture.transparentColor[1];
+            color.blue = fixture.transparentColor[2];
         }
         png_set_tRNS(png, info, nullptr, 0, &color);
     }
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows)
+    for (const auto& row : fixture.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -61,7 +61,7 @@ std::string writePng(const PngSpec& spec)
     return bytes;
 }
 
-std::string writeJpeg(const JpegSpec& spec)
+std::string writeJpeg(const JpegFixture& fixture)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr error;
@@ -70,19 +70,19 @@ std::string writeJpeg(const JpegSpec& spec)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = spec.width;
-    cinfo.image_height = spec.height;
-    cinfo.input_components = spec.inputComponents;
-    cinfo.in_color_space = static_cast<J_COLOR_SPACE>(spec.inputColorSpace);
+    cinfo.image_width = fixture.width;
+    cinfo.image_height = fixture.height;
+    cinfo.input_components = fixture.inputComponents;
+    cinfo.in_color_space = static_cast<J_COLOR_SPACE>(fixture.inputColorSpace);
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, static_cast<J_COLOR_SPACE>(spec.fileColorSpace));
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    if (spec.progressive)
+    jpeg_set_colorspace(&cinfo, static_cast<J_COLOR_SPACE>(fixture.fileColorSpace));
+    jpeg_set_quality(&cinfo, fixture.quality, TRUE);
+    if (fixture.progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(spec.samples.data() +
-                                            std::size_t{cinfo.next_scanline} * spec.width * spec.inputComponents);
+        JSAMPROW row = const_cast<JSAMPROW>(fixture.samples.data() +
+                                            std::size_t{cinfo.next_scanline} * fixture.width * fixture.inputComponents);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -9,7 +9,7 @@
 
 namespace primova_tool_test {
 
-struct PngSpec {
+struct PngFixture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int colorType = 0; // PNG_COLOR_TYPE_*
@@ -20,9 +20,9 @@ struct PngSpec {
     std::vector<std::uint8_t> paletteAlpha;         // tRNS for palettes
     std::vector<std::uint16_t> transparentColor;    // tRNS for grey (1 value) or RGB (3 values)
 };
-std::string writePng(const PngSpec& spec);
+std::string writePng(const PngFixture& fixture);
 
-struct JpegSpec {
+struct JpegFixture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int inputComponents = 3;   // 1 grey, 3 RGB, 4 CMYK
@@ -32,6 +32,6 @@ struct JpegSpec {
     int quality = 95;
     std::vector<std::uint8_t> samples; // width * height * inputComponents
 };
-std::string writeJpeg(const JpegSpec& spec);
+std::string writeJpeg(const JpegFixture& fixture);
 
 } // namespace primova_tool_test
