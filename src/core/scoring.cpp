@@ -59,8 +59,11 @@ inline std::uint8_t blendPlain(std::uint32_t d, std::uint32_t source, std::uint3
     return static_cast<std::uint8_t>(((d * aa + source) / 65535u) >> 8);
 }
 
-std::uint64_t blendDeltaPlain(Plane target, Plane current, const Scanline* runs, std::size_t count,
-                              const BlendTerms& terms)
+// The change of the total when the runs are blended over current; with
+// Store, each blended pixel is also written to out.
+template <bool Store>
+std::uint64_t blendDeltaRuns(Plane target, Plane current, std::uint8_t* out, std::uint32_t outWidth,
+                             const Scanline* runs, std::size_t count, const BlendTerms& terms)
 {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -69,11 +72,18 @@ std::uint64_t blendDeltaPlain(Plane target, Plane current, const Scanline* runs,
             continue;
         const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
         const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
+        std::uint8_t* o = Store ? out + offsetOf(run.x1, run.y, outWidth) : nullptr;
         std::int64_t delta = 0;
         for (std::int32_t x = run.x1; x <= run.x2; ++x, t += 4, c += 4) {
             std::int32_t change = 0;
-            for (int k = 0; k < 4; ++k)
-                change += squareChange(t[k], c[k], blendPlain(c[k], terms.source[k], terms.aa));
+            for (int k = 0; k < 4; ++k) {
+                const std::uint8_t value = blendPlain(c[k], terms.source[k], terms.aa);
+                change += squareChange(t[k], c[k], value);
+                if (Store)
+                    o[k] = value;
+            }
+            if (Store)
+                o += 4;
             delta += change;
         }
         total += std::uint64_t(delta);
@@ -81,30 +91,16 @@ std::uint64_t blendDeltaPlain(Plane target, Plane current, const Scanline* runs,
     return total;
 }
 
+std::uint64_t blendDeltaPlain(Plane target, Plane current, const Scanline* runs, std::size_t count,
+                              const BlendTerms& terms)
+{
+    return blendDeltaRuns<false>(target, current, nullptr, 0, runs, count, terms);
+}
+
 std::uint64_t blendDeltaStorePlain(Plane target, Plane current, std::uint8_t* out, std::uint32_t outWidth,
                                    const Scanline* runs, std::size_t count, const BlendTerms& terms)
 {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
-            continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        std::uint8_t* o = out + offsetOf(run.x1, run.y, outWidth);
-        std::int64_t delta = 0;
-        for (std::int32_t x = run.x1; x <= run.x2; ++x, t += 4, c += 4, o += 4) {
-            std::int32_t change = 0;
-            for (int k = 0; k < 4; ++k) {
-                const std::uint8_t value = blendPlain(c[k], terms.source[k], terms.aa);
-                change += squareChange(t[k], c[k], value);
-                o[k] = value;
-            }
-            delta += change;
-        }
-        total += std::uint64_t(delta);
-    }
-    return total;
+    return blendDeltaRuns<true>(target, current, out, outWidth, runs, count, terms);
 }
 
 void blendPlainRuns(std::uint8_t* image, std::uint32_t width, const Scanline* runs, std::size_t count,
@@ -373,12 +369,10 @@ double scoreDrawn(const Bitmap& target, const Bitmap& current, const std::vector
 {
     const BlendTerms terms = makeBlendTerms(color);
     const Plane t = planeOf(target), c = planeOf(current);
-    if (overlap == RunOverlap::Disjoint)
+    if (overlap == RunOverlap::Disjoint || runsAreDisjoint(lines, current.getHeight()))
         return scoreFromDelta(target, score, kernels.blendDelta(t, c, lines.data(), lines.size(), terms));
+    // runsAreDisjoint left this thread's scratch holding the sorted runs.
     OverlapScratch& scratch = overlapScratch();
-    if (rowsAreDistinct(lines, current.getHeight(), scratch) || pixelsAreDistinct(lines, scratch) ||
-        sortedAreDisjoint(lines, scratch.sorted))
-        return scoreFromDelta(target, score, kernels.blendDelta(t, c, lines.data(), lines.size(), terms));
     return scoreFromDelta(target, score, overlappingDelta(t, c, scratch.sorted, color, terms, scratch, kernels));
 }
 

@@ -2,9 +2,10 @@
 //
 // rasterizeInto(shape, bounds, runs) replaces the contents of runs with
 // exactly what rasterize(shape, xMin, yMin, xMax, yMax) returns, so a search
-// can reuse one buffer (and one set of scratch buffers) for every candidate. It returns true when no pixel is
-// listed twice (always for the kinds with one run per row; for lines and
-// paths, unless a column was clamped onto the border).
+// can reuse one run buffer and one set of scratch buffers for every
+// candidate. It returns true when no pixel is listed twice (always for the
+// kinds with one run per row; for lines and paths, unless a column was
+// clamped onto the border).
 #pragma once
 
 #include <vector>

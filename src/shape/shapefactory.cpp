@@ -16,6 +16,13 @@
 namespace primova {
 namespace {
 
+// One of the nine kinds, as randomShape() draws it.
+ShapeTypes drawAnyKind()
+{
+    return allShapes[static_cast<std::size_t>(
+        commonutil::randomRange(0, static_cast<std::int32_t>(allShapes.size()) - 1))];
+}
+
 // Fills the three slots with the per-kind functions of T, each carrying the
 // bounds by value and nothing else, so clones may be used on any thread.
 template <typename T>
@@ -72,8 +79,7 @@ ShapeTypes drawShapeKind(ShapeTypes types)
             candidates[count++] = kind;
     }
     if (count == 0)
-        return allShapes[static_cast<std::size_t>(
-            commonutil::randomRange(0, static_cast<std::int32_t>(allShapes.size()) - 1))];
+        return drawAnyKind();
     return candidates[commonutil::randomRange(0, count - 1)];
 }
 
@@ -113,8 +119,7 @@ std::shared_ptr<Shape> DefaultShapeCreator::operator()() const
 
 std::shared_ptr<Shape> randomShape()
 {
-    const std::int32_t index = commonutil::randomRange(0, static_cast<std::int32_t>(allShapes.size()) - 1);
-    return create(allShapes[static_cast<std::size_t>(index)]);
+    return create(drawAnyKind());
 }
 
 std::shared_ptr<Shape> randomShapeOf(ShapeTypes types)

@@ -22,6 +22,42 @@ void scaleAbout(float& x, float& y, float mx, float my, float factor)
     y = (y - my) * factor + my;
 }
 
+// Scales the segment (ax, ay)-(bx, by) about its midpoint. Float addition
+// commutes exactly, so the order of the two ends does not matter.
+void scaleAboutMidpoint(float& ax, float& ay, float& bx, float& by, float factor)
+{
+    const float mx = (ax + bx) * 0.5f;
+    const float my = (ay + by) * 0.5f;
+    scaleAbout(ax, ay, mx, my, factor);
+    scaleAbout(bx, by, mx, my, factor);
+}
+
+// The kinds held as two corners or two ends, x1, y1, x2, y2.
+template <class TwoPoints>
+void translateTwoPoints(TwoPoints& shape, float dx, float dy)
+{
+    shape.x1 += dx;
+    shape.y1 += dy;
+    shape.x2 += dx;
+    shape.y2 += dy;
+}
+
+// The kinds held by their centre x, y.
+template <class Centred>
+void translateCentre(Centred& shape, float dx, float dy)
+{
+    shape.x += dx;
+    shape.y += dy;
+}
+
+// The ellipse kinds: radii scale, the centre and the angle stay.
+template <class Oval>
+void scaleRadii(Oval& shape, float factor)
+{
+    shape.rx = shape.rx * factor;
+    shape.ry = shape.ry * factor;
+}
+
 // Turns (x, y) about the origin; s and c are the sine and cosine of the angle.
 void rotateAboutOrigin(float& x, float& y, float s, float c)
 {
@@ -47,18 +83,12 @@ float wrapDegrees(float angle, float delta)
 
 void translate(Rectangle& shape, float dx, float dy)
 {
-    shape.x1 += dx;
-    shape.y1 += dy;
-    shape.x2 += dx;
-    shape.y2 += dy;
+    translateTwoPoints(shape, dx, dy);
 }
 
 void translate(RotatedRectangle& shape, float dx, float dy)
 {
-    shape.x1 += dx;
-    shape.y1 += dy;
-    shape.x2 += dx;
-    shape.y2 += dy;
+    translateTwoPoints(shape, dx, dy);
 }
 
 void translate(Triangle& shape, float dx, float dy)
@@ -73,28 +103,22 @@ void translate(Triangle& shape, float dx, float dy)
 
 void translate(Ellipse& shape, float dx, float dy)
 {
-    shape.x += dx;
-    shape.y += dy;
+    translateCentre(shape, dx, dy);
 }
 
 void translate(RotatedEllipse& shape, float dx, float dy)
 {
-    shape.x += dx;
-    shape.y += dy;
+    translateCentre(shape, dx, dy);
 }
 
 void translate(Circle& shape, float dx, float dy)
 {
-    shape.x += dx;
-    shape.y += dy;
+    translateCentre(shape, dx, dy);
 }
 
 void translate(Line& shape, float dx, float dy)
 {
-    shape.x1 += dx;
-    shape.y1 += dy;
-    shape.x2 += dx;
-    shape.y2 += dy;
+    translateTwoPoints(shape, dx, dy);
 }
 
 void translate(QuadraticBezier& shape, float dx, float dy)
@@ -135,18 +159,12 @@ void translate(Shape& shape, float dx, float dy)
 
 void scale(Rectangle& shape, float factor)
 {
-    const float mx = (shape.x1 + shape.x2) * 0.5f;
-    const float my = (shape.y1 + shape.y2) * 0.5f;
-    scaleAbout(shape.x1, shape.y1, mx, my, factor);
-    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+    scaleAboutMidpoint(shape.x1, shape.y1, shape.x2, shape.y2, factor);
 }
 
 void scale(RotatedRectangle& shape, float factor)
 {
-    const float mx = (shape.x1 + shape.x2) * 0.5f;
-    const float my = (shape.y1 + shape.y2) * 0.5f;
-    scaleAbout(shape.x1, shape.y1, mx, my, factor);
-    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+    scaleAboutMidpoint(shape.x1, shape.y1, shape.x2, shape.y2, factor);
 }
 
 void scale(Triangle& shape, float factor)
@@ -161,14 +179,12 @@ void scale(Triangle& shape, float factor)
 
 void scale(Ellipse& shape, float factor)
 {
-    shape.rx = shape.rx * factor;
-    shape.ry = shape.ry * factor;
+    scaleRadii(shape, factor);
 }
 
 void scale(RotatedEllipse& shape, float factor)
 {
-    shape.rx = shape.rx * factor;
-    shape.ry = shape.ry * factor;
+    scaleRadii(shape, factor);
 }
 
 void scale(Circle& shape, float factor)
@@ -178,10 +194,7 @@ void scale(Circle& shape, float factor)
 
 void scale(Line& shape, float factor)
 {
-    const float mx = (shape.x1 + shape.x2) * 0.5f;
-    const float my = (shape.y1 + shape.y2) * 0.5f;
-    scaleAbout(shape.x1, shape.y1, mx, my, factor);
-    scaleAbout(shape.x2, shape.y2, mx, my, factor);
+    scaleAboutMidpoint(shape.x1, shape.y1, shape.x2, shape.y2, factor);
 }
 
 void scale(QuadraticBezier& shape, float factor)
@@ -213,10 +226,7 @@ void scale(Polyline& shape, float factor)
         }
         auto p = points[i];
         auto q = points[i + 1];
-        const float mx = (q.first + p.first) * 0.5f;
-        const float my = (q.second + p.second) * 0.5f;
-        scaleAbout(p.first, p.second, mx, my, factor);
-        scaleAbout(q.first, q.second, mx, my, factor);
+        scaleAboutMidpoint(p.first, p.second, q.first, q.second, factor);
         scaled.push_back(p);
         scaled.push_back(q);
     }
