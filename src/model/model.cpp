@@ -275,4 +275,9 @@ void Model::setSeed(std::uint32_t seed)
     m_impl->setSeed(seed);
 }
 
+void Model::setThreadLimit(std::uint32_t limit)
+{
+    m_impl->m_threadLimit.store(limit);
+}
+
 } // namespace primova

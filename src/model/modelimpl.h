@@ -64,6 +64,7 @@ public:
     double m_currentScore;
     std::atomic<std::uint32_t> m_seedBase;
     std::atomic<std::uint32_t> m_seedCounter;
+    std::atomic<std::uint32_t> m_threadLimit{0};
 };
 
 } // namespace primova

@@ -27,6 +27,7 @@ std::vector<ShapeResult> ImageRunner::step(const ImageRunnerOptions& options, Sh
     // Setting the base does not restart the sequence: the model's seed
     // counter keeps advancing, so equal options still give fresh seeds.
     m_model->setSeed(options.randomSeed);
+    m_model->setThreadLimit(options.threadLimit);
     return m_model->step(shapeCreator, options.opacity, options.candidateCount, options.mutationLimit,
                          options.threadCount, energyFunction, acceptancePrecondition);
 }

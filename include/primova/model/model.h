@@ -66,6 +66,9 @@ public:
     // The running score of the current image against the target.
     double getCurrentScore() const;
     void setSeed(std::uint32_t seed);
+    // Caps the threads that run a step's searches (0: every hardware
+    // thread). Only speed depends on it, never a result.
+    void setThreadLimit(std::uint32_t limit);
 
 private:
     std::unique_ptr<ModelImpl> m_impl;

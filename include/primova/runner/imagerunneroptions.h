@@ -1,8 +1,12 @@
 // primova/runner/imagerunneroptions.h - the options of one ImageRunner step.
 //
 // Defaults (a good picture quickly): all nine kinds, opacity 128, 50 random
-// candidates, hill climbs ending after 100 failed mutations, seed 0, all
-// hardware threads, placement bounds off.
+// candidates, hill climbs ending after 100 failed mutations, seed 0, one
+// search per hardware thread, placement bounds off, all hardware threads.
+//
+// threadCount is the number of searches per step and decides the shapes;
+// threadLimit only caps the operating-system threads that run them (0: as
+// many as the hardware runs at once) and never changes a result.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,7 @@ struct ImageRunnerOptions {
     std::uint32_t randomSeed = 0;
     std::uint32_t threadCount = 0;
     ImageRunnerShapeBoundsOptions placementBounds = {false, 0.0, 0.0, 100.0, 100.0};
+    std::uint32_t threadLimit = 0;
 };
 
 } // namespace primova
