@@ -13,14 +13,21 @@
 // none, with the default energy computed without a scratch image.
 #include <primova/core/hillclimb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <primova/shape/shapemutator.h>
 #include <primova/shape/shapes.h>
 
+#include "commonutil/randomsource.h"
+#include "commonutil/wait.h"
+#include "core/drafts.h"
 #include "core/scoring.h"
 #include "core/search.h"
+#include "core/shapevalues.h"
 #include "fatal.h"
 #include "rasterizer/rasterizeinto.h"
 #include "shape/defaultcreator.h"
@@ -110,127 +117,48 @@ State climb(const State& start, std::uint32_t mutationLimit, const Scoring& scor
 
 // ---- The value path, for the default shape creator. ----
 
-// One value of every kind; a candidate uses the one of its kind.
-struct ShapeValues {
-    Rectangle rectangle;
-    RotatedRectangle rotatedRectangle;
-    Triangle triangle;
-    Ellipse ellipse;
-    RotatedEllipse rotatedEllipse;
-    Circle circle;
-    Line line;
-    QuadraticBezier quadraticBezier;
-    Polyline polyline;
-
-    Rectangle& get(Rectangle*) { return rectangle; }
-    RotatedRectangle& get(RotatedRectangle*) { return rotatedRectangle; }
-    Triangle& get(Triangle*) { return triangle; }
-    Ellipse& get(Ellipse*) { return ellipse; }
-    RotatedEllipse& get(RotatedEllipse*) { return rotatedEllipse; }
-    Circle& get(Circle*) { return circle; }
-    Line& get(Line*) { return line; }
-    QuadraticBezier& get(QuadraticBezier*) { return quadraticBezier; }
-    Polyline& get(Polyline*) { return polyline; }
-};
-
-// Calls visit(T*) with a null pointer of the class of the kind.
-template <typename Visit>
-decltype(auto) withKind(ShapeTypes kind, Visit&& visit)
-{
-    switch (kind) {
-    case RECTANGLE:
-        return visit(static_cast<Rectangle*>(nullptr));
-    case ROTATED_RECTANGLE:
-        return visit(static_cast<RotatedRectangle*>(nullptr));
-    case TRIANGLE:
-        return visit(static_cast<Triangle*>(nullptr));
-    case ELLIPSE:
-        return visit(static_cast<Ellipse*>(nullptr));
-    case ROTATED_ELLIPSE:
-        return visit(static_cast<RotatedEllipse*>(nullptr));
-    case CIRCLE:
-        return visit(static_cast<Circle*>(nullptr));
-    case LINE:
-        return visit(static_cast<Line*>(nullptr));
-    case QUADRATIC_BEZIER:
-        return visit(static_cast<QuadraticBezier*>(nullptr));
-    case POLYLINE:
-        return visit(static_cast<Polyline*>(nullptr));
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type");
-    return visit(static_cast<Rectangle*>(nullptr));
-}
-
-// Copies the geometry only: the values of the search never have slots.
-void copyGeometry(Rectangle& to, const Rectangle& from)
-{
-    to.x1 = from.x1, to.y1 = from.y1, to.x2 = from.x2, to.y2 = from.y2;
-}
-void copyGeometry(RotatedRectangle& to, const RotatedRectangle& from)
-{
-    to.x1 = from.x1, to.y1 = from.y1, to.x2 = from.x2, to.y2 = from.y2, to.angle = from.angle;
-}
-void copyGeometry(Triangle& to, const Triangle& from)
-{
-    to.x1 = from.x1, to.y1 = from.y1, to.x2 = from.x2, to.y2 = from.y2, to.x3 = from.x3, to.y3 = from.y3;
-}
-void copyGeometry(Ellipse& to, const Ellipse& from)
-{
-    to.x = from.x, to.y = from.y, to.rx = from.rx, to.ry = from.ry;
-}
-void copyGeometry(RotatedEllipse& to, const RotatedEllipse& from)
-{
-    to.x = from.x, to.y = from.y, to.rx = from.rx, to.ry = from.ry, to.angle = from.angle;
-}
-void copyGeometry(Circle& to, const Circle& from)
-{
-    to.x = from.x, to.y = from.y, to.r = from.r;
-}
-void copyGeometry(Line& to, const Line& from)
-{
-    to.x1 = from.x1, to.y1 = from.y1, to.x2 = from.x2, to.y2 = from.y2;
-}
-void copyGeometry(QuadraticBezier& to, const QuadraticBezier& from)
-{
-    to.cx = from.cx, to.cy = from.cy, to.x1 = from.x1, to.y1 = from.y1, to.x2 = from.x2, to.y2 = from.y2;
-}
-void copyGeometry(Polyline& to, const Polyline& from)
-{
-    to.points = from.points; // reuses the capacity
-}
-
-// A fresh shape of the factory: all geometry 0, no points.
-template <typename T>
-void makeFresh(T& shape)
-{
-    copyGeometry(shape, T());
-}
-void makeFresh(Polyline& shape)
-{
-    shape.points.clear(); // keeps the capacity
-}
-
 class ValueSearch {
 public:
-    ValueSearch(const DefaultShapeCreator& creator, std::uint8_t alpha, const Scoring& scoring)
+    ValueSearch(const DefaultShapeCreator& creator, std::uint8_t alpha, const Scoring& scoring, SharedDrafts* shared,
+                DraftChannel* channel)
         : m_creator(creator),
           m_bounds{creator.xMin, creator.yMin, creator.xMax, creator.yMax},
           m_alpha(alpha),
-          m_scoring(scoring)
+          m_scoring(scoring),
+          m_shared(shared),
+          m_channel(channel)
     {
+        if (m_channel)
+            m_next = m_tail = m_channel->published.load(std::memory_order_relaxed);
     }
 
     State run(std::uint32_t candidateCount, std::uint32_t mutationLimit)
     {
-        ShapeTypes bestKind = placeCandidate();
-        keepCandidate(bestKind);
-        double bestEnergy = m_candidateScore;
-        for (std::uint64_t i = 0; i <= candidateCount; ++i) {
-            const ShapeTypes kind = placeCandidate();
-            if (i == 0 || bestEnergy > m_candidateScore) {
-                keepCandidate(kind);
-                bestKind = kind;
-                bestEnergy = m_candidateScore;
+        ShapeTypes bestKind = RECTANGLE;
+        double bestEnergy = 0.0;
+        if (m_scoring.energy) {
+            // A caller's energy function sees every call, the first
+            // candidate's too.
+            bestKind = placeCandidate();
+            keepCandidate(bestKind);
+            bestEnergy = m_candidateScore;
+        } else {
+            // The first candidate is always replaced by the one of pass 0, so
+            // with the default energy (which has no effects) only its draws
+            // matter.
+            placeCandidateDraws(m_candidates);
+        }
+        const std::uint64_t count = std::uint64_t(candidateCount) + 1;
+        if (m_channel) {
+            sharedRandomPhase(count, bestKind, bestEnergy);
+        } else {
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const ShapeTypes kind = placeCandidate();
+                if (i == 0 || bestEnergy > m_candidateScore) {
+                    keepCandidate(kind);
+                    bestKind = kind;
+                    bestEnergy = m_candidateScore;
+                }
             }
         }
         return withKind(bestKind, [&](auto* kind) { return climb(kind, bestEnergy, mutationLimit); });
@@ -244,16 +172,23 @@ private:
         return m_scoring(m_lines, m_alpha, disjoint ? RunOverlap::Disjoint : RunOverlap::Unknown);
     }
 
-    // The creator's kind draw, then setup's draws, then the score.
-    ShapeTypes placeCandidate()
+    // The creator's kind draw, then setup's draws, into one value per kind.
+    ShapeTypes placeCandidateDraws(ShapeValues& values)
     {
         const ShapeTypes kind = drawShapeKind(m_creator.types);
-        m_candidateScore = withKind(kind, [&](auto* type) {
-            auto& shape = m_candidates.get(type);
+        withKind(kind, [&](auto* type) {
+            auto& shape = values.get(type);
             makeFresh(shape);
             setup(shape, m_bounds.xMin, m_bounds.yMin, m_bounds.xMax, m_bounds.yMax);
-            return scoreOf(shape);
         });
+        return kind;
+    }
+
+    // The draws, then the score.
+    ShapeTypes placeCandidate()
+    {
+        const ShapeTypes kind = placeCandidateDraws(m_candidates);
+        m_candidateScore = withKind(kind, [&](auto* type) { return scoreOf(m_candidates.get(type)); });
         return kind;
     }
 
@@ -268,6 +203,107 @@ private:
         mutate(shape, m_bounds.xMin, m_bounds.yMin, m_bounds.xMax, m_bounds.yMax);
     }
 
+    // ---- Drafts shared with helping threads. ----
+    //
+    // m_tail is the oldest draft whose score has not been used yet, m_next
+    // the next draft number; drafts m_tail .. m_next - 1 are outstanding.
+    // When none is outstanding the search is where a search scoring alone
+    // would be, and it scores alone for as long as nobody helps.
+
+    DraftSlot& slotOf(std::uint64_t draft) { return m_channel->slots[draft % draftSlots]; }
+
+    bool slotFree(std::uint64_t draft)
+    {
+        return draft < draftSlots ||
+               slotOf(draft).done.load(std::memory_order_acquire) == draft - draftSlots + 1;
+    }
+
+    std::uint32_t helpers() const { return m_shared->helpers.load(std::memory_order_relaxed); }
+
+    // How many drafts may be outstanding: one per helper and one for this
+    // thread, within the slots.
+    std::uint64_t window() const { return std::min<std::uint64_t>(draftSlots, std::uint64_t(helpers()) + 1); }
+
+    void publish() { m_channel->published.store(++m_next, std::memory_order_release); }
+
+    bool oldestDone() { return slotOf(m_tail).done.load(std::memory_order_acquire) == m_tail + 1; }
+
+    // Scores one unclaimed draft of this search. When all are claimed and the
+    // oldest is still being scored elsewhere, waits a little for it, then
+    // scores it here as well, so that a helper the system has paused never
+    // holds the search up: returns true with that score in `energy`.
+    bool scoreOneOrTakeOldest(double& energy)
+    {
+        std::uint64_t draft;
+        if (claimDraft(*m_channel, draft)) {
+            scoreDraft(slotOf(draft), draft, m_shared->scoring);
+            return false;
+        }
+        if (primova::detail::spinUntil([&] { return oldestDone(); }, std::chrono::microseconds(20)))
+            return false;
+        DraftSlot& slot = slotOf(m_tail);
+        energy = withKind(slot.kind, [&](auto* kind) { return scoreOf(slot.shapes.get(kind)); });
+        return true;
+    }
+
+    // The random phase over shared drafts: `count` candidates, read in
+    // order with the rule of the plain loop.
+    void sharedRandomPhase(std::uint64_t count, ShapeTypes& bestKind, double& bestEnergy)
+    {
+        std::uint64_t produced = 0, used = 0;
+        const auto use = [&](ShapeTypes kind, ShapeValues& values, double energy) {
+            if (used == 0 || bestEnergy > energy) {
+                withKind(kind, [&](auto* type) { copyGeometry(m_best.get(type), values.get(type)); });
+                bestKind = kind;
+                bestEnergy = energy;
+            }
+            ++used;
+        };
+        while (used < count) {
+            while (m_tail < m_next && oldestDone()) {
+                DraftSlot& slot = slotOf(m_tail++);
+                use(slot.kind, slot.shapes, slot.energy);
+            }
+            if (used == count)
+                break;
+            if (m_tail == m_next && (helpers() == 0 || !slotFree(m_next))) {
+                const ShapeTypes kind = placeCandidate();
+                ++produced;
+                use(kind, m_candidates, m_candidateScore);
+                continue;
+            }
+            while (produced < count && m_next - m_tail < window() && slotFree(m_next)) {
+                DraftSlot& slot = slotOf(m_next);
+                slot.kind = placeCandidateDraws(slot.shapes);
+                ++produced;
+                publish();
+            }
+            double energy;
+            if (scoreOneOrTakeOldest(energy)) {
+                DraftSlot& slot = slotOf(m_tail++);
+                use(slot.kind, slot.shapes, energy);
+            }
+        }
+    }
+
+    // An improving draft was found: the drafts after it are not wanted.
+    // Takes back those nobody has claimed (helpers holding the others let go
+    // of their slots when they finish), and skips them all.
+    void dropOutstanding()
+    {
+        std::uint64_t claimed = m_channel->claimed.load(std::memory_order_relaxed);
+        while (claimed < m_next && !m_channel->claimed.compare_exchange_weak(claimed, m_next,
+                                                                             std::memory_order_acq_rel,
+                                                                             std::memory_order_relaxed)) {
+        }
+        for (std::uint64_t draft = claimed; draft < m_next; ++draft)
+            slotOf(draft).done.store(draft + 1, std::memory_order_release);
+        m_tail = m_next;
+    }
+
+    // Keeps a mutation only when it strictly lowers the energy. A NaN energy
+    // is a failure too, so a NaN-producing energy cannot keep the climb going
+    // forever.
     template <typename T>
     State climb(T* type, double bestEnergy, std::uint32_t mutationLimit)
     {
@@ -276,18 +312,63 @@ private:
         copyGeometry(working, start);
         copyGeometry(result, start);
         std::uint32_t failures = 0;
+        // Shared drafts: mutations of `working` as if each earlier one
+        // failed. The generator is copied when a run of drafts starts, so an
+        // improving draft can be made again from there: the number of draws
+        // per mutation varies, so only redoing the mutations finds the
+        // generator's state after it.
+        std::uint64_t runStart = 0;
+        const ShapeTypes kind = working.getType();
         while (failures != mutationLimit) {
-            copyGeometry(undo, working);
-            mutateShape(working);
-            const double e = scoreOf(working);
-            if (!(e < bestEnergy)) {
-                copyGeometry(working, undo);
-                ++failures;
-            } else {
-                copyGeometry(result, working);
-                bestEnergy = e;
-                failures = 0;
+            if (m_channel) {
+                bool improved = false;
+                double energy = 0.0;
+                while (m_tail < m_next && oldestDone()) {
+                    energy = slotOf(m_tail).energy;
+                    if (!(energy < bestEnergy)) {
+                        ++failures;
+                        ++m_tail;
+                        continue;
+                    }
+                    improved = true;
+                    break;
+                }
+                if (improved) {
+                    keepDraft(working, result, runStart, m_tail, bestEnergy, energy, failures);
+                    continue;
+                }
+                if (failures == mutationLimit)
+                    break;
+                if (m_tail == m_next) {
+                    if (helpers() == 0 || !slotFree(m_next)) {
+                        climbAlone(working, result, undo, bestEnergy, failures);
+                        continue;
+                    }
+                    m_runGenerator = commonutil::threadGenerator();
+                    runStart = m_next;
+                }
+                // Never more drafts than failures left before the limit: the
+                // climb then ends exactly when the last one is used.
+                const std::uint64_t limit = std::min<std::uint64_t>(window(), mutationLimit - failures);
+                while (m_next - m_tail < limit && slotFree(m_next)) {
+                    DraftSlot& slot = slotOf(m_next);
+                    slot.kind = kind;
+                    T& draft = slot.shapes.get(type);
+                    copyGeometry(draft, working);
+                    mutateShape(draft);
+                    publish();
+                }
+                if (scoreOneOrTakeOldest(energy)) {
+                    if (!(energy < bestEnergy)) {
+                        ++failures;
+                        ++m_tail;
+                    } else {
+                        keepDraft(working, result, runStart, m_tail, bestEnergy, energy, failures);
+                    }
+                }
+                continue;
             }
+            climbAlone(working, result, undo, bestEnergy, failures);
         }
         // Only the result becomes a shared shape with the creator's slots.
         std::shared_ptr<T> shape = std::make_shared<T>(result);
@@ -299,10 +380,51 @@ private:
         return state;
     }
 
+    // One mutation scored here, as a search alone does it.
+    template <typename T>
+    void climbAlone(T& working, T& result, T& undo, double& bestEnergy, std::uint32_t& failures)
+    {
+        copyGeometry(undo, working);
+        mutateShape(working);
+        const double e = scoreOf(working);
+        if (!(e < bestEnergy)) {
+            copyGeometry(working, undo);
+            ++failures;
+        } else {
+            copyGeometry(result, working);
+            bestEnergy = e;
+            failures = 0;
+        }
+    }
+
+    // Draft `draft` improved: it becomes the working shape and the result,
+    // and the generator is brought to where it stood after making it.
+    template <typename T>
+    void keepDraft(T& working, T& result, std::uint64_t runStart, std::uint64_t draft, double& bestEnergy,
+                   double energy, std::uint32_t& failures)
+    {
+        dropOutstanding();
+        commonutil::threadGenerator() = m_runGenerator;
+        T remade;
+        for (std::uint64_t i = runStart; i <= draft; ++i) {
+            copyGeometry(remade, working);
+            mutateShape(remade);
+        }
+        copyGeometry(working, remade);
+        copyGeometry(result, remade);
+        bestEnergy = energy;
+        failures = 0;
+    }
+
     const DefaultShapeCreator& m_creator;
     const ClipBounds m_bounds;
     const std::uint8_t m_alpha;
     const Scoring& m_scoring;
+    SharedDrafts* const m_shared;
+    DraftChannel* const m_channel;
+    std::uint64_t m_tail = 0;
+    std::uint64_t m_next = 0;
+    std::mt19937 m_runGenerator;
     ShapeValues m_candidates;
     ShapeValues m_best;
     double m_candidateScore = 0.0;
@@ -314,7 +436,8 @@ private:
 
 State searchBestState(const ShapeCreator& shapeCreator, std::uint32_t alpha, std::uint32_t candidateCount,
                       std::uint32_t mutationLimit, const Bitmap& target, const Bitmap& current, Bitmap* buffer,
-                      double score, const EnergyFunction& energyFunction)
+                      double score, const EnergyFunction& energyFunction, SharedDrafts* shared,
+                      DraftChannel* channel)
 {
     const std::uint8_t a = static_cast<std::uint8_t>(alpha & 0xffu);
     // A copy of the caller's function, as the search is defined to use.
@@ -322,8 +445,12 @@ State searchBestState(const ShapeCreator& shapeCreator, std::uint32_t alpha, std
     if (energy)
         PRIMOVA_CHECK(buffer != nullptr);
     const Scoring scoring{energy ? &energy : nullptr, target, current, buffer, score, activeKernels()};
+    // Only the default energy may be scored by other threads and ahead of
+    // need: a caller's function sees exactly the calls of a search alone.
+    if (energy || !shared)
+        channel = nullptr;
     if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>())
-        return ValueSearch(*creator, a, scoring).run(candidateCount, mutationLimit);
+        return ValueSearch(*creator, a, scoring, shared, channel).run(candidateCount, mutationLimit);
     const State best = bestRandomState(shapeCreator, a, candidateCount, scoring);
     return climb(best, mutationLimit, scoring);
 }

@@ -17,9 +17,16 @@ namespace primova {
 namespace core {
 namespace detail {
 
+struct SharedDrafts;
+struct DraftChannel;
+
+// With `shared` and `channel`, a search with the library's own creator and
+// energy publishes its drafts in `channel` for the helpers of `shared`
+// (see drafts.h); the result is the same either way.
 State searchBestState(const ShapeCreator& shapeCreator, std::uint32_t alpha, std::uint32_t candidateCount,
                       std::uint32_t mutationLimit, const Bitmap& target, const Bitmap& current, Bitmap* buffer,
-                      double score, const EnergyFunction& energyFunction);
+                      double score, const EnergyFunction& energyFunction, SharedDrafts* shared = nullptr,
+                      DraftChannel* channel = nullptr);
 
 } // namespace detail
 } // namespace core

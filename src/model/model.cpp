@@ -6,9 +6,12 @@
 // worker order.
 #include <primova/model/model.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <exception>
-#include <future>
 #include <memory>
 #include <random>
 #include <thread>
@@ -23,8 +26,11 @@
 #include "commonutil/randomsource.h"
 #include "core/scoring.h"
 #include "core/search.h"
+#include "commonutil/wait.h"
+#include "core/drafts.h"
 #include "fatal.h"
 #include "model/modelimpl.h"
+#include "shape/defaultcreator.h"
 
 namespace primova {
 
@@ -75,6 +81,36 @@ void ModelImpl::setSeed(std::uint32_t seed)
     m_seedBase.store(seed);
 }
 
+ModelImpl::~ModelImpl()
+{
+    // In a child forked after a step the pool's threads do not exist: there
+    // is nothing to join, so the pool is let go without being destroyed.
+    if (m_pool && !m_pool->ownedByThisProcess())
+        (void)m_pool.release();
+}
+
+detail::WorkerPool& ModelImpl::pool(std::uint32_t threads)
+{
+    if (m_pool && !m_pool->ownedByThisProcess())
+        (void)m_pool.release();
+    if (!m_pool || m_pool->threads() < threads) {
+        m_pool.reset();
+        m_pool = std::make_unique<detail::WorkerPool>(threads);
+    }
+    return *m_pool;
+}
+
+core::detail::DraftChannel* ModelImpl::channels(std::uint32_t count)
+{
+    if (m_channelCount < count) {
+        m_channels.reset(new core::detail::DraftChannel[count]);
+        m_channelCount = count;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        m_channels[i].reset();
+    return m_channels.get();
+}
+
 std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::uint8_t alpha,
                                                 std::uint32_t candidateCount, std::uint32_t mutationLimit,
                                                 std::uint32_t threadCount, core::EnergyFunction energyFunction)
@@ -82,62 +118,103 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
     // The platform is asked only when it matters: the query reads a file on
     // some systems.
     const std::uint32_t n = threadCount != 0 ? threadCount : workerCount(0, std::thread::hardware_concurrency());
+    const std::uint32_t limit = m_threadLimit.load();
+    const std::uint32_t hardware = limit != 0 ? limit : workerCount(0, std::thread::hardware_concurrency());
+
+    // Searches of the library's own creator and energy can share their
+    // scoring, so every thread is of use whatever the number of searches;
+    // other searches run one per thread.
+    const auto* creator = shapeCreator.target<primova::detail::DefaultShapeCreator>();
+    const bool shareable = creator != nullptr && !energyFunction;
+    const std::uint32_t threads = shareable ? hardware : std::min(hardware, n);
 
     // Workers only read the images. With the default energy nobody can see
     // a scratch image, so the workers score without one; a caller's energy
-    // function gets a scratch image per worker.
+    // function gets a scratch image per search.
     const Bitmap& target = m_target;
     const Bitmap& current = m_current;
-    auto work = [&](std::uint32_t seed, double score) {
+    const double score = m_currentScore;
+    auto search = [&](std::uint32_t seed, core::detail::SharedDrafts* shared, core::detail::DraftChannel* channel) {
         commonutil::seedRandomGenerator(seed);
         if (!energyFunction)
             return core::detail::searchBestState(shapeCreator, alpha, candidateCount, mutationLimit, target,
-                                                 current, nullptr, score, energyFunction);
+                                                 current, nullptr, score, energyFunction, shared, channel);
         PixelCopy scratch(current);
         return core::detail::searchBestState(shapeCreator, alpha, candidateCount, mutationLimit, target, current,
                                              &scratch.bitmap(), score, energyFunction);
     };
 
-    // Every seed is fixed, in worker order, before any worker starts.
+    // Every seed is fixed, in search order, before any search starts: which
+    // thread runs a search never matters.
     std::vector<std::uint32_t> seeds(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t base = m_seedBase.load();
         seeds[i] = base + m_seedCounter.fetch_add(1);
     }
-    const double score = m_currentScore;
 
-    // Workers 1 to n - 1 get threads of their own. Declared after everything
-    // the workers use: if a thread cannot start, the futures already made
-    // wait for their threads while it all exists.
-    std::vector<std::future<State>> workers;
-    workers.reserve(n - 1);
-    for (std::uint32_t i = 1; i < n; ++i)
-        workers.push_back(std::async(std::launch::async, work, seeds[i], score));
-
-    // Worker 0 runs on the calling thread, which would otherwise only wait:
-    // a thread start costs as much as a good part of a small search. It
-    // seeds this thread's generator, so the caller's own random sequence is
-    // put back afterwards, exactly as it was.
-    std::vector<State> states;
-    states.reserve(n);
+    std::vector<State> states(n);
     bool failed = false;
-    {
-        std::mt19937& generator = commonutil::threadGenerator();
-        const std::mt19937 callersGenerator = generator;
-        try {
-            states.push_back(work(seeds[0], score));
-        } catch (...) {
-            failed = true;
+    // Searches run on the calling thread too, which seeds this thread's
+    // generator: the caller's own random sequence is put back afterwards.
+    std::mt19937& generator = commonutil::threadGenerator();
+    const std::mt19937 callersGenerator = generator;
+    if (threads <= 1) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            try {
+                states[i] = search(seeds[i], nullptr, nullptr);
+            } catch (...) {
+                failed = true;
+            }
         }
-        generator = callersGenerator;
-    }
-    for (std::future<State>& worker : workers) {
-        try {
-            states.push_back(worker.get());
-        } catch (...) {
-            failed = true;
+    } else {
+        detail::WorkerPool& workers = pool(threads);
+        core::detail::SharedDrafts shared;
+        if (shareable) {
+            shared.channels = channels(threads);
+            shared.channelCount = threads;
+            shared.scoring = {&m_target, &m_current, score, alpha,
+                              primova::detail::ClipBounds{creator->xMin, creator->yMin, creator->xMax, creator->yMax},
+                              &core::detail::activeKernels()};
         }
+        std::atomic<std::uint32_t> nextSearch{0};
+        std::atomic<std::uint32_t> finished{0};
+        std::atomic<bool> anyFailed{false};
+        const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
+            for (;;) {
+                std::uint32_t i = nextSearch.load();
+                while (i < n && !nextSearch.compare_exchange_weak(i, i + 1)) {
+                }
+                if (i >= n)
+                    break;
+                try {
+                    states[i] = search(seeds[i], shareable ? &shared : nullptr,
+                                       shareable ? &shared.channels[thread] : nullptr);
+                } catch (...) {
+                    anyFailed.store(true);
+                }
+                finished.fetch_add(1, std::memory_order_acq_rel);
+            }
+            const auto allFinished = [&] { return finished.load(std::memory_order_acquire) == n; };
+            if (!shareable) {
+                // Only the caller waits: its return ends the step.
+                if (thread == 0)
+                    while (!detail::spinUntil(allFinished, std::chrono::milliseconds(1))) {
+                    }
+                return;
+            }
+            // No search left to start: score drafts for those still running.
+            shared.helpers.fetch_add(1);
+            std::uint32_t first = thread;
+            while (!allFinished()) {
+                if (!core::detail::helpWithOneDraft(shared, first))
+                    detail::spinUntil([&] { return allFinished() || core::detail::anyDraftWaiting(shared); },
+                                      std::chrono::milliseconds(1));
+            }
+        };
+        workers.run(threads, job);
+        failed = anyFailed.load();
     }
+    generator = callersGenerator;
     if (failed)
         PRIMOVA_CHECK(0 && "Encountered exception when getting hill climb state");
     return states;

@@ -12,6 +12,9 @@
 #include <primova/model/model.h>
 #include <primova/shape/shape.h>
 
+#include "core/drafts.h"
+#include "model/workerpool.h"
+
 namespace primova {
 
 // Workers of one step: threadCount, or every hardware thread when it is 0,
@@ -43,6 +46,7 @@ class ModelImpl {
 public:
     // m_current gets a store of its own, released with the model.
     explicit ModelImpl(const Bitmap& target);
+    ~ModelImpl();
     // m_current views the caller's starting image and is painted in place.
     ModelImpl(const Bitmap& target, const Bitmap& startImage);
 
@@ -65,6 +69,16 @@ public:
     std::atomic<std::uint32_t> m_seedBase;
     std::atomic<std::uint32_t> m_seedCounter;
     std::atomic<std::uint32_t> m_threadLimit{0};
+
+private:
+    // The threads that run the searches of a step, made at the first step
+    // that needs them and kept until the model goes.
+    detail::WorkerPool& pool(std::uint32_t threads);
+    core::detail::DraftChannel* channels(std::uint32_t count);
+
+    std::unique_ptr<detail::WorkerPool> m_pool;
+    std::unique_ptr<core::detail::DraftChannel[]> m_channels;
+    std::uint32_t m_channelCount = 0;
 };
 
 } // namespace primova

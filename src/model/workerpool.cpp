@@ -1,0 +1,129 @@
+// workerpool.cpp - persistent threads with a fast, bounded hand-off.
+//
+// A run is open while m_generation is odd. A pool thread that sees a new
+// generation announces itself in m_inside and only then checks that the run
+// is still open; the caller closes the run and only then waits for m_inside
+// to drain. Both pairs are sequentially consistent, so either the thread sees
+// the run closed and stays out, or the caller sees it inside and waits.
+#include "model/workerpool.h"
+
+#include <chrono>
+
+#include "commonutil/wait.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace primova {
+namespace detail {
+namespace {
+
+long currentProcess()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    return long(getpid());
+#else
+    return 0;
+#endif
+}
+
+// How long an idle pool thread stays awake for the next run: steps of a run
+// follow each other within tens of microseconds, and a sleeping thread takes
+// about a hundred to wake.
+constexpr std::chrono::microseconds idleSpin{400};
+
+} // namespace
+
+WorkerPool::WorkerPool(std::uint32_t threads) : m_process(currentProcess())
+{
+    m_threads.reserve(threads > 1 ? threads - 1 : 0);
+    try {
+        for (std::uint32_t i = 1; i < threads; ++i)
+            m_threads.emplace_back([this, i] { threadMain(i); });
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+WorkerPool::~WorkerPool()
+{
+    stop();
+}
+
+void WorkerPool::stop()
+{
+    m_stopping.store(true);
+    m_generation.fetch_add(2);
+    wakeAll(m_generation);
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+    m_threads.clear();
+}
+
+bool WorkerPool::ownedByThisProcess() const
+{
+    return m_process == currentProcess();
+}
+
+void WorkerPool::run(std::uint32_t threads, const std::function<void(std::uint32_t)>& job)
+{
+    m_job = &job;
+    m_runThreads = threads;
+    // Open: generation becomes odd.
+    m_generation.fetch_add(1);
+    if (threads > 1 && m_sleepers.load() != 0)
+        wakeAll(m_generation);
+
+    struct Close {
+        WorkerPool& pool;
+        ~Close()
+        {
+            pool.m_generation.fetch_add(1); // even again: closed to newcomers
+            spinUntil([&] { return pool.m_inside.load() == 0; }, std::chrono::microseconds(50));
+            while (pool.m_inside.load() != 0)
+                std::this_thread::yield();
+        }
+    } close{*this};
+    job(0);
+}
+
+void WorkerPool::threadMain(std::uint32_t index)
+{
+    // Generation 0 is the pool's start: a thread that starts late still
+    // sees every later change, the shutdown included.
+    std::uint32_t seen = 0;
+    for (;;) {
+        // Wait for a generation other than the one last seen.
+        std::uint32_t now = m_generation.load();
+        if (now == seen) {
+            if (!spinUntil([&] { return m_generation.load() != seen; }, idleSpin)) {
+                m_sleepers.fetch_add(1);
+                while (m_generation.load() == seen)
+                    sleepWhile(m_generation, seen);
+                m_sleepers.fetch_sub(1);
+            }
+            now = m_generation.load();
+        }
+        seen = now;
+        if (m_stopping.load())
+            return;
+        if ((now & 1u) == 0)
+            continue; // a run that closed before this thread saw it
+
+        m_inside.fetch_add(1);
+        if (m_generation.load() == now && index < m_runThreads) {
+            try {
+                (*m_job)(index);
+            } catch (...) {
+                // Jobs report their own failures; nothing may escape a thread.
+            }
+        }
+        m_inside.fetch_sub(1);
+    }
+}
+
+} // namespace detail
+} // namespace primova

@@ -1,0 +1,58 @@
+// workerpool.h - the threads a model keeps from step to step.
+//
+// run(threads, job) calls job(0) on the calling thread and job(i) on pool
+// threads 1 .. threads - 1 that arrive in time, and returns once job(0) has
+// returned and every pool thread that entered the job has left it. A thread
+// that arrives after job(0) returned does not enter at all, so the job and
+// everything it points to may live on the caller's stack. The job decides
+// who does what: nothing depends on which threads took part.
+//
+// Between runs the threads spin for a short while (steps follow each other
+// within microseconds), then sleep until the next run. The destructor wakes
+// and joins them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace primova {
+namespace detail {
+
+class WorkerPool {
+public:
+    // Starts threads - 1 pool threads.
+    explicit WorkerPool(std::uint32_t threads);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // The most threads a run can use, the caller's included.
+    std::uint32_t threads() const { return std::uint32_t(m_threads.size()) + 1; }
+    // True in the process that made the pool; false in a child forked from
+    // it, where the pool's threads do not exist.
+    bool ownedByThisProcess() const;
+
+    void run(std::uint32_t threads, const std::function<void(std::uint32_t)>& job);
+
+private:
+    void threadMain(std::uint32_t index);
+    void stop();
+
+    std::vector<std::thread> m_threads;
+    long m_process;
+    // Changed (+2) for every run; odd while a run is open to newcomers, and
+    // bumped for the shutdown too, so sleepers wake for both.
+    alignas(64) std::atomic<std::uint32_t> m_generation{0};
+    std::atomic<std::uint32_t> m_sleepers{0};
+    std::atomic<bool> m_stopping{false};
+    alignas(64) std::atomic<std::uint32_t> m_inside{0};
+    // Written before the generation opens a run, read only inside it.
+    const std::function<void(std::uint32_t)>* m_job = nullptr;
+    std::uint32_t m_runThreads = 0;
+};
+
+} // namespace detail
+} // namespace primova
