@@ -5,6 +5,7 @@
 // only ever done for a deliberate change of results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <primova/primova.h>
@@ -58,7 +60,7 @@ double customEnergy(const std::vector<Scanline>& lines, std::uint32_t alpha, con
     return energy + 1e-9 * static_cast<double>(lines.size());
 }
 
-std::string record(const GoldenRun& run, primova_test::Image& image)
+std::string record(const GoldenRun& run, primova_test::Image& image, std::uint32_t threadLimit = 0)
 {
     Bitmap target = image.bitmap();
     ImageRunner runner(target);
@@ -70,6 +72,7 @@ std::string record(const GoldenRun& run, primova_test::Image& image)
     options.randomSeed = 20261220;
     options.threadCount = run.threads;
     options.placementBounds = {false, 0, 0, 100, 100};
+    options.threadLimit = threadLimit;
     std::ostringstream out;
     for (int step = 0; step < run.steps; ++step) {
         const std::vector<ShapeResult> results =
@@ -152,5 +155,23 @@ TEST(Golden, FixedSeedRunsGiveTheRecordedResults)
     for (const GoldenRun& run : goldenRuns()) {
         ASSERT_TRUE(golden.count(run.name)) << run.name;
         EXPECT_EQ(record(run, image), golden.at(run.name)) << "run " << run.name;
+    }
+}
+
+// The thread cap only decides how fast: every cap gives the recorded bits,
+// whether searches outnumber threads, match them or leave threads to help.
+TEST(Golden, EveryThreadCapGivesTheRecordedResults)
+{
+    primova_test::Image image = primova_test::resized(primova_test::loadTestImage("chelsea.png"), 96);
+    const std::map<std::string, std::string> golden = readGolden(primova_test::dataPath("golden.txt"));
+    ASSERT_EQ(golden.size(), goldenRuns().size());
+    const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (std::uint32_t limit : {1u, 2u, 3u, cores}) {
+        for (const GoldenRun& run : goldenRuns()) {
+            if (run.threads == 1 && run.name != "all_threads1" && limit != 2)
+                continue; // one kind at a time: one cap is enough
+            EXPECT_EQ(record(run, image, limit), golden.at(run.name)) << "run " << run.name << ", " << limit
+                                                                      << " threads";
+        }
     }
 }

@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__unix__)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <primova/bitmap/drawlines.h>
 #include <primova/commonutil.h>
 #include <primova/core/difference.h>
@@ -385,6 +390,54 @@ TEST(ModelDeterminism, SameStepsGiveTheSameShapesWhateverTheThreadTiming)
             EXPECT_EQ(pixelsOf(first.getCurrent()), pixelsOf(second.getCurrent()));
         }
     }
+}
+
+// The model keeps its threads between steps. A child forked after a step
+// has none of them: it can still step (with threads of its own) and destroy
+// the model, and the parent's model goes on unharmed.
+#if defined(__unix__) && !defined(__SANITIZE_THREAD__)
+TEST(ModelThreads, AForkedChildCanStepAndDestroyTheModel)
+{
+    Store target = gradient(32, 24);
+    const ShapeCreator creator = randomRectangles(32, 24);
+    auto model = std::make_unique<Model>(target.bitmap());
+    model->setThreadLimit(4);
+    model->step(creator, 128, 8, 16, 6, {}, {});
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        model->step(creator, 128, 8, 16, 6, {}, {});
+        model.reset();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    model->step(creator, 128, 8, 16, 6, {}, {});
+}
+#endif
+
+TEST(ModelThreads, ThreadLimitNeverChangesTheShapes)
+{
+    Store target = gradient(32, 24);
+    const ShapeCreator creator = randomRectangles(32, 24);
+    Model alone(target.bitmap());
+    alone.setThreadLimit(1);
+    std::vector<std::unique_ptr<Model>> models;
+    for (std::uint32_t limit : {2u, 3u, 9u, 0u}) {
+        models.push_back(std::make_unique<Model>(target.bitmap()));
+        models.back()->setThreadLimit(limit);
+    }
+    for (int step = 0; step < 6; ++step) {
+        const auto expected = alone.step(creator, 128, 8, 16, 5, {}, acceptAll);
+        for (auto& model : models) {
+            const auto got = model->step(creator, 128, 8, 16, 5, {}, acceptAll);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].score, expected[0].score);
+        }
+    }
+    for (auto& model : models)
+        EXPECT_EQ(pixelsOf(model->getCurrent()), pixelsOf(alone.getCurrent()));
 }
 
 TEST(ModelDeathTest, AnErrorInsideAWorkerIsFatal)

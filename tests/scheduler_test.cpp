@@ -1,8 +1,9 @@
-// How a step's searches are spread over threads: whatever the thread count
-// and timing, a step gives exactly the best of its workers' searches as they
-// run one after another, and the caller's own random sequence is untouched.
-// Many steps at 32 workers and at one per core; the ThreadSanitizer build
-// runs this too.
+// How a step's searches are spread over threads: whatever the number of
+// searches, the thread cap and the timing, a step gives exactly the best of
+// its searches as they run one after another, and the caller's own random
+// sequence is untouched. More searches than threads, fewer and as many, with
+// the library's own creator and energy (whose drafts idle threads score) and
+// with a caller's; the ThreadSanitizer build runs this too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,18 +65,33 @@ Expected bestOfSearches(ImageRunner& runner, const ImageRunnerOptions& o, std::u
     return best;
 }
 
-void expectStepsMatchSearches(std::uint32_t threads, int steps, const core::EnergyFunction& energy)
+// A creator the library cannot recognise as its own: the plain search path.
+ShapeCreator callersCreator(const Bitmap& target)
 {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const ShapeCreator inner = createDefaultShapeCreator(static_cast<ShapeTypes>(0), 0, 0,
+                                                         std::int32_t(target.getWidth()) - 1,
+                                                         std::int32_t(target.getHeight()) - 1);
+    return [inner] { return inner(); };
+}
+
+// `runner` runs at the thread cap `limit`, `again` on one thread.
+void expectStepsMatchSearches(std::uint32_t searches, std::uint32_t limit, int steps,
+                              const core::EnergyFunction& energy, bool ownCreator = true)
+{
+    SCOPED_TRACE(testing::Message() << searches << " searches on " << limit << " threads");
     primova_test::Image image = primova_test::resized(primova_test::loadTestImage("chelsea.png"), 48);
     ImageRunner runner(image.bitmap());
     ImageRunner again(image.bitmap());
-    const ImageRunnerOptions o = options(threads);
+    ImageRunnerOptions o = options(searches);
+    o.threadLimit = limit;
+    ImageRunnerOptions alone = o;
+    alone.threadLimit = 1;
+    const ShapeCreator creator = ownCreator ? ShapeCreator() : callersCreator(image.bitmap());
     for (int step = 0; step < steps; ++step) {
         const Expected expected = bestOfSearches(runner, o, std::uint32_t(step), energy);
         const double before = runner.getModel().getCurrentScore();
-        const std::vector<ShapeResult> results = runner.step(o, {}, energy);
-        const std::vector<ShapeResult> repeated = again.step(o, {}, energy);
+        const std::vector<ShapeResult> results = runner.step(o, creator, energy);
+        const std::vector<ShapeResult> repeated = again.step(alone, creator, energy);
         ASSERT_EQ(results.size(), repeated.size()) << "step " << step;
         if (results.empty()) {
             // Refused: the best search did not lower the score.
@@ -101,20 +117,55 @@ std::uint32_t cores()
 
 } // namespace
 
-TEST(Scheduler, StepsAreTheBestOfTheirSearchesAtManyThreads)
+TEST(Scheduler, MoreSearchesThanThreads)
 {
-    expectStepsMatchSearches(32, 12, {});
+    expectStepsMatchSearches(32, 4, 12, {});
+    expectStepsMatchSearches(7, 3, 12, {});
 }
 
-TEST(Scheduler, StepsAreTheBestOfTheirSearchesAtOneThreadPerCore)
+TEST(Scheduler, AsManySearchesAsThreads)
 {
-    expectStepsMatchSearches(cores(), 20, {});
-    expectStepsMatchSearches(4, 20, {});
+    expectStepsMatchSearches(cores(), cores(), 20, {});
+    expectStepsMatchSearches(4, 4, 20, {});
+}
+
+TEST(Scheduler, FewerSearchesThanThreadsLetTheRestHelp)
+{
+    expectStepsMatchSearches(1, cores(), 20, {});
+    expectStepsMatchSearches(3, std::max(4u, cores()), 20, {});
+    expectStepsMatchSearches(2, 16, 20, {});
 }
 
 TEST(Scheduler, StepsWithACallersEnergyAreTheBestOfTheirSearches)
 {
-    expectStepsMatchSearches(32, 4, core::EnergyFunction(callerEnergy));
+    expectStepsMatchSearches(32, 5, 4, core::EnergyFunction(callerEnergy));
+    expectStepsMatchSearches(2, cores(), 4, core::EnergyFunction(callerEnergy));
+}
+
+TEST(Scheduler, StepsWithACallersCreatorAreTheBestOfTheirSearches)
+{
+    expectStepsMatchSearches(9, 4, 6, {}, false);
+    expectStepsMatchSearches(3, cores(), 6, {}, false);
+}
+
+TEST(Scheduler, ChangingTheThreadCapBetweenStepsChangesNothing)
+{
+    primova_test::Image image = primova_test::resized(primova_test::loadTestImage("chelsea.png"), 48);
+    ImageRunner runner(image.bitmap());
+    ImageRunner again(image.bitmap());
+    ImageRunnerOptions o = options(5);
+    ImageRunnerOptions alone = o;
+    alone.threadLimit = 1;
+    for (std::uint32_t limit : {2u, 8u, 1u, 3u, 0u, 16u, 2u}) {
+        o.threadLimit = limit;
+        const std::vector<ShapeResult> results = runner.step(o);
+        const std::vector<ShapeResult> repeated = again.step(alone);
+        ASSERT_EQ(results.size(), repeated.size()) << limit;
+        if (!results.empty()) {
+            EXPECT_EQ(getRawShapeData(*results[0].shape), getRawShapeData(*repeated[0].shape)) << limit;
+            EXPECT_EQ(results[0].score, repeated[0].score) << limit;
+        }
+    }
 }
 
 TEST(Scheduler, StepsLeaveTheCallersRandomSequenceAlone)
@@ -122,7 +173,7 @@ TEST(Scheduler, StepsLeaveTheCallersRandomSequenceAlone)
     // Worker 0 runs on the calling thread and seeds its generator; the
     // caller's sequence must go on as if no step had run.
     primova_test::Image image = primova_test::resized(primova_test::loadTestImage("chelsea.png"), 32);
-    for (std::uint32_t threads : {1u, 3u}) {
+    for (std::uint32_t threads : {1u, 3u, 40u}) {
         commonutil::seedRandomGenerator(99);
         const std::int32_t first = commonutil::randomRange(0, 1 << 30);
         const std::int32_t second = commonutil::randomRange(0, 1 << 30);

@@ -43,6 +43,10 @@ using primova::detail::DefaultShapeCreator;
 using primova::detail::drawShapeKind;
 using primova::detail::rasterizeInto;
 
+// How long the oldest draft may stay with a helper before its search scores
+// it too: a few scores' time.
+constexpr std::chrono::microseconds oldestPatience{20};
+
 // Scores run lists: with the caller's energy function, or without one by
 // the buffer-free default energy.
 struct Scoring {
@@ -220,16 +224,17 @@ private:
 
     std::uint32_t helpers() const { return m_shared->helpers.load(std::memory_order_relaxed); }
 
-    // How many drafts may be outstanding: one per helper and one for this
-    // thread, within the slots.
-    std::uint64_t window() const { return std::min<std::uint64_t>(draftSlots, std::uint64_t(helpers()) + 1); }
+    // How many drafts may be outstanding: two for each helper and for this
+    // thread, so nobody waits for the oldest to be read, within the slots.
+    std::uint64_t window() const { return std::min<std::uint64_t>(draftSlots, 2 * std::uint64_t(helpers()) + 2); }
 
     void publish() { m_channel->published.store(++m_next, std::memory_order_release); }
 
     bool oldestDone() { return slotOf(m_tail).done.load(std::memory_order_acquire) == m_tail + 1; }
 
-    // Scores one unclaimed draft of this search. When all are claimed and the
-    // oldest is still being scored elsewhere, waits a little for it, then
+    // Scores one unclaimed draft of this search, or, when all are claimed,
+    // waits a moment (the caller then looks for finished drafts and room for
+    // new ones). When the oldest draft has been in a helper's hands for long,
     // scores it here as well, so that a helper the system has paused never
     // holds the search up: returns true with that score in `energy`.
     bool scoreOneOrTakeOldest(double& energy)
@@ -239,7 +244,17 @@ private:
             scoreDraft(slotOf(draft), draft, m_shared->scoring);
             return false;
         }
-        if (primova::detail::spinUntil([&] { return oldestDone(); }, std::chrono::microseconds(20)))
+        for (int i = 0; i < 16; ++i)
+            primova::detail::cpuRelax();
+        if (oldestDone())
+            return false;
+        if (m_waitingFor != m_tail) {
+            m_waitingFor = m_tail;
+            m_waits = 0;
+            m_waitingSince = std::chrono::steady_clock::now();
+            return false;
+        }
+        if (++m_waits % 64 != 0 || std::chrono::steady_clock::now() - m_waitingSince < oldestPatience)
             return false;
         DraftSlot& slot = slotOf(m_tail);
         energy = withKind(slot.kind, [&](auto* kind) { return scoreOf(slot.shapes.get(kind)); });
@@ -424,6 +439,9 @@ private:
     DraftChannel* const m_channel;
     std::uint64_t m_tail = 0;
     std::uint64_t m_next = 0;
+    std::uint64_t m_waitingFor = ~std::uint64_t(0);
+    std::uint32_t m_waits = 0;
+    std::chrono::steady_clock::time_point m_waitingSince;
     std::mt19937 m_runGenerator;
     ShapeValues m_candidates;
     ShapeValues m_best;
