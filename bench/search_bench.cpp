@@ -104,27 +104,30 @@ double threadSeconds()
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
-// Core utilisation during steps. For each step, every worker's search is
-// first run alone on this thread with the worker's seed (the k-th step of a
-// runner seeds worker i with seed + k * threads + i), timed in thread CPU
-// time; then the step itself runs, timed on the wall clock. Reported:
-// - ideal_ratio: step time over (CPU time of all its searches / cores used),
-//   where cores used = min(threads, cores); the target at threads = cores is
-//   at most 1.5;
+// Core utilisation during steps. A runner takes steps back to back, as the
+// tool does, each timed on the wall clock; before each, the current image
+// and score are kept. Afterwards every search of every step is run alone on
+// this thread from the kept image with its seed (the k-th step of a runner
+// seeds search i with seed + k * searches + i), timed in thread CPU time.
+// Reported:
+// - ideal_ratio: step time over (CPU time of all its searches / threads),
+//   threads being the thread cap (0: every core), at most the cores;
 // - utilisation: its inverse;
 // - slowest_over_mean: the slowest search of a step over the mean, the
-//   imbalance that a step without sharing waits for.
-// Arguments: threads, mutation limit (100 as elsewhere, and 1000 for longer
-// searches, which thread starts weigh less on).
+//   imbalance that a step without sharing would wait for.
+// Arguments: searches per step, thread cap (0 = all cores), mutation limit
+// (100 as elsewhere, and 1000 for longer searches).
 void BM_StepUtilisation(benchmark::State& state)
 {
     const BenchData& data = benchData();
-    const std::uint32_t threads = std::uint32_t(state.range(0));
+    const std::uint32_t searches = std::uint32_t(state.range(0));
     const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::uint32_t used = std::min(threads, cores);
+    const std::uint32_t limit = std::uint32_t(state.range(1));
+    const std::uint32_t used = std::min(limit != 0 ? limit : cores, cores);
     const std::uint32_t seed = 11;
-    ImageRunnerOptions options = stepOptions(threads, seed);
-    options.mutationLimit = std::uint32_t(state.range(1));
+    ImageRunnerOptions options = stepOptions(searches, seed);
+    options.threadLimit = limit;
+    options.mutationLimit = std::uint32_t(state.range(2));
     const ShapeCreator creator = createDefaultShapeCreator(options.shapeKinds, 0, 0,
                                                            std::int32_t(data.target.getWidth()) - 1,
                                                            std::int32_t(data.target.getHeight()) - 1);
@@ -132,36 +135,48 @@ void BM_StepUtilisation(benchmark::State& state)
     std::uint32_t step = 0;
     for (; step < 10; ++step)
         runner.step(options);
-    std::vector<std::uint8_t> pixels(data.currentImage.pixels);
-    Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
-    double searchSeconds = 0, slowestSeconds = 0, stepSeconds = 0;
+    const std::uint32_t firstTimed = step;
+
+    struct Before {
+        std::vector<std::uint8_t> pixels;
+        double score;
+    };
+    std::vector<Before> befores;
+    double stepSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        double slowest = 0;
-        for (std::uint32_t i = 0; i < threads; ++i) {
-            commonutil::seedRandomGenerator(seed + step * threads + i);
-            const double start = threadSeconds();
-            benchmark::DoNotOptimize(core::bestHillClimbState(creator, options.opacity, options.candidateCount,
-                                                              options.mutationLimit, runner.getTarget(),
-                                                              runner.getCurrent(), buffer,
-                                                              runner.getModel().getCurrentScore(), {}));
-            const double seconds = threadSeconds() - start;
-            searchSeconds += seconds;
-            slowest = std::max(slowest, seconds);
-        }
-        slowestSeconds += slowest;
-        state.ResumeTiming();
+        const Bitmap& current = runner.getCurrent();
+        befores.push_back({std::vector<std::uint8_t>(current.data(), current.data() + current.size()),
+                           runner.getModel().getCurrentScore()});
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(runner.step(options));
         stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++step;
     }
+
+    double searchSeconds = 0, slowestSeconds = 0;
+    for (std::size_t k = 0; k < befores.size(); ++k) {
+        Bitmap current(data.current.getWidth(), data.current.getHeight(), befores[k].pixels.data());
+        std::vector<std::uint8_t> pixels(befores[k].pixels);
+        Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
+        double slowest = 0;
+        for (std::uint32_t i = 0; i < searches; ++i) {
+            commonutil::seedRandomGenerator(seed + (firstTimed + std::uint32_t(k)) * searches + i);
+            const double start = threadSeconds();
+            benchmark::DoNotOptimize(core::bestHillClimbState(creator, options.opacity, options.candidateCount,
+                                                              options.mutationLimit, data.target, current, buffer,
+                                                              befores[k].score, {}));
+            const double seconds = threadSeconds() - start;
+            searchSeconds += seconds;
+            slowest = std::max(slowest, seconds);
+        }
+        slowestSeconds += slowest;
+    }
     const double ideal = searchSeconds / used;
     state.counters["ideal_ratio"] = stepSeconds / ideal;
     state.counters["utilisation"] = ideal / stepSeconds;
-    state.counters["slowest_over_mean"] = slowestSeconds / (searchSeconds / threads);
-    state.counters["search_ms"] = 1e3 * searchSeconds / (double(state.iterations()) * threads);
-    state.counters["step_ms"] = 1e3 * stepSeconds / double(state.iterations());
+    state.counters["slowest_over_mean"] = slowestSeconds / (searchSeconds / searches);
+    state.counters["search_ms"] = 1e3 * searchSeconds / (double(befores.size()) * searches);
+    state.counters["step_ms"] = 1e3 * stepSeconds / double(befores.size());
 }
 
 BENCHMARK_CAPTURE(BM_BestHillClimbState, own_creator_own_energy, true, true)->Unit(benchmark::kMicrosecond);
@@ -170,8 +185,8 @@ BENCHMARK_CAPTURE(BM_BestHillClimbState, own_creator_caller_energy, true, false)
 BENCHMARK_CAPTURE(BM_BestHillClimbState, caller_creator_caller_energy, false, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Steps, library, false)->Name("Steps200/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StepUtilisation)
-    ->Name("StepUtilisation/threads_mutations")
-    ->ArgsProduct({{1, 4, std::max<std::int64_t>(1, std::thread::hardware_concurrency())}, {100, 1000}})
+    ->Name("StepUtilisation/searches_threads_mutations")
+    ->ArgsProduct({{1, 4, 8, std::max<std::int64_t>(1, std::thread::hardware_concurrency())}, {1, 0}, {100, 1000}})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Steps, literal, true)->Name("Steps200_literal/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -5,15 +5,31 @@
 // store, owned by the model, with the target's average colour;
 // Model(target, startImage) paints into the caller's starting-image store.
 //
-// step() runs one search per worker thread (worker i of a step is seeded with
-// base + counter + i; the counter grows by the worker count every step),
-// takes the lowest score (ties to the lowest worker), fits its colour, draws
-// it and asks the acceptance rule (default: keep when the score falls). A
-// kept shape is returned as the single ShapeResult; a refused one is undone.
-// threadCount 0 means all hardware threads (one if the platform cannot tell).
-// An exception thrown by a caller callable inside a worker is fatal. An
-// exception from the acceptance rule passes to the caller with the model
-// left as it was before the step.
+// step() runs threadCount searches (search i of a step is seeded with
+// base + counter + i; the counter grows by threadCount every step), takes the
+// lowest score (ties to the lowest search), fits its colour, draws it and
+// asks the acceptance rule (default: keep when the score falls). A kept shape
+// is returned as the single ShapeResult; a refused one is undone.
+// threadCount 0 means one search per hardware thread (one if the platform
+// cannot tell). An exception thrown by a caller callable inside a search is
+// fatal. An exception from the acceptance rule passes to the caller with the
+// model left as it was before the step.
+//
+// Threads. The searches run on the calling thread and on threads the model
+// starts at its first step that can use them and keeps, idle, between steps
+// (they spin for a fraction of a millisecond, then sleep); the destructor
+// joins them. setThreadLimit caps them (0: every hardware thread). Any number
+// of searches runs on any number of threads with the same results: seeds are
+// fixed before a step starts and results are combined in search order. With
+// the library's own creator and energy, threads that have no search left
+// score candidates for the searches still running. The creator and energy
+// function are called from several threads at once, so they must be safe for
+// concurrent calls.
+//
+// fork(). A child forked after a multi-threaded step has none of the model's
+// threads. It may go on using the model (its next such step starts threads
+// of its own) and destroy it; it must not fork while another thread of the
+// parent is inside a step of the same model.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,10 @@
 //
 // step(options, ...) builds the default shape creator from options.shapeKinds
 // and options.placementBounds when no creator is given, sets the model's base
-// seed to options.randomSeed and runs Model::step. The seed counter keeps
-// advancing, so the k-th step of a new runner with t threads seeds its
-// workers with randomSeed + k*t ... randomSeed + k*t + t - 1.
+// seed to options.randomSeed, caps the model's threads at options.threadLimit
+// and runs Model::step. The seed counter keeps advancing, so the k-th step of
+// a new runner with t searches (threadCount) seeds them with randomSeed + k*t
+// ... randomSeed + k*t + t - 1, whatever the thread cap.
 #pragma once
 
 #include <memory>
