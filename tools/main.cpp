@@ -183,7 +183,8 @@ int run(int argc, char** argv)
     settings.runnerOptions.candidateCount = o.candidates;
     settings.runnerOptions.mutationLimit = o.mutations;
     settings.runnerOptions.randomSeed = o.seed;
-    settings.runnerOptions.threadCount = o.threads;
+    settings.runnerOptions.threadCount = o.workers;
+    settings.runnerOptions.threadLimit = o.threads;
     const ClipRect bounds = placementBounds(o, workSize);
     settings.creator = primova::createDefaultShapeCreator(o.kinds, bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax);
     settings.targetScore = o.targetScore;
@@ -191,12 +192,16 @@ int run(int argc, char** argv)
     settings.keepLog = !o.log.empty();
 
     if (o.verbose) {
-        const unsigned threads = o.threads ? o.threads : std::thread::hardware_concurrency();
+        // Threads left without a search help the others, so all are used.
+        const unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
         std::fprintf(stderr, "primova: %s: %s pixels, searching on %s, raster outputs %s\n",
                      displayName(o.input).c_str(), sizeText(inputSize).c_str(), sizeText(workSize).c_str(),
                      sizeText(outputSize).c_str());
-        std::fprintf(stderr, "primova: %u shapes of %s, alpha %u, %u candidates, %u mutations, %u threads, seed %u\n",
-                     o.shapes, kindsText(o.kinds).c_str(), o.alpha, o.candidates, o.mutations, threads, o.seed);
+        std::fprintf(stderr,
+                     "primova: %u shapes of %s, alpha %u, %u candidates, %u mutations, %u workers on %u threads, "
+                     "seed %u\n",
+                     o.shapes, kindsText(o.kinds).c_str(), o.alpha, o.candidates, o.mutations, o.workers, threads,
+                     o.seed);
     }
 
     Progress progress(o.progress, o.shapes, o.timeLimit);

@@ -119,7 +119,7 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("N")
         ->check(quietRange(1u, 255u))
         ->capture_default_str();
-    app.add_option("--candidates", o.candidates, "Random shapes tried per step and thread")
+    app.add_option("--candidates", o.candidates, "Random shapes tried per step and search")
         ->type_name("N")
         ->check(quietRange(1u, 100000u))
         ->capture_default_str();
@@ -127,8 +127,11 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("N")
         ->check(quietRange(0u, 1000000u))
         ->capture_default_str();
-    app.add_option("-j,--threads", o.threads,
-                   "Search threads, 0 = all hardware threads (the result depends on this number)")
+    app.add_option("--workers", o.workers, "Searches per step, 1 to 1024 (changes the result)")
+        ->type_name("N")
+        ->check(quietRange(1u, 1024u))
+        ->capture_default_str();
+    app.add_option("-j,--threads", o.threads, "Threads to run them on, 0 = all cores (never changes the result)")
         ->type_name("N")
         ->check(quietRange(0u, 1024u))
         ->capture_default_str();

@@ -24,6 +24,11 @@ struct Defaults {
     static constexpr std::uint64_t maxPixels = 100000000;
 };
 
+// Searches per step. It decides the shapes, so it is a fixed number rather
+// than the machine's core count: the same options then give the same
+// pictures everywhere. The Python module's DEFAULT_WORKERS must match it.
+constexpr std::uint32_t defaultWorkers = 8;
+
 struct Options {
     std::string input;
     std::vector<std::string> outputs;
@@ -33,7 +38,8 @@ struct Options {
     std::uint32_t alpha = Defaults::alpha;
     std::uint32_t candidates = Defaults::candidates;
     std::uint32_t mutations = Defaults::mutations;
-    std::uint32_t threads = 0;
+    std::uint32_t workers = defaultWorkers;
+    std::uint32_t threads = 0; // 0: all hardware threads
     std::uint32_t seed = 0;
     std::uint32_t resize = Defaults::resize;
     std::uint32_t outputSize = 0; // 0: the input's size

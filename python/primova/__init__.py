@@ -6,17 +6,20 @@ shapes, which the writers turn into SVG, JSON or shape array text:
 
     >>> import numpy as np, primova
     >>> image = np.zeros((40, 60, 3), np.uint8); image[10:30, 20:40] = 255
-    >>> runner = primova.approximate(image, shapes=20, kinds="rectangle", threads=1)
+    >>> runner = primova.approximate(image, shapes=20, kinds="rectangle", workers=2)
     >>> svg = primova.to_svg(runner)
 
-The same images, seed, options and thread count give the same shapes and
-scores as the C++ library, bit for bit.
+The same images, seed and options give the same shapes and scores as the
+C++ library, bit for bit, on any machine. workers (searches per step,
+DEFAULT_WORKERS unless given) changes the shapes; threads (the threads that
+run those searches, 0 = all cores) only changes the speed.
 """
 from typing import Any, Callable, Iterable, Optional, Sequence, Union
 
 import numpy as np
 
 from ._primova import (
+    DEFAULT_WORKERS,
     KINDS,
     LIBRARY_VERSION,
     Runner,
@@ -31,6 +34,7 @@ from . import _primova
 __version__ = "1.0.0"
 
 __all__ = [
+    "DEFAULT_WORKERS",
     "KINDS",
     "LIBRARY_VERSION",
     "Runner",
@@ -108,7 +112,9 @@ def approximate(
     Builds Runner(image, start, seed) and runs `shapes` steps. A step that
     finds no improvement keeps nothing, so len(runner.results) can be lower.
     options are those of Runner.step: kinds, alpha, candidates, mutations,
-    threads, bounds. progress is passed on to Runner.run.
+    workers (searches per step, DEFAULT_WORKERS; changes the shapes),
+    threads (0 = all cores; never changes the shapes), bounds. progress is
+    passed on to Runner.run.
     """
     runner = Runner(image, start=start, seed=seed)
     runner.run(shapes, progress=progress, **options)

@@ -1,6 +1,7 @@
 """Type stubs for primova."""
 from typing import Any, Callable, Iterable, Optional, Sequence, Union
 
+from ._primova import DEFAULT_WORKERS as DEFAULT_WORKERS
 from ._primova import KINDS as KINDS
 from ._primova import LIBRARY_VERSION as LIBRARY_VERSION
 from ._primova import ImageLike, Runner as Runner, Shape as Shape
@@ -30,6 +31,7 @@ def approximate(
     alpha: int = 128,
     candidates: int = 50,
     mutations: int = 100,
+    workers: int = ...,
     threads: int = 0,
     bounds: Optional[Sequence[float]] = None,
 ) -> Runner: ...

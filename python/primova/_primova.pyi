@@ -9,6 +9,7 @@ Kinds = Union[str, Iterable[str]]
 Bounds = Optional[Sequence[float]]
 Progress = Optional[Callable[[int, int, float], Any]]
 
+DEFAULT_WORKERS: int
 KINDS: Tuple[str, ...]
 LIBRARY_VERSION: str
 
@@ -39,6 +40,7 @@ class Runner:
         alpha: int = 128,
         candidates: int = 50,
         mutations: int = 100,
+        workers: int = ...,
         threads: int = 0,
         bounds: Bounds = None,
     ) -> Optional[Shape]: ...
@@ -50,6 +52,7 @@ class Runner:
         alpha: int = 128,
         candidates: int = 50,
         mutations: int = 100,
+        workers: int = ...,
         threads: int = 0,
         bounds: Bounds = None,
         progress: Progress = None,

@@ -28,7 +28,13 @@ using primova::ShapeResult;
 using primova::ShapeTypes;
 
 constexpr std::uint32_t allKinds = 511;
-// More workers than this only cost memory (each one copies the image).
+// Searches per step. The shapes depend on it, so the default is a fixed
+// number, not the core count; it is the command-line tool's default
+// (defaultWorkers in tools/options.h), which a test keeps equal.
+constexpr std::uint32_t defaultWorkers = 8;
+// More workers than this only cost memory (each one copies the image), and
+// more threads than workers have nothing to do.
+constexpr long long maxWorkers = 1024;
 constexpr long long maxThreads = 1024;
 
 // ---------------------------------------------------------------------------
@@ -241,14 +247,16 @@ primova::ImageRunnerShapeBoundsOptions boundsArgument(py::handle bounds)
 }
 
 primova::ImageRunnerOptions stepOptions(py::handle kinds, py::handle alpha, py::handle candidates,
-                                        py::handle mutations, py::handle threads, py::handle bounds)
+                                        py::handle mutations, py::handle workers, py::handle threads,
+                                        py::handle bounds)
 {
     primova::ImageRunnerOptions options;
     options.shapeKinds = kindsArgument(kinds);
     options.opacity = static_cast<std::uint8_t>(integerArgument(alpha, "alpha", 1, 255));
     options.candidateCount = static_cast<std::uint32_t>(integerArgument(candidates, "candidates", 0, 0xFFFFFFFDll));
     options.mutationLimit = static_cast<std::uint32_t>(integerArgument(mutations, "mutations", 0, 0xFFFFFFFFll));
-    options.threadCount = static_cast<std::uint32_t>(integerArgument(threads, "threads", 0, maxThreads));
+    options.threadCount = static_cast<std::uint32_t>(integerArgument(workers, "workers", 1, maxWorkers));
+    options.threadLimit = static_cast<std::uint32_t>(integerArgument(threads, "threads", 0, maxThreads));
     options.placementBounds = boundsArgument(bounds);
     return options;
 }
@@ -420,19 +428,22 @@ public:
         }
     }
 
-    py::object step(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations, py::handle threads,
-                    py::handle bounds)
+    py::object step(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
+                    py::handle workers, py::handle threads, py::handle bounds)
     {
-        const primova::ImageRunnerOptions options = stepOptions(kinds, alpha, candidates, mutations, threads, bounds);
+        const primova::ImageRunnerOptions options =
+            stepOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
         std::vector<ShapeResult> kept = stepOnce(options);
         return kept.empty() ? py::none() : py::cast(PyShape{kept.front()});
     }
 
     std::vector<py::object> run(py::handle count, py::handle kinds, py::handle alpha, py::handle candidates,
-                                py::handle mutations, py::handle threads, py::handle bounds, py::handle progress)
+                                py::handle mutations, py::handle workers, py::handle threads, py::handle bounds,
+                                py::handle progress)
     {
         const long long n = integerArgument(count, "n", 0, 0x7FFFFFFFll);
-        const primova::ImageRunnerOptions options = stepOptions(kinds, alpha, candidates, mutations, threads, bounds);
+        const primova::ImageRunnerOptions options =
+            stepOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
         if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
             throw py::type_error("progress must be callable or None, got " + typeName(progress));
         std::vector<ShapeResult> kept;
@@ -539,6 +550,7 @@ PYBIND11_MODULE(_primova, m)
     py::options docOptions;
     docOptions.disable_function_signatures();
     m.attr("LIBRARY_VERSION") = primova::versionString();
+    m.attr("DEFAULT_WORKERS") = defaultWorkers;
 
     py::list names;
     for (const auto& entry : primova::shapeTypeNames)
@@ -617,6 +629,31 @@ degrees, coordinates in pixels.)doc")
                 return PyShape{ShapeResult{state[3].cast<double>(), rgba, shapeFromFields(code, fields)}};
             }));
 
+    // The signature lines show the default worker count, so they are built
+    // from the constant. Static: the strings must outlive the definitions.
+    static const std::string workersDefault = std::to_string(defaultWorkers);
+    static const std::string stepDoc =
+        "step($self, /, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
+        ", threads=0, bounds=None)\n--\n\n" + R"doc(Adds at most one shape and returns it, or None when the best shape found did not
+lower the score (the current image is then unchanged).
+
+kinds: a kind name ('triangle'), a list of names, a comma-separated string
+or 'all'. alpha: the shapes' opacity, 1 to 255. candidates: random shapes
+tried per step and search (each search tries candidates + 2). mutations:
+failed mutations in a row that end a hill climb. workers: searches per
+step, 1 to 1024 (default primova.DEFAULT_WORKERS); it changes the shapes.
+threads: the threads that run those searches, 0 for every hardware thread,
+at most 1024; it never changes the shapes, only the speed. bounds: None or
+(x1, y1, x2, y2) in percent (0 to 100) of the image, the area where shapes
+are placed.)doc";
+    static const std::string runDoc =
+        "run($self, /, n, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
+        ", threads=0, bounds=None, progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
+
+progress, if given, is called as progress(i, n, score) after step i (1 to n).
+Ctrl-C between two steps raises KeyboardInterrupt; shapes kept until then
+stay in results.)doc";
+
     py::class_<PyRunner>(m, "Runner", R"doc(
 Runner(target, start=None, seed=0)
 
@@ -626,8 +663,9 @@ target: an (H, W, 3) or (H, W, 4) uint8 array (RGB gets alpha 255), at least
 2 x 2. start: an optional starting image of the same size; without one the
 current image starts as the target's average colour. Both are copied, so the
 caller's arrays may change or go away. seed: the base seed (0 to 2**32 - 1),
-set before every step; the same images, seed, options and thread count give
-the same shapes, bit for bit.
+set before every step; the same images, seed and options give the same
+shapes, bit for bit, on any machine. Of the step options, workers changes
+the shapes and threads never does.
 
 A runner runs one step at a time; steps and reads from other Python threads
 wait for it. The GIL is released while a step runs, so runners in different
@@ -636,32 +674,12 @@ threads run in parallel.
         .def(py::init<py::handle, py::handle, py::handle>(), py::arg("target"), py::arg("start") = py::none(),
              py::arg("seed") = 0, "__init__(self, target, start=None, seed=0)\n--\n\nSee help(primova.Runner).")
         .def("step", &PyRunner::step, py::kw_only(), py::arg("kinds") = "all", py::arg("alpha") = 128,
-             py::arg("candidates") = 50, py::arg("mutations") = 100, py::arg("threads") = 0,
-             py::arg("bounds") = py::none(),
-             R"doc(step($self, /, *, kinds='all', alpha=128, candidates=50, mutations=100, threads=0, bounds=None)
---
-
-Adds at most one shape and returns it, or None when the best shape found did not
-lower the score (the current image is then unchanged).
-
-kinds: a kind name ('triangle'), a list of names, a comma-separated string
-or 'all'. alpha: the shapes' opacity, 1 to 255. candidates: random shapes
-tried per worker (each worker tries candidates + 2). mutations: failed
-mutations in a row that end a hill climb. threads: worker threads, 0 for
-every hardware thread, at most 1024; the shapes depend on it. bounds: None
-or (x1, y1, x2, y2) in percent (0 to 100) of the image, the area where
-shapes are placed.)doc")
+             py::arg("candidates") = 50, py::arg("mutations") = 100, py::arg("workers") = defaultWorkers,
+             py::arg("threads") = 0, py::arg("bounds") = py::none(), stepDoc.c_str())
         .def("run", &PyRunner::run, py::arg("n"), py::kw_only(), py::arg("kinds") = "all", py::arg("alpha") = 128,
-             py::arg("candidates") = 50, py::arg("mutations") = 100, py::arg("threads") = 0,
-             py::arg("bounds") = py::none(), py::arg("progress") = py::none(),
-             R"doc(run($self, /, n, *, kinds='all', alpha=128, candidates=50, mutations=100, threads=0, bounds=None, progress=None)
---
-
-Runs n steps with the options of step() and returns the list of shapes kept.
-
-progress, if given, is called as progress(i, n, score) after step i (1 to n).
-Ctrl-C between two steps raises KeyboardInterrupt; shapes kept until then
-stay in results.)doc")
+             py::arg("candidates") = 50, py::arg("mutations") = 100, py::arg("workers") = defaultWorkers,
+             py::arg("threads") = 0, py::arg("bounds") = py::none(), py::arg("progress") = py::none(),
+             runDoc.c_str())
         .def_property_readonly("score", &PyRunner::score,
                                "The current image's score against the target: 0 (identical) to 1.")
         .def_property_readonly("current", &PyRunner::current,

@@ -18,7 +18,7 @@ import primova
 from primova import batch
 from conftest import DATA
 
-OPTIONS = dict(shapes=12, candidates=8, mutations=15, seed=5, kinds="triangle,ellipse,line")
+OPTIONS = dict(shapes=12, candidates=8, mutations=15, workers=3, seed=5, kinds="triangle,ellipse,line")
 FORMATS = ("svg", "json", "png")
 GOOD = ["cat.png", "coffee.jpg", "sub/clock.png", "sub/horse.png"]
 BAD = {"broken.png": "OSError", "notes.png": "not an image"}
@@ -41,14 +41,15 @@ def make_photos(folder: Path, size=(40, 28), copies=1):
 
 
 def reference(path: Path, name: str, options=OPTIONS):
-    """What one image should give, computed without Dask or the batch code."""
+    """What one image should give, computed without Dask or the batch code
+    (on every core: the thread count never changes the shapes)."""
     with Image.open(path) as image:
         image.load()
         has_alpha = image.mode in ("RGBA", "LA") or "transparency" in image.info
         target = np.asarray(image.convert("RGBA" if has_alpha else "RGB"))
     runner = primova.Runner(target, seed=batch.image_seed(options["seed"], name))
     runner.run(options["shapes"], kinds=options["kinds"], candidates=options["candidates"],
-               mutations=options["mutations"], threads=1)
+               mutations=options["mutations"], workers=options["workers"], threads=0)
     png = io.BytesIO()
     Image.fromarray(runner.current, "RGBA").save(png, format="PNG")
     return {"svg": primova.to_svg(runner, background=primova.average_color(target)).encode(),
@@ -168,6 +169,14 @@ def test_rerun_skips_complete_images_and_redoes_damaged_ones(photos, expected, c
         if key[0] not in ("cat.png", "sub/clock.png"):
             assert path.stat().st_mtime_ns == stamps[key], "complete images are not touched"
 
+    stamps = {key: path.stat().st_mtime_ns for key, path in outputs(out).items()}
+    threaded = run(threads=3)
+    assert (threaded.done, threaded.skipped) == (0, 4), "threads only changes the speed"
+    assert {key: path.stat().st_mtime_ns for key, path in outputs(out).items()} == stamps
+    other_workers = run(workers=OPTIONS["workers"] + 1)
+    assert other_workers.done == 4, "workers changes the shapes"
+    assert (out / "cat.svg").read_bytes() != expected["cat.png"]["svg"]
+
     changed = run(shapes=OPTIONS["shapes"] + 1)
     assert changed.done == 4, "other options make other outputs"
     forced = run(shapes=OPTIONS["shapes"] + 1, force=True)
@@ -212,6 +221,7 @@ def test_resize_searches_a_smaller_copy(client, tmp_path):
 
 def test_bad_options_fail_before_any_work(photos, tmp_path):
     for options, error in [(dict(alpha=0), ValueError), (dict(kinds="hexagon"), ValueError),
+                           (dict(workers=0), ValueError), (dict(threads=-1), ValueError),
                            (dict(shapes=-1), ValueError), (dict(shapes=1.5), TypeError),
                            (dict(colour=1), TypeError), (dict(resize=1), ValueError),
                            (dict(bounds=(0, 0, 200, 50)), ValueError)]:
@@ -228,8 +238,9 @@ def cli(*args, **kwargs):
 
 
 def test_cli_exit_status(photos, expected, tmp_path):
-    common = ["-f", "svg,json", "-f", "png", "--workers", "2", "-n", OPTIONS["shapes"], "--candidates",
-              OPTIONS["candidates"], "--mutations", OPTIONS["mutations"], "--seed", OPTIONS["seed"], "-k", OPTIONS["kinds"]]
+    common = ["-f", "svg,json", "-f", "png", "--tasks", "2", "-n", OPTIONS["shapes"], "--candidates",
+              OPTIONS["candidates"], "--mutations", OPTIONS["mutations"], "--workers", OPTIONS["workers"],
+              "--seed", OPTIONS["seed"], "-k", OPTIONS["kinds"]]
     bad = cli(photos, "-o", tmp_path / "all", *common)
     assert bad.returncode == 1, bad.stderr
     assert "done 4, skipped 0, failed 2" in bad.stderr and "broken.png" in bad.stderr
@@ -240,6 +251,13 @@ def test_cli_exit_status(photos, expected, tmp_path):
     assert good.returncode == 0, good.stderr
     assert "[1/2]" not in good.stderr and "done 2, skipped 0, failed 0" in good.stderr
     assert cli(photos, "-o", tmp_path / "x", "--alpha", "300").returncode == 2
+    assert cli(photos, "-o", tmp_path / "x", "--workers", "0").returncode == 2
+
+    # Complete whatever -j; another --workers redoes every image.
+    again = cli(photos, "-o", tmp_path / "all", *common, "-j", "3")
+    assert "done 0, skipped 4, failed 2" in again.stderr, again.stderr
+    other = cli(photos, "-o", tmp_path / "all", *common, "--workers", OPTIONS["workers"] + 1)
+    assert "done 4, skipped 0, failed 2" in other.stderr, other.stderr
 
 
 def test_cli_runs_on_an_existing_scheduler(photos, tmp_path):
@@ -250,7 +268,8 @@ def test_cli_runs_on_an_existing_scheduler(photos, tmp_path):
     try:
         run = cli(str(photos / "sub" / "*.png"), "-o", tmp_path, "--scheduler", cluster.scheduler_address,
                   "-f", "svg,png", "-n", OPTIONS["shapes"], "--candidates", OPTIONS["candidates"],
-                  "--mutations", OPTIONS["mutations"], "--seed", OPTIONS["seed"], "-k", OPTIONS["kinds"])
+                  "--mutations", OPTIONS["mutations"], "--workers", OPTIONS["workers"], "--seed", OPTIONS["seed"],
+                  "-k", OPTIONS["kinds"])
     finally:
         cluster.close()
     assert run.returncode == 0, run.stderr
@@ -264,7 +283,7 @@ def test_killed_batch_finishes_when_started_again(tmp_path):
     photos = make_photos(tmp_path / "photos", size=(64, 48), copies=3)
     names = [job.name for job in batch.collect_inputs([photos]) if job.name not in BAD]
     out = tmp_path / "out"
-    args = [photos, "-o", out, "-f", "svg,json,png", "--workers", "2", "-n", 300, "--candidates", 20]
+    args = [photos, "-o", out, "-f", "svg,json,png", "--tasks", "2", "-n", 300, "--candidates", 20, "--workers", 1]
     command = [sys.executable, "-m", "primova.batch", *map(str, args)]
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)

@@ -1,7 +1,9 @@
 """The primova module: same results as the C++ library, numpy manners, clear errors."""
 import gc
+import inspect
 import os
 import pickle
+import re
 import signal
 import subprocess
 import threading
@@ -12,7 +14,7 @@ import pytest
 from PIL import Image
 
 import primova
-from conftest import sample
+from conftest import REPO, sample
 
 
 def kind_mask(kinds):
@@ -25,11 +27,12 @@ def kind_mask(kinds):
 
 CASES = {
     "rgb-all-kinds": dict(image="chelsea", start=None, seed=7, kinds="all", alpha=128, candidates=20,
-                          mutations=30, threads=1, steps=12, bounds=None),
-    "rgba-threads-bounds": dict(image="horse", start=None, seed=123, kinds=["triangle", "polyline"], alpha=200,
-                                candidates=10, mutations=20, threads=3, steps=8, bounds=(10, 20, 90.5, 80)),
+                          mutations=30, workers=1, threads=0, steps=12, bounds=None),
+    "rgba-workers-threads-bounds": dict(image="horse", start=None, seed=123, kinds=["triangle", "polyline"],
+                                        alpha=200, candidates=10, mutations=20, workers=3, threads=2, steps=8,
+                                        bounds=(10, 20, 90.5, 80)),
     "start-image": dict(image="chelsea", start="coffee", seed=4000000000, kinds=["rotated_ellipse", "line"],
-                        alpha=64, candidates=8, mutations=15, threads=2, steps=8, bounds=None),
+                        alpha=64, candidates=8, mutations=15, workers=5, threads=1, steps=8, bounds=None),
 }
 
 
@@ -50,13 +53,13 @@ def test_same_shapes_scores_and_documents_as_cpp(name, cpp_driver, tmp_path, che
         start_arg = str(tmp_path / "start.rgba")
     args = [str(cpp_driver), str(tmp_path), str(width), str(height), str(tmp_path / "target.rgba"), start_arg,
             str(case["seed"]), str(kind_mask(case["kinds"])), str(case["alpha"]), str(case["candidates"]),
-            str(case["mutations"]), str(case["threads"]), str(case["steps"])]
+            str(case["mutations"]), str(case["workers"]), str(case["threads"]), str(case["steps"])]
     if case["bounds"]:
         args += [repr(float(value)) for value in case["bounds"]]
     subprocess.run(args, check=True)
 
     runner = primova.Runner(target, start=start, seed=case["seed"])
-    options = {key: case[key] for key in ("kinds", "alpha", "candidates", "mutations", "threads", "bounds")}
+    options = {key: case[key] for key in ("kinds", "alpha", "candidates", "mutations", "workers", "threads", "bounds")}
     scores = []
     for _ in range(case["steps"]):
         runner.step(**options)
@@ -73,9 +76,40 @@ def test_same_shapes_scores_and_documents_as_cpp(name, cpp_driver, tmp_path, che
     assert kept_scores == sorted(set(kept_scores), reverse=True), "the default rule keeps only improvements"
 
 
+def test_threads_never_change_results_and_workers_do(chelsea):
+    def outcome(**options):
+        runner = primova.Runner(chelsea, seed=13)
+        runner.run(6, kinds="triangle,rotated_ellipse", candidates=5, mutations=10, **options)
+        return runner.results, runner.score, runner.current
+
+    results, score, current = outcome(workers=5)
+    assert len(results) > 0
+    for threads in (1, 2, 0, 7):
+        other_results, other_score, other_current = outcome(workers=5, threads=threads)
+        assert other_results == results and other_score == score, threads
+        assert np.array_equal(other_current, current), threads
+
+    # The default is a fixed worker count, whatever the machine.
+    assert outcome()[0] == outcome(workers=primova.DEFAULT_WORKERS)[0]
+    by_workers = [outcome(workers=workers, threads=1)[0] for workers in (1, 2, 5)]
+    assert len({tuple(shapes) for shapes in by_workers}) == 3, "each worker count gives other shapes"
+
+
+def test_default_workers_is_the_tools():
+    # One number for every front end, so the tool and the module agree on
+    # what an option left out means.
+    header = (REPO / "tools" / "options.h").read_text()
+    assert re.search(r"constexpr std::uint32_t defaultWorkers = (\d+);", header).group(1) == str(
+        primova.DEFAULT_WORKERS)
+    for method in (primova.Runner.step, primova.Runner.run):
+        parameters = inspect.signature(method).parameters
+        assert parameters["workers"].default == primova.DEFAULT_WORKERS
+        assert parameters["threads"].default == 0
+
+
 def test_shapes_are_values(chelsea):
     runner = primova.Runner(chelsea, seed=3)
-    shapes = runner.run(6, candidates=5, mutations=10, threads=1)
+    shapes = runner.run(6, candidates=5, mutations=10, workers=1)
     assert shapes == runner.results and len(shapes) > 0
     for shape in shapes:
         assert shape.kind in primova.KINDS
@@ -101,7 +135,7 @@ def test_current_target_and_score(chelsea):
     assert (current == np.array(primova.average_color(chelsea), np.uint8)).all()
     assert (runner.target[..., :3] == chelsea).all() and (runner.target[..., 3] == 255).all()
     before = runner.current
-    kept = runner.step(kinds="ellipse", threads=1)
+    kept = runner.step(kinds="ellipse", workers=1)
     assert kept is not None and kept.score == runner.score
     assert (before == current).all(), "a returned array is a copy, not a view"
     assert not (runner.current == before).all()
@@ -110,14 +144,14 @@ def test_current_target_and_score(chelsea):
 def test_start_image_is_copied(chelsea):
     start = np.zeros_like(chelsea)
     runner = primova.Runner(chelsea, start=start, seed=1)
-    runner.run(3, threads=1, candidates=5, mutations=5)
+    runner.run(3, workers=1, candidates=5, mutations=5)
     assert (start == 0).all(), "the library paints into the runner's copy, never the caller's array"
     assert (runner.current[..., 3] == 255).all()
 
 
 def test_caller_may_drop_or_change_arrays(chelsea, horse):
     reference = primova.Runner(chelsea.copy(), start=horse[..., :3].copy(), seed=9)
-    expected = reference.run(5, threads=2, candidates=5, mutations=10)
+    expected = reference.run(5, workers=2, candidates=5, mutations=10)
 
     target, start = chelsea.copy(), horse[..., :3].copy()
     runner = primova.Runner(target, start=start, seed=9)
@@ -126,7 +160,7 @@ def test_caller_may_drop_or_change_arrays(chelsea, horse):
     del target, start
     gc.collect()
     np.ones((200, 200, 4), np.uint8)  # reuse freed memory
-    assert runner.run(5, threads=2, candidates=5, mutations=10) == expected
+    assert runner.run(5, workers=2, candidates=5, mutations=10) == expected
 
 
 def test_non_contiguous_and_rgb_inputs_match_contiguous_rgba(chelsea):
@@ -134,18 +168,18 @@ def test_non_contiguous_and_rgb_inputs_match_contiguous_rgba(chelsea):
     flipped_twice = np.ascontiguousarray(rgba[::-1])[::-1]  # negative strides
     transposed = np.ascontiguousarray(rgba.transpose(1, 0, 2)).transpose(1, 0, 2)
     inputs = [chelsea, rgba, flipped_twice, transposed, rgba[:, :, :3], Image.fromarray(chelsea)]
-    expected = primova.Runner(rgba, seed=5).run(4, threads=1, candidates=5, mutations=5)
+    expected = primova.Runner(rgba, seed=5).run(4, workers=1, candidates=5, mutations=5)
     for image in inputs:
-        assert primova.Runner(image, seed=5).run(4, threads=1, candidates=5, mutations=5) == expected
+        assert primova.Runner(image, seed=5).run(4, workers=1, candidates=5, mutations=5) == expected
 
 
 def test_approximate_is_runner_and_run(chelsea):
     calls = []
-    runner = primova.approximate(chelsea, shapes=5, seed=2, kinds="circle", threads=1, candidates=5,
+    runner = primova.approximate(chelsea, shapes=5, seed=2, kinds="circle", workers=1, candidates=5,
                                  progress=lambda i, n, score: calls.append((i, n, score)))
     assert isinstance(runner, primova.Runner)
     manual = primova.Runner(chelsea, seed=2)
-    manual.run(5, kinds="circle", threads=1, candidates=5)
+    manual.run(5, kinds="circle", workers=1, candidates=5)
     assert runner.results == manual.results
     assert [c[:2] for c in calls] == [(i, 5) for i in range(1, 6)]
     assert calls[-1][2] == runner.score
@@ -157,14 +191,14 @@ def test_tiny_images_and_extreme_options_never_abort():
         image = rng.integers(0, 256, shape, dtype=np.uint8)
         runner = primova.Runner(image, seed=1)
         for bounds in [None, (0, 0, 100, 100), (0, 0, 0, 0), (50, 50, 50, 50), (100, 100, 0, 0)]:
-            runner.run(3, kinds="all", alpha=255, candidates=3, mutations=20, threads=2, bounds=bounds)
-        runner.run(2, alpha=1, candidates=0, mutations=0, threads=1)
+            runner.run(3, kinds="all", alpha=255, candidates=3, mutations=20, workers=2, bounds=bounds)
+        runner.run(2, alpha=1, candidates=0, mutations=0, workers=1)
     assert isinstance(primova.to_svg(runner), str)
 
 
 def test_kind_spellings_are_equivalent(chelsea):
     def shapes(kinds):
-        return primova.Runner(chelsea, seed=11).run(3, kinds=kinds, threads=1, candidates=5, mutations=5)
+        return primova.Runner(chelsea, seed=11).run(3, kinds=kinds, workers=1, candidates=5, mutations=5)
 
     assert shapes("circle,line") == shapes(["line", "circle"]) == shapes(("circle", "line"))
     assert shapes("all") == shapes(list(primova.KINDS))
@@ -173,7 +207,7 @@ def test_kind_spellings_are_equivalent(chelsea):
 
 def test_exporters(chelsea):
     runner = primova.Runner(chelsea, seed=8)
-    runner.run(6, kinds="rotated_ellipse", threads=1, candidates=5, mutations=10)
+    runner.run(6, kinds="rotated_ellipse", workers=1, candidates=5, mutations=10)
     group = primova.to_svg(runner)
     polygon = primova.to_svg(runner, rotated_ellipse="polygon")
     assert "<g transform=" in group and "<g transform=" not in polygon and "<polygon" in polygon
@@ -194,7 +228,7 @@ def test_exporters(chelsea):
 
 def test_two_threads_match_one_after_the_other(chelsea, horse):
     jobs = [(chelsea, 21), (horse, 22)]
-    options = dict(candidates=10, mutations=20, threads=2)
+    options = dict(candidates=10, mutations=20, workers=2)
     sequential = [primova.Runner(image, seed=seed).run(8, **options) for image, seed in jobs]
 
     results = [None, None]
@@ -219,7 +253,7 @@ def test_one_runner_shared_by_threads_stays_consistent(chelsea):
     reads = []
 
     def stepper():
-        runner.run(10, threads=1, candidates=5, mutations=5)
+        runner.run(10, workers=1, candidates=5, mutations=5)
 
     def reader():
         for _ in range(50):
@@ -243,7 +277,7 @@ def test_ctrl_c_interrupts_run_between_steps():
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            runner.run(10**9, threads=1, candidates=1, mutations=1)
+            runner.run(10**9, workers=1, candidates=1, mutations=1)
     finally:
         timer.cancel()
     assert time.monotonic() - started < 10
@@ -258,7 +292,7 @@ def test_progress_errors_propagate(chelsea):
             raise RuntimeError("stop here")
 
     with pytest.raises(RuntimeError, match="stop here"):
-        runner.run(5, threads=1, candidates=2, mutations=2, progress=progress)
+        runner.run(5, workers=1, candidates=2, mutations=2, progress=progress)
 
 
 IMAGE = np.zeros((8, 8, 3), np.uint8)
@@ -291,8 +325,13 @@ BAD_INPUTS = [
     (lambda: primova.Runner(IMAGE).step(kinds=32), TypeError, "kinds"),
     (lambda: primova.Runner(IMAGE).step(candidates=-1), ValueError, "candidates must be between 0"),
     (lambda: primova.Runner(IMAGE).step(mutations=-5), ValueError, "mutations must be between 0"),
+    (lambda: primova.Runner(IMAGE).step(workers=0), ValueError, "workers must be between 1 and 1024"),
+    (lambda: primova.Runner(IMAGE).step(workers=1025), ValueError, "workers must be between 1 and 1024"),
+    (lambda: primova.Runner(IMAGE).run(1, workers=2.0), TypeError, "workers must be an integer"),
+    (lambda: primova.approximate(IMAGE, workers=None), TypeError, "workers must be an integer"),
     (lambda: primova.Runner(IMAGE).step(threads=-1), ValueError, "threads must be between 0 and 1024"),
     (lambda: primova.Runner(IMAGE).step(threads=100000), ValueError, "threads must be between 0 and 1024"),
+    (lambda: primova.Runner(IMAGE).run(1, threads="4"), TypeError, "threads must be an integer"),
     (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 50)), ValueError, "bounds must hold 4 values"),
     (lambda: primova.Runner(IMAGE).step(bounds="0,0,1,1"), TypeError, "bounds"),
     (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 50, float("nan"))), ValueError, "bounds values must be"),
@@ -326,8 +365,8 @@ def test_failed_calls_leave_the_runner_usable(chelsea):
     runner = primova.Runner(chelsea, seed=6)
     with pytest.raises(ValueError):
         runner.step(alpha=0)
-    expected = primova.Runner(chelsea, seed=6).run(3, threads=1, candidates=5, mutations=5)
-    assert runner.run(3, threads=1, candidates=5, mutations=5) == expected
+    expected = primova.Runner(chelsea, seed=6).run(3, workers=1, candidates=5, mutations=5)
+    assert runner.run(3, workers=1, candidates=5, mutations=5) == expected
 
 
 def test_docstrings_and_metadata():

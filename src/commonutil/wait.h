@@ -1,9 +1,10 @@
 // wait.h - how the step's threads wait for each other.
 //
 // Work inside a step comes in microseconds, so a waiting thread first spins
-// (cpuRelax); a wait that lasts gives the core away (std::this_thread::yield)
-// and, between steps, ends in sleeping on a word (sleepWhile / wakeAll: a
-// futex on Linux, a condition variable elsewhere).
+// (cpuRelax), but never for long: a wait that lasts naps, inside a step, or
+// sleeps on a word between steps (sleepWhile / wakeAll: a futex on Linux, a
+// condition variable elsewhere). Spinning on would take the cores that the
+// threads being waited for, or other programs, need.
 #pragma once
 
 #include <atomic>
@@ -27,10 +28,10 @@ inline void cpuRelax()
 #endif
 }
 
-// Spins, then yields, until ready() holds or `patience` has passed; returns
-// the last value of ready(). The clock is read only every so often.
+// Spins until ready() holds or `patience` has passed; returns the last value
+// of ready(). The clock is read only every so often.
 template <typename Ready>
-bool spinUntil(Ready&& ready, std::chrono::microseconds patience)
+bool spinFor(Ready&& ready, std::chrono::microseconds patience)
 {
     for (int i = 0; i < 64; ++i) {
         if (ready())
@@ -39,15 +40,32 @@ bool spinUntil(Ready&& ready, std::chrono::microseconds patience)
     }
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        for (int i = 0; i < 256; ++i) {
+        for (int i = 0; i < 128; ++i) {
             if (ready())
                 return true;
             cpuRelax();
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return ready();
-        std::this_thread::yield();
     }
+}
+
+// A pause that gives the core away: the operating system (or, in a virtual
+// machine, the host) can run whatever the waiter is waiting for on it.
+inline void napBriefly()
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
+// Waits until ready() holds: spins for `spin`, then naps between checks, so
+// a wait that lasts (for a thread the system has paused) costs little.
+template <typename Ready>
+void waitUntil(Ready&& ready, std::chrono::microseconds spin)
+{
+    if (spinFor(ready, spin))
+        return;
+    while (!ready())
+        napBriefly();
 }
 
 // Blocks while word == value (it may return early: callers re-check).

@@ -198,17 +198,23 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
             if (!shareable) {
                 // Only the caller waits: its return ends the step.
                 if (thread == 0)
-                    while (!detail::spinUntil(allFinished, std::chrono::milliseconds(1))) {
-                    }
+                    detail::waitUntil(allFinished, std::chrono::microseconds(50));
                 return;
             }
             // No search left to start: score drafts for those still running.
             shared.helpers.fetch_add(1);
             std::uint32_t first = thread;
+            // Looking at every channel reads lines the searches write: look
+            // only every few pauses.
+            const auto workOrEnd = [&] {
+                for (int i = 0; i < 8; ++i)
+                    detail::cpuRelax();
+                return allFinished() || core::detail::anyDraftWaiting(shared);
+            };
             while (!allFinished()) {
-                if (!core::detail::helpWithOneDraft(shared, first))
-                    detail::spinUntil([&] { return allFinished() || core::detail::anyDraftWaiting(shared); },
-                                      std::chrono::milliseconds(1));
+                if (!core::detail::helpWithOneDraft(shared, first) &&
+                    !detail::spinFor(workOrEnd, std::chrono::microseconds(200)))
+                    detail::napBriefly();
             }
         };
         workers.run(threads, job);

@@ -82,9 +82,7 @@ void WorkerPool::run(std::uint32_t threads, const std::function<void(std::uint32
         ~Close()
         {
             pool.m_generation.fetch_add(1); // even again: closed to newcomers
-            spinUntil([&] { return pool.m_inside.load() == 0; }, std::chrono::microseconds(50));
-            while (pool.m_inside.load() != 0)
-                std::this_thread::yield();
+            waitUntil([&] { return pool.m_inside.load() == 0; }, std::chrono::microseconds(50));
         }
     } close{*this};
     job(0);
@@ -99,7 +97,7 @@ void WorkerPool::threadMain(std::uint32_t index)
         // Wait for a generation other than the one last seen.
         std::uint32_t now = m_generation.load();
         if (now == seen) {
-            if (!spinUntil([&] { return m_generation.load() != seen; }, idleSpin)) {
+            if (!spinFor([&] { return m_generation.load() != seen || m_stopping.load(); }, idleSpin)) {
                 m_sleepers.fetch_add(1);
                 while (m_generation.load() == seen)
                     sleepWhile(m_generation, seen);

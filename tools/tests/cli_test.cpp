@@ -36,7 +36,7 @@ namespace {
 const std::string tool = PRIMOVA_CLI_PATH;
 const std::string photo = std::string(PRIMOVA_TEST_DATA_DIR) + "/chelsea.png"; // 451 x 300
 // Small, quick searches unless a test needs more.
-const std::vector<std::string> quick = {"-n", "30", "-r", "64", "-j", "2"};
+const std::vector<std::string> quick = {"-n", "30", "-r", "64", "--workers", "2"};
 
 std::string readFile(const std::string& path)
 {
@@ -202,7 +202,7 @@ TEST_F(Cli, SvgRenderedByRsvgConvertLooksLikeThePng)
     for (const char* outputSize : {"451", "902"}) {
         SCOPED_TRACE(outputSize);
         // Default kinds; a larger output re-rasterizes at twice the size.
-        const Result r = run({photo, "-n", "150", "-r", "128", "-j", "4", "-q", "--output-size", outputSize, "-o",
+        const Result r = run({photo, "-n", "150", "-r", "128", "--workers", "4", "-q", "--output-size", outputSize, "-o",
                               "s.svg", "-o", "s.png"});
         ASSERT_EQ(r.status, 0) << r.err;
         RgbaImage png = decodeFile(path("s.png"));
@@ -225,13 +225,48 @@ TEST_F(Cli, SameInputAndOptionsGiveTheSameBytes)
 {
     const std::vector<std::string> outputs = {"svg", "png", "json", "jpg"};
     for (const char* run_ : {"1", "2"}) {
-        std::vector<std::string> args = with(quick, {photo, "-j", "3", "--seed", "7"});
+        std::vector<std::string> args = with(quick, {photo, "--workers", "3", "--seed", "7"});
         for (const std::string& kind : outputs)
             args.insert(args.end(), {"-o", std::string("run") + run_ + "." + kind});
         ASSERT_EQ(run(args).status, 0);
     }
     for (const std::string& kind : outputs)
         EXPECT_TRUE(readFile(path("run1." + kind)) == readFile(path("run2." + kind))) << kind;
+}
+
+TEST_F(Cli, ThreadsNeverChangeTheOutputs)
+{
+    // Only --workers decides the shapes; -j just spreads them over threads.
+    const std::vector<std::string> outputs = {"svg", "json", "txt", "png"};
+    const std::vector<std::vector<std::string>> threadOptions = {{}, {"-j", "1"}, {"-j", "2"}, {"-j", "7"}};
+    for (std::size_t i = 0; i < threadOptions.size(); ++i) {
+        std::vector<std::string> args =
+            with({photo, "-n", "12", "-r", "48", "--workers", "5", "--seed", "3", "-q"}, threadOptions[i]);
+        for (const std::string& kind : outputs)
+            args.insert(args.end(), {"-o", "run" + std::to_string(i) + "." + kind});
+        const Result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    for (std::size_t i = 1; i < threadOptions.size(); ++i)
+        for (const std::string& kind : outputs)
+            EXPECT_TRUE(readFile(path("run0." + kind)) == readFile(path("run" + std::to_string(i) + "." + kind)))
+                << threadOptions[i][1] << " threads, ." << kind;
+}
+
+TEST_F(Cli, WorkersChangeTheShapes)
+{
+    std::set<std::string> svgs;
+    for (const char* workers : {"1", "2", "5"}) {
+        const Result r = run({photo, "-n", "12", "-r", "48", "--workers", workers, "--seed", "3", "-v", "-o", "w.svg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string(" ") + workers + " workers on "), std::string::npos) << r.err;
+        svgs.insert(readFile(path("w.svg")));
+    }
+    EXPECT_EQ(svgs.size(), 3u);
+
+    const Result help = run({"--help"});
+    EXPECT_NE(help.out.find("Searches per step, 1 to 1024 (changes the result)"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("0 = all cores (never changes the result)"), std::string::npos) << help.out;
 }
 
 TEST_F(Cli, ReadsStandardInputAndWritesTheSvgToStandardOutput)
@@ -290,7 +325,7 @@ TEST_F(Cli, StopsWhenNoShapeHelpsAndAtTheTargetScore)
     RgbaImage flat(40, 30);
     flat.bitmap().fill({90, 90, 90, 255});
     writeFile(path("flat.png"), primova_tool::encodePng(flat));
-    Result r = run({"flat.png", "-n", "1000", "-j", "2", "--candidates", "2", "--mutations", "5", "--log", "f.jsonl",
+    Result r = run({"flat.png", "-n", "1000", "--workers", "2", "--candidates", "2", "--mutations", "5", "--log", "f.jsonl",
                     "-o", "f.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> log = lines(readFile(path("f.jsonl")));
@@ -409,6 +444,9 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
         {"unknown option", [](auto) {}, {photo, "--frobnicate"}, 2, "--frobnicate"},
         {"alpha out of range", [](auto) {}, {photo, "-a", "0"}, 2, "--alpha"},
         {"no shapes", [](auto) {}, {photo, "-n", "0"}, 2, "--shapes"},
+        {"no workers", [](auto) {}, {photo, "--workers", "0"}, 2, "--workers"},
+        {"too many workers", [](auto) {}, {photo, "--workers", "1025"}, 2, "--workers"},
+        {"too many threads", [](auto) {}, {photo, "-j", "1025"}, 2, "--threads"},
         {"unknown kind", [](auto) {}, {photo, "-k", "triangle,hexagon"}, 2,
          "--kinds: unknown shape kind 'hexagon' (choose from rectangle, rotated_rectangle"},
         {"bad colour", [](auto) {}, {photo, "--background", "red"}, 2,
@@ -463,7 +501,7 @@ protected:
 TEST_P(CliInterrupt, FirstSignalWritesTheShapesSoFarAndExits130)
 {
     const pid_t pid =
-        start({photo, "-v", "-n", "1000000", "-r", "200", "-j", "2", "-o", "i.svg", "-o", "i.png", "-o", "i.json"});
+        start({photo, "-v", "-n", "1000000", "-r", "200", "--workers", "2", "-o", "i.svg", "-o", "i.png", "-o", "i.json"});
     waitForSearch();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ::kill(pid, GetParam());
@@ -482,7 +520,7 @@ TEST_P(CliInterrupt, SecondSignalQuitsAtOnceAndLeavesNoFile)
     writeFile(path("i.png"), "old picture");
     // Full size and many candidates: one step takes far longer than the
     // pause between the two signals, so the second one lands mid-step.
-    const pid_t pid = start({photo, "-v", "-r", "0", "-j", "1", "--candidates", "100000", "--mutations", "100000",
+    const pid_t pid = start({photo, "-v", "-r", "0", "--workers", "1", "-j", "1", "--candidates", "100000", "--mutations", "100000",
                              "-o", "i.png", "-o", "i.svg"});
     waitForSearch();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

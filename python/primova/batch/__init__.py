@@ -15,16 +15,19 @@ reads each input, ships its bytes to a worker, and writes what comes back,
 so workers need primova installed but no access to the files.
 
 Reproducible whatever the scheduling: an image's seed is derived from the
-base seed and its relative path (see image_seed), and every task uses a
-fixed library thread count (threads=1 by default), so the same image gives
-the same shapes on any worker, in any order, on any cluster.
+base seed and its relative path (see image_seed), and the shapes depend on
+the options (workers, the searches per step, included) but never on
+threads, the library threads a task runs them on (1 by default, since the
+cluster already does one image per core). So the same image gives the same
+shapes on any worker, in any order, on any cluster.
 
 Resumable: every output is written to a temporary file in its folder and
 moved into place with os.replace; a manifest under OUT_DIR/.primova/ is
-written last, holding the options and a checksum of the input and of every
-output. An image whose manifest matches the request and whose outputs are
-intact is skipped; force=True redoes everything. A batch killed at any point
-can simply be started again.
+written last, holding the options that decide the shapes (not threads) and a
+checksum of the input and of every output. An image whose manifest matches
+the request and whose outputs are intact is skipped, whatever threads is now;
+force=True redoes everything. A batch killed at any point can simply be
+started again.
 
 Faults: an image that cannot be read is recorded with its message and the
 batch goes on; a task whose worker dies is rerun by Dask (retries). At the
@@ -60,9 +63,12 @@ TEMP_SUFFIX = ".primova-tmp"
 _UMASK = os.umask(0)
 os.umask(_UMASK)
 
-_STEP_OPTIONS = ("kinds", "alpha", "candidates", "mutations", "threads", "bounds")
-# The command-line tool's defaults, but for the thread count: results
-# depend on it, so it is fixed, never "all cores".
+_STEP_OPTIONS = ("kinds", "alpha", "candidates", "mutations", "workers", "threads", "bounds")
+# Options that only change the speed: left out of the manifest, so a rerun
+# with other values skips the images that are complete.
+_SPEED_OPTIONS = ("threads",)
+# The command-line tool's defaults, but for the threads: the cluster already
+# runs one image per core, so each task runs its searches on one thread.
 DEFAULTS: Dict[str, Any] = {
     "shapes": 300,
     "seed": 0,
@@ -70,6 +76,7 @@ DEFAULTS: Dict[str, Any] = {
     "alpha": 128,
     "candidates": 50,
     "mutations": 100,
+    "workers": primova.DEFAULT_WORKERS,
     "threads": 1,
     "bounds": None,
     "resize": 256,
@@ -295,7 +302,9 @@ def _remove_stale_temps(path: Path) -> None:
 
 
 def _fingerprint(options: Dict[str, Any], seed: int) -> str:
-    described = dict(options, seed=seed, library=primova.LIBRARY_VERSION)
+    """What decides an image's outputs: every option but those of speed."""
+    described = {key: value for key, value in options.items() if key not in _SPEED_OPTIONS}
+    described.update(seed=seed, library=primova.LIBRARY_VERSION)
     return _sha256(json.dumps(described, sort_keys=True).encode("utf-8"))
 
 
@@ -373,8 +382,8 @@ def _normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
     return merged
 
 
-def _local_client(workers: Optional[int]):
-    """A cluster in this process: one worker with a thread per task.
+def _local_client(tasks: Optional[int]):
+    """A cluster in this process: one Dask worker with a thread per task.
 
     A step runs without the GIL, so threads use every core; and unlike
     worker processes, threads need no importable __main__, so scripts
@@ -384,7 +393,7 @@ def _local_client(workers: Optional[int]):
 
     from distributed import Client, LocalCluster
 
-    count = workers or os.cpu_count() or 1
+    count = tasks or os.cpu_count() or 1
     cluster = LocalCluster(n_workers=1, threads_per_worker=count, processes=False, dashboard_address="127.0.0.1:0",
                            silence_logs=logging.ERROR)
     return Client(cluster), cluster
@@ -397,7 +406,7 @@ def run(
     client: Any = None,
     *,
     scheduler: Optional[str] = None,
-    workers: Optional[int] = None,
+    tasks: Optional[int] = None,
     force: bool = False,
     retries: int = 2,
     report: Union[str, os.PathLike, None] = "report.json",
@@ -413,8 +422,9 @@ def run(
     "png" (the final current image).
 
     client: a distributed.Client to run on; or scheduler="tcp://host:8786";
-    otherwise a local cluster running `workers` tasks at once (default: one
-    per CPU) in this process is started and closed again. force: redo images that are complete.
+    otherwise a local cluster running `tasks` images at once (default: one
+    per CPU) in this process is started and closed again. force: redo images
+    that are complete.
     retries: how often Dask reruns a task that raised or whose worker died.
     report: the JSON report's path, relative to out_dir (None: no report).
     progress: True prints a line per finished image to stderr; a callable
@@ -423,10 +433,12 @@ def run(
     options (defaults as the command-line tool's, in DEFAULTS): shapes
     (steps per image, 300), seed (base seed, 0), kinds ("triangle,
     rotated_ellipse"), alpha (128), candidates (50), mutations (100),
-    threads (library threads per task, 1), bounds (None), as for
-    primova.Runner.step; resize (256): search on a copy whose longer side is
-    at most this many pixels, 0 for full size. The SVG is then shown at the
-    input's size; the PNG is the working size.
+    workers (searches per step, primova.DEFAULT_WORKERS; changes the
+    shapes), threads (library threads per task, 1; never changes the
+    shapes), bounds (None), as for primova.Runner.step; resize (256): search
+    on a copy whose longer side is at most this many pixels, 0 for full
+    size. The SVG is then shown at the input's size; the PNG is the working
+    size.
 
     Returns a BatchResult; result.ok is False when any image failed.
     """
@@ -491,7 +503,7 @@ def run(
                 client = Client(scheduler)
                 own_client = client
             else:
-                client, own_cluster = _local_client(workers)
+                client, own_cluster = _local_client(tasks)
                 own_client = client
         else:
             own_client = None

@@ -39,18 +39,20 @@ def parser():
     p.add_argument("-k", "--kinds", default=d["kinds"], help="shape kinds, comma-separated, or all (default %(default)s)")
     p.add_argument("-a", "--alpha", type=int, default=d["alpha"], help="opacity of the shapes, 1 to 255 (default %(default)s)")
     p.add_argument("--candidates", type=int, default=d["candidates"],
-                   help="random shapes tried per step and thread (default %(default)s)")
+                   help="random shapes tried per step and search (default %(default)s)")
     p.add_argument("--mutations", type=int, default=d["mutations"],
                    help="failed mutations in a row that end a hill climb (default %(default)s)")
+    p.add_argument("--workers", type=int, default=d["workers"],
+                   help="searches per step, 1 to 1024 (default %(default)s); changes the shapes")
     p.add_argument("-j", "--threads", type=int, default=d["threads"],
-                   help="library threads per image (default %(default)s); the shapes depend on this number")
+                   help="library threads per image, 0 = all cores (default %(default)s); never changes the shapes")
     p.add_argument("--bounds", type=_bounds, metavar="X1,Y1,X2,Y2",
                    help="rectangle the shapes are placed in, in percent of the picture")
     p.add_argument("-r", "--resize", type=int, default=d["resize"], metavar="PIXELS",
                    help="search on a copy whose longer side is at most this many pixels, 0 = full size "
                         "(default %(default)s)")
     p.add_argument("--scheduler", metavar="ADDRESS", help="run on this Dask scheduler, e.g. tcp://host:8786")
-    p.add_argument("--workers", type=int, help="images done at once on the local cluster (default: one per CPU)")
+    p.add_argument("--tasks", type=int, help="images done at once on the local cluster (default: one per CPU)")
     p.add_argument("--retries", type=int, default=2, help="reruns of a task whose worker died (default 2)")
     p.add_argument("--force", action="store_true", help="redo images whose outputs are complete")
     p.add_argument("--report", default="report.json", help="report file, relative to OUT_DIR (default report.json)")
@@ -63,10 +65,11 @@ def main(argv=None):
     formats = [fmt for group in (args.formats or [["svg"]]) for fmt in group]
     try:
         result = batch.run(
-            args.inputs, args.out, formats=formats, scheduler=args.scheduler, workers=args.workers,
+            args.inputs, args.out, formats=formats, scheduler=args.scheduler, tasks=args.tasks,
             force=args.force, retries=args.retries, report=args.report, progress=not args.quiet,
             shapes=args.shapes, seed=args.seed, kinds=args.kinds, alpha=args.alpha, candidates=args.candidates,
-            mutations=args.mutations, threads=args.threads, bounds=args.bounds, resize=args.resize)
+            mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
+            resize=args.resize)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2

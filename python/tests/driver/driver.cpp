@@ -2,7 +2,7 @@
 // Python tests compare against: the library used directly from C++.
 //
 // driver OUT_DIR WIDTH HEIGHT TARGET.rgba START.rgba|- SEED KINDS ALPHA
-//        CANDIDATES MUTATIONS THREADS STEPS [X1 Y1 X2 Y2]
+//        CANDIDATES MUTATIONS WORKERS THREADS STEPS [X1 Y1 X2 Y2]
 // Images are raw RGBA bytes. Writes OUT_DIR/shapes.json, shapes.txt,
 // shapes.svg, current.bmp and scores.txt (the score after every step, %.17g).
 #include <cstdint>
@@ -39,7 +39,7 @@ unsigned long number(const char* text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 13 && argc != 17) {
+    if (argc != 14 && argc != 18) {
         std::fprintf(stderr, "usage: see driver.cpp\n");
         return 2;
     }
@@ -62,10 +62,11 @@ int main(int argc, char** argv)
     options.candidateCount = static_cast<std::uint32_t>(number(argv[9]));
     options.mutationLimit = static_cast<std::uint32_t>(number(argv[10]));
     options.threadCount = static_cast<std::uint32_t>(number(argv[11]));
-    const unsigned long steps = number(argv[12]);
-    if (argc == 17)
-        options.placementBounds = {true, std::strtod(argv[13], nullptr), std::strtod(argv[14], nullptr),
-                                   std::strtod(argv[15], nullptr), std::strtod(argv[16], nullptr)};
+    options.threadLimit = static_cast<std::uint32_t>(number(argv[12]));
+    const unsigned long steps = number(argv[13]);
+    if (argc == 18)
+        options.placementBounds = {true, std::strtod(argv[14], nullptr), std::strtod(argv[15], nullptr),
+                                   std::strtod(argv[16], nullptr), std::strtod(argv[17], nullptr)};
 
     const primova::Bitmap targetBitmap(width, height, target.data());
     std::unique_ptr<primova::ImageRunner> owner =
