@@ -89,11 +89,13 @@ ModelImpl::~ModelImpl()
         (void)m_pool.release();
 }
 
-detail::WorkerPool& ModelImpl::pool(std::uint32_t threads)
+detail::WorkerPool& ModelImpl::pool(std::uint32_t threads, std::uint32_t searchThreads)
 {
     if (m_pool && !m_pool->ownedByThisProcess())
         (void)m_pool.release();
-    if (!m_pool || m_pool->threads() < threads) {
+    // A thread that gave way as a helper cannot take its place back: when a
+    // step needs it for a search, the threads are made anew.
+    if (!m_pool || m_pool->threads() < threads || m_pool->anyHelperOnlyBelow(searchThreads)) {
         m_pool.reset();
         m_pool = std::make_unique<detail::WorkerPool>(threads);
     }
@@ -167,7 +169,7 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
             }
         }
     } else {
-        detail::WorkerPool& workers = pool(threads);
+        detail::WorkerPool& workers = pool(threads, std::min(threads, n));
         core::detail::SharedDrafts shared;
         if (shareable) {
             shared.channels = channels(threads);
@@ -180,7 +182,13 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
         std::atomic<std::uint32_t> finished{0};
         std::atomic<bool> anyFailed{false};
         const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
-            for (;;) {
+            // Threads beyond the searches only help, and only with cores
+            // nobody else wants: a search must never wait for its core
+            // because of them.
+            const bool helperOnly = shareable && thread >= n;
+            if (helperOnly)
+                workers.becomeHelperOnly(thread);
+            while (!helperOnly) {
                 std::uint32_t i = nextSearch.load();
                 while (i < n && !nextSearch.compare_exchange_weak(i, i + 1)) {
                 }

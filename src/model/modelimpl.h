@@ -73,7 +73,7 @@ public:
 private:
     // The threads that run the searches of a step, made at the first step
     // that needs them and kept until the model goes.
-    detail::WorkerPool& pool(std::uint32_t threads);
+    detail::WorkerPool& pool(std::uint32_t threads, std::uint32_t searchThreads);
     core::detail::DraftChannel* channels(std::uint32_t count);
 
     std::unique_ptr<detail::WorkerPool> m_pool;

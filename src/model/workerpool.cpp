@@ -14,6 +14,10 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
 namespace primova {
 namespace detail {
@@ -35,8 +39,11 @@ constexpr std::chrono::microseconds idleSpin{400};
 
 } // namespace
 
-WorkerPool::WorkerPool(std::uint32_t threads) : m_process(currentProcess())
+WorkerPool::WorkerPool(std::uint32_t threads)
+    : m_helperOnly(new std::atomic<bool>[threads > 1 ? threads : 1]), m_process(currentProcess())
 {
+    for (std::uint32_t i = 0; i < (threads > 1 ? threads : 1); ++i)
+        m_helperOnly[i].store(false);
     m_threads.reserve(threads > 1 ? threads - 1 : 0);
     try {
         for (std::uint32_t i = 1; i < threads; ++i)
@@ -66,6 +73,24 @@ void WorkerPool::stop()
 bool WorkerPool::ownedByThisProcess() const
 {
     return m_process == currentProcess();
+}
+
+void WorkerPool::becomeHelperOnly(std::uint32_t index)
+{
+    if (index == 0 || m_helperOnly[index].exchange(true))
+        return;
+#if defined(__linux__)
+    // On Linux the nice value belongs to the thread named by its id.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#endif
+}
+
+bool WorkerPool::anyHelperOnlyBelow(std::uint32_t index) const
+{
+    for (std::uint32_t i = 1; i < index && i < threads(); ++i)
+        if (m_helperOnly[i].load())
+            return true;
+    return false;
 }
 
 void WorkerPool::run(std::uint32_t threads, const std::function<void(std::uint32_t)>& job)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -37,11 +38,20 @@ public:
 
     void run(std::uint32_t threads, const std::function<void(std::uint32_t)>& job);
 
+    // Called by pool thread `index` inside a run when all it will do is help:
+    // it then gives way to every other thread of the machine (on Linux, nice
+    // 19), so that helping never takes a core from a search or from another
+    // program. The change lasts: an unprivileged thread cannot undo it.
+    void becomeHelperOnly(std::uint32_t index);
+    // True when a thread below `index` has given way as above.
+    bool anyHelperOnlyBelow(std::uint32_t index) const;
+
 private:
     void threadMain(std::uint32_t index);
     void stop();
 
     std::vector<std::thread> m_threads;
+    std::unique_ptr<std::atomic<bool>[]> m_helperOnly;
     long m_process;
     // Changed (+2) for every run; odd while a run is open to newcomers, and
     // bumped for the shutdown too, so sleepers wake for both.
