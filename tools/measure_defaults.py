@@ -36,13 +36,15 @@ KINDS = [
 ]
 
 
-def run(tool, photo, kinds, shapes, resize, extra):
+def run(tool, photo, kinds, shapes, resize, extra, workers=None):
     """Returns (search seconds, CPU seconds of the whole run, score of the PNG against the photo)."""
     with tempfile.TemporaryDirectory() as work:
         log = os.path.join(work, "run.jsonl")
         png = os.path.join(work, "out.png")
         command = [tool, photo, "-q", "-k", kinds, "-n", str(shapes), "-r", str(resize),
                    "--log", log, "-o", png] + extra
+        if workers is not None:
+            command += ["--workers", str(workers)]
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         subprocess.run(command, check=True)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -66,6 +68,8 @@ def main():
     parser.add_argument("--kinds", nargs="*", default=KINDS)
     parser.add_argument("--shapes", nargs="*", type=int, default=[200, 500, 1000])
     parser.add_argument("--resize", nargs="*", type=int, default=[128, 256])
+    parser.add_argument("--workers", nargs="*", type=int, default=[None],
+                        help="searches per step to compare (default: the tool's own)")
     parser.add_argument("--extra", default="", help="more tool options, e.g. '--alpha 128'")
     parser.add_argument("--repeat", type=int, default=1, help="runs per cell; the fastest counts (scores repeat)")
     parser.add_argument("--seconds", nargs="*", type=float, default=[],
@@ -75,43 +79,50 @@ def main():
     if args.seconds:
         return by_time(args)
 
-    print("| photo | kinds | -r | " + " | ".join("-n %d" % n for n in args.shapes) + " |")
-    print("|---|---|---|" + "---|" * len(args.shapes))
+    print("| photo | kinds | -r | workers | " + " | ".join("-n %d" % n for n in args.shapes) + " |")
+    print("|---|---|---|---|" + "---|" * len(args.shapes))
     for photo in args.photos:
         for resize in args.resize:
             for kinds in args.kinds:
-                cells = []
-                for n in args.shapes:
-                    runs = [run(args.tool, photo, kinds, n, resize, args.extra.split()) for _ in range(args.repeat)]
-                    seconds, cpu, score = min(runs)
-                    cells.append("%.4f, %.2f s (%.1f)" % (score, seconds, cpu))
-                print("| %s | %s | %d | %s |" % (os.path.basename(photo), kinds, resize, " | ".join(cells)))
-                sys.stdout.flush()
+                for workers in args.workers:
+                    cells = []
+                    for n in args.shapes:
+                        runs = [run(args.tool, photo, kinds, n, resize, args.extra.split(), workers)
+                                for _ in range(args.repeat)]
+                        seconds, cpu, score = min(runs)
+                        cells.append("%.4f, %.2f s (%.1f)" % (score, seconds, cpu))
+                    print("| %s | %s | %d | %s | %s |" % (os.path.basename(photo), kinds, resize,
+                                                         "default" if workers is None else workers, " | ".join(cells)))
+                    sys.stdout.flush()
 
 
 def by_time(args):
-    print("| photo | kinds | -r | " + " | ".join("%g s" % t for t in args.seconds) + " |")
-    print("|---|---|---|" + "---|" * len(args.seconds))
+    print("| photo | kinds | -r | workers | " + " | ".join("%g s" % t for t in args.seconds) + " |")
+    print("|---|---|---|---|" + "---|" * len(args.seconds))
     for photo in args.photos:
         for resize in args.resize:
             for kinds in args.kinds:
-                cells = []
-                for t in args.seconds:
-                    extra = args.extra.split() + ["--time-limit", str(t)]
-                    runs = []
-                    for _ in range(args.repeat):
-                        with tempfile.TemporaryDirectory() as work:
-                            log = os.path.join(work, "run.jsonl")
-                            png = os.path.join(work, "out.png")
-                            subprocess.run([args.tool, photo, "-q", "-k", kinds, "-n", "1000000", "-r", str(resize),
-                                            "--log", log, "-o", png] + extra, check=True)
-                            with open(log) as f:
-                                shapes = json.loads(f.readlines()[-1])["shapes"]
-                            runs.append((difference(png, photo), shapes))
-                    score, shapes = sorted(runs)[len(runs) // 2]  # the median run
-                    cells.append("%.4f (%d shapes)" % (score, shapes))
-                print("| %s | %s | %d | %s |" % (os.path.basename(photo), kinds, resize, " | ".join(cells)))
-                sys.stdout.flush()
+                for workers in args.workers:
+                    cells = []
+                    for t in args.seconds:
+                        extra = args.extra.split() + ["--time-limit", str(t)]
+                        if workers is not None:
+                            extra += ["--workers", str(workers)]
+                        runs = []
+                        for _ in range(args.repeat):
+                            with tempfile.TemporaryDirectory() as work:
+                                log = os.path.join(work, "run.jsonl")
+                                png = os.path.join(work, "out.png")
+                                subprocess.run([args.tool, photo, "-q", "-k", kinds, "-n", "1000000", "-r",
+                                                str(resize), "--log", log, "-o", png] + extra, check=True)
+                                with open(log) as f:
+                                    shapes = json.loads(f.readlines()[-1])["shapes"]
+                                runs.append((difference(png, photo), shapes))
+                        score, shapes = sorted(runs)[len(runs) // 2]  # the median run
+                        cells.append("%.4f (%d shapes)" % (score, shapes))
+                    print("| %s | %s | %d | %s | %s |" % (os.path.basename(photo), kinds, resize,
+                                                         "default" if workers is None else workers, " | ".join(cells)))
+                    sys.stdout.flush()
 
 
 if __name__ == "__main__":

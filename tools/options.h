@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <primova/bitmap/rgba.h>
+#include <primova/runner/imagerunneroptions.h>
 #include <primova/shape/shapetypes.h>
 
 #include "progress.h"
@@ -24,10 +25,10 @@ struct Defaults {
     static constexpr std::uint64_t maxPixels = 100000000;
 };
 
-// Searches per step. It decides the shapes, so it is a fixed number rather
-// than the machine's core count: the same options then give the same
-// pictures everywhere. The Python module's DEFAULT_WORKERS must match it.
-constexpr std::uint32_t defaultWorkers = 8;
+// Searches per step: the library's default. It decides the shapes, so it is
+// a fixed number rather than the machine's core count: the same options then
+// give the same pictures everywhere (docs/defaults.md tells how it was chosen).
+constexpr std::uint32_t defaultWorkers = primova::ImageRunnerOptions{}.threadCount;
 
 struct Options {
     std::string input;

@@ -29,9 +29,8 @@ using primova::ShapeTypes;
 
 constexpr std::uint32_t allKinds = 511;
 // Searches per step. The shapes depend on it, so the default is a fixed
-// number, not the core count; it is the command-line tool's default
-// (defaultWorkers in tools/options.h), which a test keeps equal.
-constexpr std::uint32_t defaultWorkers = 8;
+// number, not the core count: the library's, as in the command-line tool.
+constexpr std::uint32_t defaultWorkers = primova::ImageRunnerOptions{}.threadCount;
 // More workers than this only cost memory (each one copies the image), and
 // more threads than workers have nothing to do.
 constexpr long long maxWorkers = 1024;

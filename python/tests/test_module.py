@@ -95,12 +95,11 @@ def test_threads_never_change_results_and_workers_do(chelsea):
     assert len({tuple(shapes) for shapes in by_workers}) == 3, "each worker count gives other shapes"
 
 
-def test_default_workers_is_the_tools():
-    # One number for every front end, so the tool and the module agree on
-    # what an option left out means.
-    header = (REPO / "tools" / "options.h").read_text()
-    assert re.search(r"constexpr std::uint32_t defaultWorkers = (\d+);", header).group(1) == str(
-        primova.DEFAULT_WORKERS)
+def test_default_workers_is_the_librarys():
+    # One number for every front end (the library's default, which the tool
+    # uses too), so they agree on what an option left out means.
+    header = (REPO / "include" / "primova" / "runner" / "imagerunneroptions.h").read_text()
+    assert re.search(r"std::uint32_t threadCount = (\d+);", header).group(1) == str(primova.DEFAULT_WORKERS)
     for method in (primova.Runner.step, primova.Runner.run):
         parameters = inspect.signature(method).parameters
         assert parameters["workers"].default == primova.DEFAULT_WORKERS

@@ -10,7 +10,10 @@
 // same draws (the kind, setup, mutate), undo by copying fields, runs in one
 // reused buffer, and a shared Shape with its slots made only for the result.
 // Either path scores with the caller's energy function, or, when there is
-// none, with the default energy computed without a scratch image.
+// none, with the default energy computed without a scratch image. With the
+// default energy, the value path can also hand its scoring to threads that
+// have no search left (drafts.h): the same shapes, scored elsewhere, read
+// back in order.
 #include <primova/core/hillclimb.h>
 
 #include <algorithm>

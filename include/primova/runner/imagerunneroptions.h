@@ -1,12 +1,15 @@
 // primova/runner/imagerunneroptions.h - the options of one ImageRunner step.
 //
 // Defaults (a good picture quickly): all nine kinds, opacity 128, 50 random
-// candidates, hill climbs ending after 100 failed mutations, seed 0, one
-// search per hardware thread, placement bounds off, all hardware threads.
+// candidates, hill climbs ending after 100 failed mutations, seed 0, 4
+// searches per step, placement bounds off, all hardware threads.
 //
-// threadCount is the number of searches per step and decides the shapes;
+// threadCount is the number of searches per step and decides the shapes (0:
+// one per hardware thread, so the shapes then depend on the machine);
 // threadLimit only caps the operating-system threads that run them (0: as
-// many as the hardware runs at once) and never changes a result.
+// many as the hardware runs at once) and never changes a result. The default
+// threadCount is a fixed number so that the defaults give the same shapes on
+// every machine.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,7 @@ struct ImageRunnerOptions {
     std::uint32_t candidateCount = 50;
     std::uint32_t mutationLimit = 100;
     std::uint32_t randomSeed = 0;
-    std::uint32_t threadCount = 0;
+    std::uint32_t threadCount = 4;
     ImageRunnerShapeBoundsOptions placementBounds = {false, 0.0, 0.0, 100.0, 100.0};
     std::uint32_t threadLimit = 0;
 };
