@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <climits>
+#include <ctime>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,6 +25,14 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t), "fute
 void sleepWhile(const std::atomic<std::uint32_t>& word, std::uint32_t value)
 {
     syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void sleepWhileFor(const std::atomic<std::uint32_t>& word, std::uint32_t value, std::chrono::microseconds timeout)
+{
+    const long long us = timeout.count();
+    timespec relative{time_t(us / 1000000), long(us % 1000000) * 1000};
+    syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, &relative, nullptr,
+            0);
 }
 
 void wakeAll(std::atomic<std::uint32_t>& word)
@@ -55,6 +64,12 @@ void sleepWhile(const std::atomic<std::uint32_t>& word, std::uint32_t value)
 {
     std::unique_lock<std::mutex> lock(parkingMutex());
     parkingCondition().wait(lock, [&] { return word.load() != value; });
+}
+
+void sleepWhileFor(const std::atomic<std::uint32_t>& word, std::uint32_t value, std::chrono::microseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(parkingMutex());
+    parkingCondition().wait_for(lock, timeout, [&] { return word.load() != value; });
 }
 
 void wakeAll(std::atomic<std::uint32_t>&)

@@ -70,6 +70,8 @@ void waitUntil(Ready&& ready, std::chrono::microseconds spin)
 
 // Blocks while word == value (it may return early: callers re-check).
 void sleepWhile(const std::atomic<std::uint32_t>& word, std::uint32_t value);
+// The same, for at most `timeout`.
+void sleepWhileFor(const std::atomic<std::uint32_t>& word, std::uint32_t value, std::chrono::microseconds timeout);
 // Wakes every thread blocked in sleepWhile on word.
 void wakeAll(std::atomic<std::uint32_t>& word);
 

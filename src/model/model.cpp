@@ -181,6 +181,7 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
         std::atomic<std::uint32_t> nextSearch{0};
         std::atomic<std::uint32_t> finished{0};
         std::atomic<bool> anyFailed{false};
+        std::atomic<std::uint32_t> napping{0};
         const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
             // Threads beyond the searches only help, and only with cores
             // nobody else wants: a search must never wait for its core
@@ -200,7 +201,10 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
                 } catch (...) {
                     anyFailed.store(true);
                 }
-                finished.fetch_add(1, std::memory_order_acq_rel);
+                // The last search wakes the helpers that nap, so the step
+                // ends at once.
+                if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n && napping.load() != 0)
+                    detail::wakeAll(finished);
             }
             const auto allFinished = [&] { return finished.load(std::memory_order_acquire) == n; };
             if (!shareable) {
@@ -220,9 +224,23 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
                 return allFinished() || core::detail::anyDraftWaiting(shared);
             };
             while (!allFinished()) {
-                if (!core::detail::helpWithOneDraft(shared, first) &&
-                    !detail::spinFor(workOrEnd, std::chrono::microseconds(200)))
-                    detail::napBriefly();
+                if (core::detail::helpWithOneDraft(shared, first) ||
+                    detail::spinFor(workOrEnd, std::chrono::microseconds(200)))
+                    continue;
+                // Nothing to do for a while (a search's thread is paused):
+                // nap, until the step ends or new drafts may have come. Pool
+                // threads nap outside the step, which can then end without
+                // them; the caller is woken by the last search.
+                if (thread != 0) {
+                    if (!workers.napOutside(std::chrono::microseconds(50)))
+                        return;
+                    continue;
+                }
+                napping.fetch_add(1);
+                const std::uint32_t seen = finished.load();
+                if (seen != n)
+                    detail::sleepWhileFor(finished, seen, std::chrono::microseconds(50));
+                napping.fetch_sub(1);
             }
         };
         workers.run(threads, job);

@@ -37,6 +37,9 @@ long currentProcess()
 // about a hundred to wake.
 constexpr std::chrono::microseconds idleSpin{400};
 
+// The run a pool thread is in, for napOutside.
+thread_local std::uint32_t t_runGeneration = 0;
+
 } // namespace
 
 WorkerPool::WorkerPool(std::uint32_t threads)
@@ -85,6 +88,18 @@ void WorkerPool::becomeHelperOnly(std::uint32_t index)
 #endif
 }
 
+bool WorkerPool::napOutside(std::chrono::microseconds timeout)
+{
+    const std::uint32_t run = t_runGeneration;
+    m_inside.fetch_sub(1);
+    m_sleepers.fetch_add(1);
+    if (m_generation.load() == run)
+        sleepWhileFor(m_generation, run, timeout);
+    m_sleepers.fetch_sub(1);
+    m_inside.fetch_add(1);
+    return m_generation.load() == run;
+}
+
 bool WorkerPool::anyHelperOnlyBelow(std::uint32_t index) const
 {
     for (std::uint32_t i = 1; i < index && i < threads(); ++i)
@@ -107,7 +122,9 @@ void WorkerPool::run(std::uint32_t threads, const std::function<void(std::uint32
         ~Close()
         {
             pool.m_generation.fetch_add(1); // even again: closed to newcomers
-            waitUntil([&] { return pool.m_inside.load() == 0; }, std::chrono::microseconds(50));
+            if (pool.m_sleepers.load() != 0)
+                wakeAll(pool.m_generation); // helpers napping in the run
+            waitUntil([&] { return pool.m_inside.load() == 0; }, std::chrono::microseconds(200));
         }
     } close{*this};
     job(0);
@@ -138,6 +155,7 @@ void WorkerPool::threadMain(std::uint32_t index)
 
         m_inside.fetch_add(1);
         if (m_generation.load() == now && index < m_runThreads) {
+            t_runGeneration = now;
             try {
                 (*m_job)(index);
             } catch (...) {

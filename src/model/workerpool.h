@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,12 @@ public:
     // 19), so that helping never takes a core from a search or from another
     // program. The change lasts: an unprivileged thread cannot undo it.
     void becomeHelperOnly(std::uint32_t index);
+    // Called by a pool thread inside a run that has nothing to do for a
+    // while: leaves the run, sleeps for at most `timeout` or until the run
+    // ends, and comes back in. Returns false when the run ended meanwhile;
+    // the job must then return at once, touching nothing of the run. A
+    // sleeping helper thus never holds up the end of a run.
+    bool napOutside(std::chrono::microseconds timeout);
     // True when a thread below `index` has given way as above.
     bool anyHelperOnlyBelow(std::uint32_t index) const;
 
