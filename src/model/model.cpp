@@ -174,6 +174,7 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
         if (shareable) {
             shared.channels = channels(threads);
             shared.channelCount = threads;
+            shared.threads = threads;
             shared.scoring = {&m_target, &m_current, score, alpha,
                               primova::detail::ClipBounds{creator->xMin, creator->yMin, creator->xMax, creator->yMax},
                               &core::detail::activeKernels()};
@@ -219,7 +220,7 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
             // Looking at every channel reads lines the searches write: look
             // only every few pauses.
             const auto workOrEnd = [&] {
-                for (int i = 0; i < 8; ++i)
+                for (int i = 0; i < 32; ++i)
                     detail::cpuRelax();
                 return allFinished() || core::detail::anyDraftWaiting(shared);
             };
