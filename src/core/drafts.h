@@ -70,7 +70,6 @@ struct SharedDrafts {
     DraftChannel* channels = nullptr;
     std::uint32_t channelCount = 0;
     DraftScoring scoring{};
-    std::uint32_t threads = 0; // of the step
     alignas(64) std::atomic<std::uint32_t> helpers{0};
 };
 

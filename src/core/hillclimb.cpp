@@ -227,14 +227,6 @@ private:
 
     std::uint32_t helpers() const { return m_shared->helpers.load(std::memory_order_relaxed); }
 
-    // Sharing costs every search a little (its counters bounce between
-    // cores), so searches share only once there are helpers enough to
-    // matter: at least one for every two threads still searching.
-    bool worthSharing() const
-    {
-        const std::uint32_t h = helpers();
-        return h != 0 && 3 * std::uint64_t(h) >= m_shared->threads;
-    }
 
     // How many drafts may be outstanding: two for each helper and for this
     // thread, so nobody waits for the oldest to be read, within the slots.
@@ -293,7 +285,7 @@ private:
             }
             if (used == count)
                 break;
-            if (m_tail == m_next && (!worthSharing() || !slotFree(m_next))) {
+            if (m_tail == m_next && (helpers() == 0 || !slotFree(m_next))) {
                 const ShapeTypes kind = placeCandidate();
                 ++produced;
                 use(kind, m_candidates, m_candidateScore);
@@ -367,7 +359,7 @@ private:
                 if (failures == mutationLimit)
                     break;
                 if (m_tail == m_next) {
-                    if (!worthSharing() || !slotFree(m_next)) {
+                    if (helpers() == 0 || !slotFree(m_next)) {
                         climbAlone(working, result, undo, bestEnergy, failures);
                         continue;
                     }

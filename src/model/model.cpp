@@ -174,7 +174,6 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
         if (shareable) {
             shared.channels = channels(threads);
             shared.channelCount = threads;
-            shared.threads = threads;
             shared.scoring = {&m_target, &m_current, score, alpha,
                               primova::detail::ClipBounds{creator->xMin, creator->yMin, creator->xMax, creator->yMax},
                               &core::detail::activeKernels()};
