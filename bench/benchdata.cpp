@@ -16,6 +16,8 @@ ImageRunnerOptions stepOptions(std::uint32_t threads, std::uint32_t seed)
     options.mutationLimit = 100;
     options.randomSeed = seed;
     options.threadCount = threads;
+    // As many threads as searches, unless a benchmark says otherwise.
+    options.threadLimit = threads;
     options.placementBounds = {false, 0, 0, 100, 100};
     return options;
 }

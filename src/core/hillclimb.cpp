@@ -227,7 +227,6 @@ private:
 
     std::uint32_t helpers() const { return m_shared->helpers.load(std::memory_order_relaxed); }
 
-
     // How many drafts may be outstanding: two for each helper and for this
     // thread, so nobody waits for the oldest to be read, within the slots.
     std::uint64_t window() const { return std::min<std::uint64_t>(draftSlots, 2 * std::uint64_t(helpers()) + 2); }
