@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -97,6 +98,25 @@ void BM_Steps(benchmark::State& state, bool literal)
         benchmark::Counter(double(steps) * threads * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The machine's busy and stolen CPU ticks (Linux /proc/stat; zeros elsewhere).
+struct CpuTimes {
+    double busy = 0;
+    double steal = 0;
+};
+
+CpuTimes cpuTimes()
+{
+    CpuTimes times;
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    if (stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal && cpu == "cpu") {
+        times.busy = user + nice + system + irq + softirq;
+        times.steal = steal;
+    }
+    return times;
+}
+
 double threadSeconds()
 {
     timespec now{};
@@ -114,7 +134,10 @@ double threadSeconds()
 //   threads being the thread cap (0: every core), at most the cores;
 // - utilisation: its inverse;
 // - slowest_over_mean: the slowest search of a step over the mean, the
-//   imbalance that a step without sharing would wait for.
+//   imbalance that a step without sharing would wait for;
+// - steal_share: the share of the CPU time asked for during the steps that
+//   the host of a virtual machine kept (/proc/stat), and utilisation_given,
+//   the utilisation of the cores it did give.
 // Arguments: searches per step, thread cap (0 = all cores), mutation limit
 // (100 as elsewhere, and 1000 for longer searches).
 void BM_StepUtilisation(benchmark::State& state)
@@ -143,6 +166,7 @@ void BM_StepUtilisation(benchmark::State& state)
     };
     std::vector<Before> befores;
     double stepSeconds = 0;
+    const CpuTimes atStart = cpuTimes();
     for (auto _ : state) {
         const Bitmap& current = runner.getCurrent();
         befores.push_back({std::vector<std::uint8_t>(current.data(), current.data() + current.size()),
@@ -152,6 +176,7 @@ void BM_StepUtilisation(benchmark::State& state)
         stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++step;
     }
+    const CpuTimes atEnd = cpuTimes();
 
     double searchSeconds = 0, slowestSeconds = 0;
     for (std::size_t k = 0; k < befores.size(); ++k) {
@@ -174,6 +199,12 @@ void BM_StepUtilisation(benchmark::State& state)
     const double ideal = searchSeconds / used;
     state.counters["ideal_ratio"] = stepSeconds / ideal;
     state.counters["utilisation"] = ideal / stepSeconds;
+    // The host of a virtual machine may take back part of the CPU time the
+    // steps asked for: the share it took, and the utilisation of what it gave.
+    const double busy = atEnd.busy - atStart.busy, stolen = atEnd.steal - atStart.steal;
+    const double stealShare = busy + stolen > 0 ? stolen / (busy + stolen) : 0.0;
+    state.counters["steal_share"] = stealShare;
+    state.counters["utilisation_given"] = stealShare < 1.0 ? ideal / ((1.0 - stealShare) * stepSeconds) : 0.0;
     state.counters["slowest_over_mean"] = slowestSeconds / (searchSeconds / searches);
     state.counters["search_ms"] = 1e3 * searchSeconds / (double(befores.size()) * searches);
     state.counters["step_ms"] = 1e3 * stepSeconds / double(befores.size());
