@@ -225,7 +225,7 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
             };
             while (!allFinished()) {
                 if (core::detail::helpWithOneDraft(shared, first) ||
-                    detail::spinFor(workOrEnd, std::chrono::microseconds(200)))
+                    detail::spinFor(workOrEnd, std::chrono::microseconds(1000)))
                     continue;
                 // Nothing to do for a while (a search's thread is paused):
                 // nap, until the step ends or new drafts may have come. Pool
