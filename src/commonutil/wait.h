@@ -50,13 +50,6 @@ bool spinFor(Ready&& ready, std::chrono::microseconds patience)
     }
 }
 
-// A pause that gives the core away: the operating system (or, in a virtual
-// machine, the host) can run whatever the waiter is waiting for on it.
-inline void napBriefly()
-{
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-}
-
 // Waits until ready() holds: spins for `spin`, then naps between checks, so
 // a wait that lasts (for a thread the system has paused) costs little.
 template <typename Ready>
@@ -64,8 +57,10 @@ void waitUntil(Ready&& ready, std::chrono::microseconds spin)
 {
     if (spinFor(ready, spin))
         return;
+    // Sleeping gives the core away: the operating system (or, in a virtual
+    // machine, the host) can run whatever the waiter waits for on it.
     while (!ready())
-        napBriefly();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
 // Blocks while word == value (it may return early: callers re-check).

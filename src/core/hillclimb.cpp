@@ -338,55 +338,36 @@ private:
         std::uint64_t runStart = 0;
         const ShapeTypes kind = working.getType();
         while (failures != mutationLimit) {
-            if (m_channel) {
-                bool improved = false;
-                double energy = 0.0;
-                while (m_tail < m_next && oldestDone()) {
-                    energy = slotOf(m_tail).energy;
-                    if (!(energy < bestEnergy)) {
-                        ++failures;
-                        ++m_tail;
-                        continue;
-                    }
-                    improved = true;
-                    break;
-                }
-                if (improved) {
-                    keepDraft(working, result, runStart, m_tail, bestEnergy, energy, failures);
-                    continue;
-                }
-                if (failures == mutationLimit)
-                    break;
-                if (m_tail == m_next) {
-                    if (helpers() == 0 || !slotFree(m_next)) {
-                        climbAlone(working, result, undo, bestEnergy, failures);
-                        continue;
-                    }
-                    m_runGenerator = commonutil::threadGenerator();
-                    runStart = m_next;
-                }
-                // Never more drafts than failures left before the limit: the
-                // climb then ends exactly when the last one is used.
-                const std::uint64_t limit = std::min<std::uint64_t>(window(), mutationLimit - failures);
-                while (m_next - m_tail < limit && slotFree(m_next)) {
-                    DraftSlot& slot = slotOf(m_next);
-                    slot.kind = kind;
-                    T& draft = slot.shapes.get(type);
-                    copyGeometry(draft, working);
-                    mutateShape(draft);
-                    publish();
-                }
-                if (scoreOneOrTakeOldest(energy)) {
-                    if (!(energy < bestEnergy)) {
-                        ++failures;
-                        ++m_tail;
-                    } else {
-                        keepDraft(working, result, runStart, m_tail, bestEnergy, energy, failures);
-                    }
-                }
+            if (!m_channel) {
+                climbAlone(working, result, undo, bestEnergy, failures);
                 continue;
             }
-            climbAlone(working, result, undo, bestEnergy, failures);
+            if (m_tail < m_next && oldestDone()) {
+                useOldest(slotOf(m_tail).energy, working, result, runStart, bestEnergy, failures);
+                continue;
+            }
+            if (m_tail == m_next) {
+                if (helpers() == 0 || !slotFree(m_next)) {
+                    climbAlone(working, result, undo, bestEnergy, failures);
+                    continue;
+                }
+                m_runGenerator = commonutil::threadGenerator();
+                runStart = m_next;
+            }
+            // Never more drafts than failures left before the limit: the
+            // climb then ends exactly when the last one is used.
+            const std::uint64_t limit = std::min<std::uint64_t>(window(), mutationLimit - failures);
+            while (m_next - m_tail < limit && slotFree(m_next)) {
+                DraftSlot& slot = slotOf(m_next);
+                slot.kind = kind;
+                T& draft = slot.shapes.get(type);
+                copyGeometry(draft, working);
+                mutateShape(draft);
+                publish();
+            }
+            double energy;
+            if (scoreOneOrTakeOldest(energy))
+                useOldest(energy, working, result, runStart, bestEnergy, failures);
         }
         // Only the result becomes a shared shape with the creator's slots.
         std::shared_ptr<T> shape = std::make_shared<T>(result);
@@ -415,12 +396,19 @@ private:
         }
     }
 
-    // Draft `draft` improved: it becomes the working shape and the result,
-    // and the generator is brought to where it stood after making it.
+    // The oldest draft scored `energy`: a failed mutation, or one that
+    // improves and becomes the working shape and the result, with the
+    // generator brought to where it stood after making it.
     template <typename T>
-    void keepDraft(T& working, T& result, std::uint64_t runStart, std::uint64_t draft, double& bestEnergy,
-                   double energy, std::uint32_t& failures)
+    void useOldest(double energy, T& working, T& result, std::uint64_t runStart, double& bestEnergy,
+                   std::uint32_t& failures)
     {
+        if (!(energy < bestEnergy)) {
+            ++failures;
+            ++m_tail;
+            return;
+        }
+        const std::uint64_t draft = m_tail;
         dropOutstanding();
         commonutil::threadGenerator() = m_runGenerator;
         T remade;
