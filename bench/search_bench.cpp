@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -137,7 +138,12 @@ double threadSeconds()
 //   imbalance that a step without sharing would wait for;
 // - steal_share: the share of the CPU time asked for during the steps that
 //   the host of a virtual machine kept (/proc/stat), and utilisation_given,
-//   the utilisation of the cores it did give.
+//   the utilisation of the cores it did give;
+// - search_ms_loaded and utilisation_loaded: the same searches timed while
+//   as many run at once, each alone on its thread, as the step has threads.
+//   A core does less work when all are busy (shared caches, and on a shared
+//   host the clock and the sibling threads it gives); this counts the work
+//   at the speed the cores have during a step.
 // Arguments: searches per step, thread cap (0 = all cores), mutation limit
 // (100 as elsewhere, and 1000 for longer searches).
 void BM_StepUtilisation(benchmark::State& state)
@@ -178,21 +184,47 @@ void BM_StepUtilisation(benchmark::State& state)
     }
     const CpuTimes atEnd = cpuTimes();
 
-    double searchSeconds = 0, slowestSeconds = 0;
+    // Times every search of every step alone from its kept image, on
+    // `threads` threads at once (each search on one thread, taken in turn),
+    // so the work can be timed both on an otherwise idle machine and with
+    // every core busy, as during a step (shared caches, the clock the host
+    // gives all cores).
+    const auto timeSearches = [&](std::uint32_t threads, std::vector<double>& seconds) {
+        seconds.assign(befores.size() * searches, 0.0);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            std::vector<std::uint8_t> pixels(befores[0].pixels);
+            for (std::size_t job; (job = next.fetch_add(1)) < seconds.size();) {
+                const std::size_t k = job / searches;
+                const std::uint32_t i = std::uint32_t(job % searches);
+                Bitmap current(data.current.getWidth(), data.current.getHeight(), befores[k].pixels.data());
+                pixels = befores[k].pixels;
+                Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
+                commonutil::seedRandomGenerator(seed + (firstTimed + std::uint32_t(k)) * searches + i);
+                const double start = threadSeconds();
+                benchmark::DoNotOptimize(core::bestHillClimbState(creator, options.opacity, options.candidateCount,
+                                                                  options.mutationLimit, data.target, current,
+                                                                  buffer, befores[k].score, {}));
+                seconds[job] = threadSeconds() - start;
+            }
+        };
+        std::vector<std::thread> pool;
+        for (std::uint32_t t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+        work();
+        for (std::thread& thread : pool)
+            thread.join();
+    };
+    std::vector<double> alone, loaded;
+    timeSearches(1, alone);
+    timeSearches(used, loaded);
+    double searchSeconds = 0, slowestSeconds = 0, loadedSeconds = 0;
     for (std::size_t k = 0; k < befores.size(); ++k) {
-        Bitmap current(data.current.getWidth(), data.current.getHeight(), befores[k].pixels.data());
-        std::vector<std::uint8_t> pixels(befores[k].pixels);
-        Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
         double slowest = 0;
         for (std::uint32_t i = 0; i < searches; ++i) {
-            commonutil::seedRandomGenerator(seed + (firstTimed + std::uint32_t(k)) * searches + i);
-            const double start = threadSeconds();
-            benchmark::DoNotOptimize(core::bestHillClimbState(creator, options.opacity, options.candidateCount,
-                                                              options.mutationLimit, data.target, current, buffer,
-                                                              befores[k].score, {}));
-            const double seconds = threadSeconds() - start;
-            searchSeconds += seconds;
-            slowest = std::max(slowest, seconds);
+            searchSeconds += alone[k * searches + i];
+            loadedSeconds += loaded[k * searches + i];
+            slowest = std::max(slowest, alone[k * searches + i]);
         }
         slowestSeconds += slowest;
     }
@@ -207,6 +239,8 @@ void BM_StepUtilisation(benchmark::State& state)
     state.counters["utilisation_given"] = stealShare < 1.0 ? ideal / ((1.0 - stealShare) * stepSeconds) : 0.0;
     state.counters["slowest_over_mean"] = slowestSeconds / (searchSeconds / searches);
     state.counters["search_ms"] = 1e3 * searchSeconds / (double(befores.size()) * searches);
+    state.counters["search_ms_loaded"] = 1e3 * loadedSeconds / (double(befores.size()) * searches);
+    state.counters["utilisation_loaded"] = loadedSeconds / used / stepSeconds;
     state.counters["step_ms"] = 1e3 * stepSeconds / double(befores.size());
 }
 
