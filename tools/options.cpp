@@ -5,23 +5,17 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 #include <CLI/CLI.hpp>
 
+#include <primova/shape/shapekinds.h>
 #include <primova/version.h>
 
 #include "error.h"
 
 namespace primova_tool {
 namespace {
-
-std::string kindNames()
-{
-    std::string names;
-    for (const auto& entry : primova::shapeTypeNames)
-        names += (names.empty() ? "" : ", ") + entry.second;
-    return names;
-}
 
 const char* footer = R"(Outputs, chosen by extension (each -o may be repeated):
   .svg   the shapes as SVG, at the input's size
@@ -48,35 +42,11 @@ CLI::Validator quietRange(T min, T max)
 
 primova::ShapeTypes parseKinds(const std::string& text)
 {
-    std::uint32_t kinds = 0;
-    std::size_t begin = 0;
-    while (begin <= text.size()) {
-        std::size_t end = text.find(',', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string name = text.substr(begin, end - begin);
-        name.erase(0, name.find_first_not_of(" \t"));
-        name.erase(name.find_last_not_of(" \t") + 1);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
-            return c == '-' ? '_' : static_cast<char>(std::tolower(c));
-        });
-        bool known = false;
-        if (name == "all") {
-            kinds |= 511u;
-            known = true;
-        }
-        for (const auto& entry : primova::shapeTypeNames) {
-            if (entry.second == name) {
-                kinds |= entry.first;
-                known = true;
-            }
-        }
-        if (!known)
-            throw ToolError("--kinds", "unknown shape kind '" + name + "' (choose from " + kindNames() + ", or all)",
-                            exitUsage);
-        begin = end + 1;
+    try {
+        return primova::parseShapeKinds(text);
+    } catch (const std::invalid_argument& e) {
+        throw ToolError("--kinds", e.what(), exitUsage);
     }
-    return static_cast<primova::ShapeTypes>(kinds);
 }
 
 bool parseColor(const std::string& text, primova::rgba& color)
@@ -112,7 +82,7 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("N")
         ->check(quietRange(1u, 1000000u))
         ->capture_default_str();
-    app.add_option("-k,--kinds", o.kindsText, "Shape kinds, comma-separated, or all: " + kindNames())
+    app.add_option("-k,--kinds", o.kindsText, "Shape kinds, comma-separated, or all: " + primova::shapeKindNameList())
         ->type_name("LIST")
         ->capture_default_str();
     app.add_option("-a,--alpha", o.alpha, "Opacity of every shape, 1 to 255")

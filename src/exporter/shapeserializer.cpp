@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fatal.h"
+#include "shape/kindtable.h"
 
 namespace primova {
 
@@ -66,28 +67,10 @@ std::vector<float> getRawShapeData(const Polyline& shape)
 
 std::vector<float> getRawShapeData(const Shape& shape)
 {
-    switch (shape.getType()) {
-    case RECTANGLE:
-        return getRawShapeData(static_cast<const Rectangle&>(shape));
-    case ROTATED_RECTANGLE:
-        return getRawShapeData(static_cast<const RotatedRectangle&>(shape));
-    case TRIANGLE:
-        return getRawShapeData(static_cast<const Triangle&>(shape));
-    case ELLIPSE:
-        return getRawShapeData(static_cast<const Ellipse&>(shape));
-    case ROTATED_ELLIPSE:
-        return getRawShapeData(static_cast<const RotatedEllipse&>(shape));
-    case CIRCLE:
-        return getRawShapeData(static_cast<const Circle&>(shape));
-    case LINE:
-        return getRawShapeData(static_cast<const Line&>(shape));
-    case QUADRATIC_BEZIER:
-        return getRawShapeData(static_cast<const QuadraticBezier&>(shape));
-    case POLYLINE:
-        return getRawShapeData(static_cast<const Polyline&>(shape));
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type");
-    return {};
+    std::vector<float> data;
+    if (!detail::visitShape(shape, [&](const auto& s) { data = getRawShapeData(s); }))
+        PRIMOVA_CHECK(0 && "Bad shape type");
+    return data;
 }
 
 } // namespace primova

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fatal.h"
+#include "shape/kindtable.h"
 #include "rasterizer/rasterizeinto.h"
 #include "rasterizer/scanconvert.h"
 
@@ -283,28 +284,10 @@ PRIMOVA_RASTERIZE(Polyline)
 std::vector<Scanline> rasterize(const Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
                                 std::int32_t yMax)
 {
-    switch (shape.getType()) {
-    case RECTANGLE:
-        return rasterize(static_cast<const Rectangle&>(shape), xMin, yMin, xMax, yMax);
-    case ROTATED_RECTANGLE:
-        return rasterize(static_cast<const RotatedRectangle&>(shape), xMin, yMin, xMax, yMax);
-    case TRIANGLE:
-        return rasterize(static_cast<const Triangle&>(shape), xMin, yMin, xMax, yMax);
-    case ELLIPSE:
-        return rasterize(static_cast<const Ellipse&>(shape), xMin, yMin, xMax, yMax);
-    case ROTATED_ELLIPSE:
-        return rasterize(static_cast<const RotatedEllipse&>(shape), xMin, yMin, xMax, yMax);
-    case CIRCLE:
-        return rasterize(static_cast<const Circle&>(shape), xMin, yMin, xMax, yMax);
-    case LINE:
-        return rasterize(static_cast<const Line&>(shape), xMin, yMin, xMax, yMax);
-    case QUADRATIC_BEZIER:
-        return rasterize(static_cast<const QuadraticBezier&>(shape), xMin, yMin, xMax, yMax);
-    case POLYLINE:
-        return rasterize(static_cast<const Polyline&>(shape), xMin, yMin, xMax, yMax);
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type");
-    return {};
+    std::vector<Scanline> runs;
+    if (!detail::visitShape(shape, [&](const auto& s) { runs = rasterize(s, xMin, yMin, xMax, yMax); }))
+        PRIMOVA_CHECK(0 && "Bad shape type");
+    return runs;
 }
 
 } // namespace primova

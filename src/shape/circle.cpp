@@ -7,11 +7,8 @@ Circle::Circle(float x, float y, float r) : x(x), y(y), r(r) {}
 
 std::shared_ptr<Shape> Circle::clone() const
 {
-    auto copy = std::make_shared<Circle>(x, y, r);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<Circle>(*this);
 }
 
 ShapeTypes Circle::getType() const

@@ -7,11 +7,8 @@ Ellipse::Ellipse(float x, float y, float rx, float ry) : x(x), y(y), rx(rx), ry(
 
 std::shared_ptr<Shape> Ellipse::clone() const
 {
-    auto copy = std::make_shared<Ellipse>(x, y, rx, ry);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<Ellipse>(*this);
 }
 
 ShapeTypes Ellipse::getType() const

@@ -7,11 +7,8 @@ Polyline::Polyline(const std::vector<std::pair<float, float>>& points) : points(
 
 std::shared_ptr<Shape> Polyline::clone() const
 {
-    auto copy = std::make_shared<Polyline>(points);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<Polyline>(*this);
 }
 
 ShapeTypes Polyline::getType() const

@@ -7,11 +7,8 @@ QuadraticBezier::QuadraticBezier(float cx, float cy, float x1, float y1, float x
 
 std::shared_ptr<Shape> QuadraticBezier::clone() const
 {
-    auto copy = std::make_shared<QuadraticBezier>(cx, cy, x1, y1, x2, y2);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<QuadraticBezier>(*this);
 }
 
 ShapeTypes QuadraticBezier::getType() const

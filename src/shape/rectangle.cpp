@@ -7,11 +7,8 @@ Rectangle::Rectangle(float x1, float y1, float x2, float y2) : x1(x1), y1(y1), x
 
 std::shared_ptr<Shape> Rectangle::clone() const
 {
-    auto copy = std::make_shared<Rectangle>(x1, y1, x2, y2);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<Rectangle>(*this);
 }
 
 ShapeTypes Rectangle::getType() const

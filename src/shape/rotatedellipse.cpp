@@ -7,11 +7,8 @@ RotatedEllipse::RotatedEllipse(float x, float y, float rx, float ry, float angle
 
 std::shared_ptr<Shape> RotatedEllipse::clone() const
 {
-    auto copy = std::make_shared<RotatedEllipse>(x, y, rx, ry, angle);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<RotatedEllipse>(*this);
 }
 
 ShapeTypes RotatedEllipse::getType() const

@@ -7,11 +7,8 @@ RotatedRectangle::RotatedRectangle(float x1, float y1, float x2, float y2, float
 
 std::shared_ptr<Shape> RotatedRectangle::clone() const
 {
-    auto copy = std::make_shared<RotatedRectangle>(x1, y1, x2, y2, angle);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<RotatedRectangle>(*this);
 }
 
 ShapeTypes RotatedRectangle::getType() const

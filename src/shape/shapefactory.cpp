@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include <primova/commonutil.h>
 #include <primova/rasterizer/rasterizer.h>
@@ -12,6 +13,7 @@
 
 #include "fatal.h"
 #include "shape/defaultcreator.h"
+#include "shape/kindtable.h"
 
 namespace primova {
 namespace {
@@ -41,28 +43,11 @@ void bindSlots(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t 
 
 std::shared_ptr<Shape> create(ShapeTypes type)
 {
-    switch (type) {
-    case RECTANGLE:
-        return std::make_shared<Rectangle>();
-    case ROTATED_RECTANGLE:
-        return std::make_shared<RotatedRectangle>();
-    case TRIANGLE:
-        return std::make_shared<Triangle>();
-    case ELLIPSE:
-        return std::make_shared<Ellipse>();
-    case ROTATED_ELLIPSE:
-        return std::make_shared<RotatedEllipse>();
-    case CIRCLE:
-        return std::make_shared<Circle>();
-    case LINE:
-        return std::make_shared<Line>();
-    case QUADRATIC_BEZIER:
-        return std::make_shared<QuadraticBezier>();
-    case POLYLINE:
-        return std::make_shared<Polyline>();
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type specified");
-    return nullptr;
+    if (!detail::isKind(type))
+        PRIMOVA_CHECK(0 && "Bad shape type specified");
+    return detail::withKind(type, [](auto* kind) -> std::shared_ptr<Shape> {
+        return std::make_shared<std::remove_pointer_t<decltype(kind)>>();
+    });
 }
 
 namespace detail {
@@ -85,27 +70,11 @@ ShapeTypes drawShapeKind(ShapeTypes types)
 
 void bindDefaultSlots(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
 {
-    switch (shape.getType()) {
-    case RECTANGLE:
-        return bindSlots<Rectangle>(shape, xMin, yMin, xMax, yMax);
-    case ROTATED_RECTANGLE:
-        return bindSlots<RotatedRectangle>(shape, xMin, yMin, xMax, yMax);
-    case TRIANGLE:
-        return bindSlots<Triangle>(shape, xMin, yMin, xMax, yMax);
-    case ELLIPSE:
-        return bindSlots<Ellipse>(shape, xMin, yMin, xMax, yMax);
-    case ROTATED_ELLIPSE:
-        return bindSlots<RotatedEllipse>(shape, xMin, yMin, xMax, yMax);
-    case CIRCLE:
-        return bindSlots<Circle>(shape, xMin, yMin, xMax, yMax);
-    case LINE:
-        return bindSlots<Line>(shape, xMin, yMin, xMax, yMax);
-    case QUADRATIC_BEZIER:
-        return bindSlots<QuadraticBezier>(shape, xMin, yMin, xMax, yMax);
-    case POLYLINE:
-        return bindSlots<Polyline>(shape, xMin, yMin, xMax, yMax);
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type");
+    const bool known = visitShape(shape, [&](auto& s) {
+        bindSlots<std::remove_reference_t<decltype(s)>>(shape, xMin, yMin, xMax, yMax);
+    });
+    if (!known)
+        PRIMOVA_CHECK(0 && "Bad shape type");
 }
 
 std::shared_ptr<Shape> DefaultShapeCreator::operator()() const

@@ -13,6 +13,7 @@
 #include <primova/commonutil.h>
 
 #include "fatal.h"
+#include "shape/kindtable.h"
 
 namespace primova {
 namespace {
@@ -153,27 +154,8 @@ void setup(Polyline& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t x
 
 void setup(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
 {
-    switch (shape.getType()) {
-    case RECTANGLE:
-        return setup(static_cast<Rectangle&>(shape), xMin, yMin, xMax, yMax);
-    case ROTATED_RECTANGLE:
-        return setup(static_cast<RotatedRectangle&>(shape), xMin, yMin, xMax, yMax);
-    case TRIANGLE:
-        return setup(static_cast<Triangle&>(shape), xMin, yMin, xMax, yMax);
-    case ELLIPSE:
-        return setup(static_cast<Ellipse&>(shape), xMin, yMin, xMax, yMax);
-    case ROTATED_ELLIPSE:
-        return setup(static_cast<RotatedEllipse&>(shape), xMin, yMin, xMax, yMax);
-    case CIRCLE:
-        return setup(static_cast<Circle&>(shape), xMin, yMin, xMax, yMax);
-    case LINE:
-        return setup(static_cast<Line&>(shape), xMin, yMin, xMax, yMax);
-    case QUADRATIC_BEZIER:
-        return setup(static_cast<QuadraticBezier&>(shape), xMin, yMin, xMax, yMax);
-    case POLYLINE:
-        return setup(static_cast<Polyline&>(shape), xMin, yMin, xMax, yMax);
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type");
+    if (!detail::visitShape(shape, [&](auto& s) { setup(s, xMin, yMin, xMax, yMax); }))
+        PRIMOVA_CHECK(0 && "Bad shape type");
 }
 
 void mutate(Rectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
@@ -289,27 +271,8 @@ void mutate(Polyline& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t 
 
 void mutate(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
 {
-    switch (shape.getType()) {
-    case RECTANGLE:
-        return mutate(static_cast<Rectangle&>(shape), xMin, yMin, xMax, yMax);
-    case ROTATED_RECTANGLE:
-        return mutate(static_cast<RotatedRectangle&>(shape), xMin, yMin, xMax, yMax);
-    case TRIANGLE:
-        return mutate(static_cast<Triangle&>(shape), xMin, yMin, xMax, yMax);
-    case ELLIPSE:
-        return mutate(static_cast<Ellipse&>(shape), xMin, yMin, xMax, yMax);
-    case ROTATED_ELLIPSE:
-        return mutate(static_cast<RotatedEllipse&>(shape), xMin, yMin, xMax, yMax);
-    case CIRCLE:
-        return mutate(static_cast<Circle&>(shape), xMin, yMin, xMax, yMax);
-    case LINE:
-        return mutate(static_cast<Line&>(shape), xMin, yMin, xMax, yMax);
-    case QUADRATIC_BEZIER:
-        return mutate(static_cast<QuadraticBezier&>(shape), xMin, yMin, xMax, yMax);
-    case POLYLINE:
-        return mutate(static_cast<Polyline&>(shape), xMin, yMin, xMax, yMax);
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type");
+    if (!detail::visitShape(shape, [&](auto& s) { mutate(s, xMin, yMin, xMax, yMax); }))
+        PRIMOVA_CHECK(0 && "Bad shape type");
 }
 
 } // namespace primova

@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "fatal.h"
+#include "shape/kindtable.h"
 
 namespace primova {
 namespace {
@@ -141,18 +143,8 @@ void translate(Polyline& shape, float dx, float dy)
 
 void translate(Shape& shape, float dx, float dy)
 {
-    switch (shape.getType()) {
-    case RECTANGLE: translate(static_cast<Rectangle&>(shape), dx, dy); break;
-    case ROTATED_RECTANGLE: translate(static_cast<RotatedRectangle&>(shape), dx, dy); break;
-    case TRIANGLE: translate(static_cast<Triangle&>(shape), dx, dy); break;
-    case ELLIPSE: translate(static_cast<Ellipse&>(shape), dx, dy); break;
-    case ROTATED_ELLIPSE: translate(static_cast<RotatedEllipse&>(shape), dx, dy); break;
-    case CIRCLE: translate(static_cast<Circle&>(shape), dx, dy); break;
-    case LINE: translate(static_cast<Line&>(shape), dx, dy); break;
-    case QUADRATIC_BEZIER: translate(static_cast<QuadraticBezier&>(shape), dx, dy); break;
-    case POLYLINE: translate(static_cast<Polyline&>(shape), dx, dy); break;
-    default: PRIMOVA_CHECK(0 && "Bad shape type");
-    }
+    if (!detail::visitShape(shape, [&](auto& s) { translate(s, dx, dy); }))
+        PRIMOVA_CHECK(0 && "Bad shape type");
 }
 
 // --- scale -----------------------------------------------------------------
@@ -235,18 +227,8 @@ void scale(Polyline& shape, float factor)
 
 void scale(Shape& shape, float factor)
 {
-    switch (shape.getType()) {
-    case RECTANGLE: scale(static_cast<Rectangle&>(shape), factor); break;
-    case ROTATED_RECTANGLE: scale(static_cast<RotatedRectangle&>(shape), factor); break;
-    case TRIANGLE: scale(static_cast<Triangle&>(shape), factor); break;
-    case ELLIPSE: scale(static_cast<Ellipse&>(shape), factor); break;
-    case ROTATED_ELLIPSE: scale(static_cast<RotatedEllipse&>(shape), factor); break;
-    case CIRCLE: scale(static_cast<Circle&>(shape), factor); break;
-    case LINE: scale(static_cast<Line&>(shape), factor); break;
-    case QUADRATIC_BEZIER: scale(static_cast<QuadraticBezier&>(shape), factor); break;
-    case POLYLINE: scale(static_cast<Polyline&>(shape), factor); break;
-    default: PRIMOVA_CHECK(0 && "Bad shape type");
-    }
+    if (!detail::visitShape(shape, [&](auto& s) { scale(s, factor); }))
+        PRIMOVA_CHECK(0 && "Bad shape type");
 }
 
 // --- rotate ----------------------------------------------------------------
@@ -289,13 +271,12 @@ void rotate(RotatedEllipse& shape, float angle)
 void rotate(Shape& shape, float angle)
 {
     // Kinds without an orientation (and foreign kinds) are left as they are.
-    switch (shape.getType()) {
-    case ROTATED_RECTANGLE: rotate(static_cast<RotatedRectangle&>(shape), angle); break;
-    case TRIANGLE: rotate(static_cast<Triangle&>(shape), angle); break;
-    case ROTATED_ELLIPSE: rotate(static_cast<RotatedEllipse&>(shape), angle); break;
-    case LINE: rotate(static_cast<Line&>(shape), angle); break;
-    default: break;
-    }
+    detail::visitShape(shape, [&](auto& s) {
+        using T = std::remove_reference_t<decltype(s)>;
+        if constexpr (std::is_same<T, RotatedRectangle>::value || std::is_same<T, Triangle>::value ||
+                      std::is_same<T, RotatedEllipse>::value || std::is_same<T, Line>::value)
+            rotate(s, angle);
+    });
 }
 
 } // namespace primova

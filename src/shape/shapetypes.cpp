@@ -1,21 +1,23 @@
-// shapetypes.cpp - the kind registry.
+// shapetypes.cpp - the kind registry, read from the kind table.
 #include <primova/shape/shapetypes.h>
+
+#include "shape/kindtable.h"
 
 namespace primova {
 
-const std::vector<std::pair<ShapeTypes, std::string>> shapeTypeNames = {
-    {RECTANGLE, "rectangle"},
-    {ROTATED_RECTANGLE, "rotated_rectangle"},
-    {TRIANGLE, "triangle"},
-    {ELLIPSE, "ellipse"},
-    {ROTATED_ELLIPSE, "rotated_ellipse"},
-    {CIRCLE, "circle"},
-    {LINE, "line"},
-    {QUADRATIC_BEZIER, "quadratic_bezier"},
-    {POLYLINE, "polyline"},
-};
+const std::vector<std::pair<ShapeTypes, std::string>> shapeTypeNames = [] {
+    std::vector<std::pair<ShapeTypes, std::string>> names;
+    detail::forEachKind([&](auto* type) {
+        using Traits = detail::KindTraits<std::remove_pointer_t<decltype(type)>>;
+        names.emplace_back(Traits::code, Traits::name);
+    });
+    return names;
+}();
 
-const std::vector<ShapeTypes> allShapes = {RECTANGLE, ROTATED_RECTANGLE, TRIANGLE,         ELLIPSE, ROTATED_ELLIPSE,
-                                           CIRCLE,    LINE,              QUADRATIC_BEZIER, POLYLINE};
+const std::vector<ShapeTypes> allShapes = [] {
+    std::vector<ShapeTypes> kinds;
+    detail::forEachKind([&](auto* type) { kinds.push_back(detail::KindTraits<std::remove_pointer_t<decltype(type)>>::code); });
+    return kinds;
+}();
 
 } // namespace primova

@@ -7,11 +7,8 @@ Triangle::Triangle(float x1, float y1, float x2, float y2, float x3, float y3) :
 
 std::shared_ptr<Shape> Triangle::clone() const
 {
-    auto copy = std::make_shared<Triangle>(x1, y1, x2, y2, x3, y3);
-    copy->setup = setup;
-    copy->mutate = mutate;
-    copy->rasterize = rasterize;
-    return copy;
+    // The copy constructor copies the fields and the three slots.
+    return std::make_shared<Triangle>(*this);
 }
 
 ShapeTypes Triangle::getType() const

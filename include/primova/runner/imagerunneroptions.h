@@ -20,7 +20,7 @@
 namespace primova {
 
 struct ImageRunnerOptions {
-    ShapeTypes shapeKinds = static_cast<ShapeTypes>(511);
+    ShapeTypes shapeKinds = allShapeKinds;
     std::uint8_t opacity = 128;
     std::uint32_t candidateCount = 50;
     std::uint32_t mutationLimit = 100;

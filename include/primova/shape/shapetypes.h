@@ -25,6 +25,9 @@ enum ShapeTypes : std::uint32_t {
     POLYLINE = 256
 };
 
+// Every kind at once: what an options value's shapeKinds holds by default.
+constexpr ShapeTypes allShapeKinds = static_cast<ShapeTypes>(511);
+
 // The nine kinds with their names ("rectangle", ..., "polyline"), ascending value.
 PRIMOVA_API extern const std::vector<std::pair<ShapeTypes, std::string>> shapeTypeNames;
 // The nine kinds in ascending value; random kind draws index into it.

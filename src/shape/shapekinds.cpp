@@ -1,0 +1,145 @@
+// shapekinds.cpp - the runtime kind table, built from the kind traits.
+#include <primova/shape/shapekinds.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "shape/kindtable.h"
+
+namespace primova {
+namespace {
+
+template <typename T>
+ShapeKindInfo entryOf(T*)
+{
+    using Traits = detail::KindTraits<T>;
+    ShapeKindInfo info{Traits::code, Traits::name, Traits::stroked, Traits::fields.empty(), {}};
+    for (const auto& field : Traits::fields)
+        info.fields.push_back({field.name, field.role});
+    return info;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+template <typename T>
+std::shared_ptr<Shape> fromValues(const std::vector<float>& values)
+{
+    auto shape = std::make_shared<T>();
+    std::size_t next = 0;
+    detail::transformFields(*shape, [&](float, FieldRole) { return values[next++]; });
+    return shape;
+}
+
+template <>
+std::shared_ptr<Shape> fromValues<Polyline>(const std::vector<float>& values)
+{
+    auto shape = std::make_shared<Polyline>();
+    shape->points.reserve(values.size() / 2);
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+        shape->points.emplace_back(values[i], values[i + 1]);
+    return shape;
+}
+
+} // namespace
+
+const std::vector<ShapeKindInfo>& shapeKindTable()
+{
+    static const std::vector<ShapeKindInfo> table = [] {
+        std::vector<ShapeKindInfo> entries;
+        detail::forEachKind([&](auto* type) { entries.push_back(entryOf(type)); });
+        return entries;
+    }();
+    return table;
+}
+
+const ShapeKindInfo* findShapeKind(ShapeTypes kind)
+{
+    for (const ShapeKindInfo& info : shapeKindTable())
+        if (info.kind == kind)
+            return &info;
+    return nullptr;
+}
+
+bool shapeKindOfName(const std::string& name, ShapeTypes& kind)
+{
+    std::string folded = name;
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) {
+        return c == '-' ? '_' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    for (const ShapeKindInfo& info : shapeKindTable()) {
+        if (folded == info.name) {
+            kind = info.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string shapeKindNameList()
+{
+    std::string names;
+    for (const ShapeKindInfo& info : shapeKindTable())
+        names += (names.empty() ? "" : ", ") + std::string(info.name);
+    return names;
+}
+
+ShapeTypes parseShapeKinds(const std::string& text)
+{
+    std::uint32_t kinds = 0;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', begin);
+        const std::string name = trimmed(text.substr(begin, comma == std::string::npos ? std::string::npos
+                                                                                         : comma - begin));
+        ShapeTypes kind;
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+        if (lower == "all")
+            kinds |= allShapeKinds;
+        else if (shapeKindOfName(name, kind))
+            kinds |= kind;
+        else if (name.empty())
+            throw std::invalid_argument("missing shape kind name (choose from " + shapeKindNameList() +
+                                        ", or all)");
+        else
+            throw std::invalid_argument("unknown shape kind '" + name + "' (choose from " + shapeKindNameList() +
+                                        ", or all)");
+        if (comma == std::string::npos)
+            break;
+        begin = comma + 1;
+    }
+    return static_cast<ShapeTypes>(kinds);
+}
+
+std::vector<float> shapeFieldValues(const Shape& shape)
+{
+    std::vector<float> values;
+    const bool known = detail::visitShape(shape, [&](const auto& s) {
+        detail::forEachFieldValue(s, [&](float value, FieldRole) { values.push_back(value); });
+    });
+    if (!known)
+        throw std::invalid_argument("not a shape of the nine kinds");
+    return values;
+}
+
+std::shared_ptr<Shape> shapeFromFieldValues(ShapeTypes kind, const std::vector<float>& values)
+{
+    const ShapeKindInfo* info = findShapeKind(kind);
+    if (!info)
+        throw std::invalid_argument("not a shape kind: " + std::to_string(static_cast<std::uint32_t>(kind)));
+    if (info->pointList ? values.size() % 2 != 0 : values.size() != info->fields.size())
+        throw std::invalid_argument(
+            std::string("a ") + info->name + " takes " +
+            (info->pointList ? std::string("x, y pairs") : std::to_string(info->fields.size()) + " values") +
+            ", got " + std::to_string(values.size()));
+    return detail::withKind(kind, [&](auto* type) { return fromValues<std::remove_pointer_t<decltype(type)>>(values); });
+}
+
+} // namespace primova
