@@ -16,6 +16,8 @@
 #include <primova/core/energy.h>
 #include <primova/core/hillclimb.h>
 #include <primova/shape/rectangle.h>
+#include <primova/shape/shapefactory.h>
+#include <primova/shape/shapekinds.h>
 
 #include "testshapes.h"
 
@@ -255,4 +257,48 @@ TEST(HillClimb, DefaultEnergySearchIsReproducibleAndScoresItsResult)
     for (std::uint32_t y = 0; y < 16; ++y)
         for (std::uint32_t x = 0; x < 24; ++x)
             ASSERT_EQ(current.getPixel(x, y), (rgba{40, 40, 40, 255}));
+}
+
+// The search runs over two kinds of candidates: the library's own creator
+// gets plain shape values, any other creator States with slotted shapes.
+// On the same seeds both must give the same shape, energy and number of
+// random draws, with the default energy and with a caller's.
+TEST(HillClimb, ValueAndStateCandidatesAgree)
+{
+    const Bitmap target = gradient(64, 48);
+    const Bitmap current(64, 48, rgba{90, 60, 30, 255});
+    Bitmap buffer(64, 48, rgba{90, 60, 30, 255});
+    const double score = 0.25;
+    struct Case {
+        ShapeTypes kinds;
+        std::uint32_t candidates, mutations;
+    };
+    const Case cases[] = {
+        {allShapeKinds, 10, 30}, {allShapeKinds, 0, 0},  {TRIANGLE, 5, 100},
+        {POLYLINE, 3, 50},       {static_cast<ShapeTypes>(LINE | QUADRATIC_BEZIER), 8, 20},
+        {static_cast<ShapeTypes>(ROTATED_ELLIPSE | CIRCLE), 20, 1},
+    };
+    for (const Case& c : cases) {
+        const ShapeCreator own = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
+        const ShapeCreator wrapped = [own] { return own(); };
+        for (const core::EnergyFunction& energy : {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
+            for (std::uint32_t seed : {1u, 7u, 12345u}) {
+                SCOPED_TRACE("kinds " + std::to_string(c.kinds) + " candidates " + std::to_string(c.candidates) +
+                             " mutations " + std::to_string(c.mutations) + " seed " + std::to_string(seed) +
+                             (energy ? " caller's energy" : " default energy"));
+                commonutil::seedRandomGenerator(seed);
+                const State a = core::bestHillClimbState(own, 128, c.candidates, c.mutations, target, current,
+                                                         buffer, score, energy);
+                const std::int32_t nextA = commonutil::randomRange(0, 1 << 30);
+                commonutil::seedRandomGenerator(seed);
+                const State b = core::bestHillClimbState(wrapped, 128, c.candidates, c.mutations, target, current,
+                                                         buffer, score, energy);
+                const std::int32_t nextB = commonutil::randomRange(0, 1 << 30);
+                EXPECT_EQ(a.m_score, b.m_score);
+                ASSERT_EQ(a.m_shape->getType(), b.m_shape->getType());
+                EXPECT_EQ(shapeFieldValues(*a.m_shape), shapeFieldValues(*b.m_shape));
+                EXPECT_EQ(nextA, nextB);
+            }
+        }
+    }
 }

@@ -4,9 +4,10 @@
 // draws, so it must not change: the same thread seed has to give the same
 // state bit for bit.
 //
-// Two paths give the same results. A caller's shape creator gets the plain
-// path of States, exactly its calls. The library's own creator is recognised
-// by type, and the search then works on plain shape values of each kind: the
+// The search is written once (randomPhase, climbFrom) over two kinds of
+// candidates that give the same results. A caller's shape creator gets
+// States, exactly its calls. The library's own creator is recognised by
+// type, and the search then works on plain shape values of each kind: the
 // same draws (the kind, setup, mutate), undo by copying fields, runs in one
 // reused buffer, and a shared Shape with its slots made only for the result.
 // Either path scores with the caller's energy function, or, when there is
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <random>
 #include <vector>
 
@@ -68,7 +71,55 @@ struct Scoring {
     }
 };
 
-// ---- The plain path: States, the creator's shapes and their slots. ----
+// ---- The search, written once. ----
+//
+// A candidate source gives, in order, the energies of the random candidates
+// (`left`: how many are still to come, this one included) and keeps the one
+// it is told to; a climb gives the energies of successive mutations of its
+// working shape and is told whether each one is kept. The rules of the
+// search live only here: the first candidate always gives way to the one of
+// pass 0, later ones win only when strictly lower, and a mutation is kept
+// only when it strictly lowers the energy. A NaN energy is a failure too, so
+// a NaN-producing energy cannot keep the climb going forever.
+
+template <typename Source>
+double randomPhase(Source& source, std::uint64_t count)
+{
+    double bestEnergy = source.first();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double energy = source.candidate(count - i);
+        if (i == 0 || bestEnergy > energy) {
+            source.keepCandidate();
+            bestEnergy = energy;
+        }
+    }
+    return bestEnergy;
+}
+
+template <typename Climb>
+double climbFrom(Climb& climb, double bestEnergy, std::uint32_t mutationLimit)
+{
+    std::uint32_t failures = 0;
+    while (failures != mutationLimit) {
+        const double energy = climb.mutation(mutationLimit - failures);
+        if (!(energy < bestEnergy)) {
+            climb.reject();
+            ++failures;
+        } else {
+            climb.accept();
+            bestEnergy = energy;
+            failures = 0;
+        }
+    }
+    return bestEnergy;
+}
+
+// ---- A caller's creator: States, the creator's shapes and their slots. ----
+//
+// Exactly the calls a caller may count: one creator call and one setup per
+// candidate (the first included), a clone for each kept candidate, and for
+// each mutation the undo copy, the mutate slot, and one more clone when it is
+// undone or kept.
 
 void scoreState(State& state, const Scoring& scoring)
 {
@@ -76,53 +127,64 @@ void scoreState(State& state, const Scoring& scoring)
     state.m_score = scoring(lines, state.m_alpha, RunOverlap::Unknown);
 }
 
-// candidateCount + 2 random shapes; the first is always replaced by the one
-// of pass 0, later ones win only when strictly lower.
-State bestRandomState(const ShapeCreator& shapeCreator, std::uint8_t alpha, std::uint32_t candidateCount,
-                      const Scoring& scoring)
-{
-    State best(shapeCreator(), alpha);
-    scoreState(best, scoring);
-    double bestEnergy = best.m_score;
-    for (std::uint64_t i = 0; i <= candidateCount; ++i) {
-        State candidate(shapeCreator(), alpha);
-        scoreState(candidate, scoring);
-        if (i == 0 || bestEnergy > candidate.m_score) {
-            best = candidate;
-            bestEnergy = candidate.m_score;
-        }
+class StateSource {
+public:
+    StateSource(const ShapeCreator& creator, std::uint8_t alpha, const Scoring& scoring)
+        : m_creator(creator), m_alpha(alpha), m_scoring(scoring)
+    {
     }
-    return best;
-}
 
-// Keeps a mutation only when it strictly lowers the energy. A NaN energy is a
-// failure too, so a NaN-producing energy cannot keep the climb going forever.
-State climb(const State& start, std::uint32_t mutationLimit, const Scoring& scoring)
-{
-    State working(start);
-    State result(start);
-    double bestEnergy = result.m_score;
-    if (mutationLimit == 0)
-        return result;
+    double first()
+    {
+        m_best.emplace(m_creator(), m_alpha);
+        scoreState(*m_best, m_scoring);
+        return m_best->m_score;
+    }
 
-    std::uint32_t failures = 0;
-    do {
-        const State undo = working.mutate();
-        scoreState(working, scoring);
-        const double e = working.m_score;
-        if (!(e < bestEnergy)) {
-            working = undo;
-            ++failures;
-        } else {
-            result = working;
-            bestEnergy = e;
-            failures = 0;
-        }
-    } while (failures != mutationLimit);
-    return result;
-}
+    double candidate(std::uint64_t)
+    {
+        m_candidate.emplace(m_creator(), m_alpha);
+        scoreState(*m_candidate, m_scoring);
+        return m_candidate->m_score;
+    }
 
-// ---- The value path, for the default shape creator. ----
+    void keepCandidate() { *m_best = *m_candidate; }
+
+    const State& best() const { return *m_best; }
+
+private:
+    const ShapeCreator& m_creator;
+    const std::uint8_t m_alpha;
+    const Scoring& m_scoring;
+    std::optional<State> m_best;
+    std::optional<State> m_candidate;
+};
+
+class StateClimb {
+public:
+    StateClimb(const State& start, const Scoring& scoring) : m_working(start), m_result(start), m_scoring(scoring) {}
+
+    double mutation(std::uint32_t)
+    {
+        // Made in place: the undo copy is the only clone of the mutation.
+        m_undo.reset(new State(m_working.mutate()));
+        scoreState(m_working, m_scoring);
+        return m_working.m_score;
+    }
+
+    void reject() { m_working = *m_undo; }
+    void accept() { m_result = m_working; }
+
+    const State& result() const { return m_result; }
+
+private:
+    State m_working;
+    State m_result;
+    std::unique_ptr<State> m_undo;
+    const Scoring& m_scoring;
+};
+
+// ---- The library's own creator: plain shape values of each kind. ----
 
 class ValueSearch {
 public:
@@ -141,37 +203,178 @@ public:
 
     State run(std::uint32_t candidateCount, std::uint32_t mutationLimit)
     {
-        ShapeTypes bestKind = RECTANGLE;
-        double bestEnergy = 0.0;
+        const double bestEnergy = randomPhase(*this, std::uint64_t(candidateCount) + 1);
+        releaseCurrent();
+        return withKind(m_bestKind, [&](auto* kind) {
+            using T = std::remove_pointer_t<decltype(kind)>;
+            Climb<T> climb(*this, m_best.get(kind));
+            const double energy = climbFrom(climb, bestEnergy, mutationLimit);
+            return climb.result(energy);
+        });
+    }
+
+    // ---- The random phase, as a candidate source. ----
+
+    double first()
+    {
         if (m_scoring.energy) {
             // A caller's energy function sees every call, the first
             // candidate's too.
-            bestKind = placeCandidate();
-            keepCandidate(bestKind);
-            bestEnergy = m_candidateScore;
-        } else {
-            // The first candidate is always replaced by the one of pass 0, so
-            // with the default energy (which has no effects) only its draws
-            // matter.
-            placeCandidateDraws(m_candidates);
+            m_candidateKind = placeCandidate();
+            keepOwnCandidate();
+            return m_candidateScore;
         }
-        const std::uint64_t count = std::uint64_t(candidateCount) + 1;
-        if (m_channel) {
-            sharedRandomPhase(count, bestKind, bestEnergy);
-        } else {
-            for (std::uint64_t i = 0; i < count; ++i) {
-                const ShapeTypes kind = placeCandidate();
-                if (i == 0 || bestEnergy > m_candidateScore) {
-                    keepCandidate(kind);
-                    bestKind = kind;
-                    bestEnergy = m_candidateScore;
-                }
+        // The first candidate always gives way to the one of pass 0, so with
+        // the default energy (which has no effects) only its draws matter.
+        placeCandidateDraws(m_candidates);
+        return 0.0;
+    }
+
+    // The next candidate: scored here, or, while others help, the oldest of
+    // the drafts published ahead (never more than `left`).
+    double candidate(std::uint64_t left)
+    {
+        releaseCurrent();
+        for (;;) {
+            if (m_tail < m_next && oldestDone()) {
+                m_currentIsDraft = true;
+                return slotOf(m_tail).energy;
+            }
+            if (m_tail == m_next && (!m_channel || helpers() == 0 || !slotFree(m_next))) {
+                m_candidateKind = placeCandidate();
+                return m_candidateScore;
+            }
+            while (m_next - m_tail < std::min<std::uint64_t>(left, window()) && slotFree(m_next)) {
+                DraftSlot& slot = slotOf(m_next);
+                slot.kind = placeCandidateDraws(slot.shapes);
+                publish();
+            }
+            double energy;
+            if (scoreOneOrTakeOldest(energy)) {
+                m_currentIsDraft = true;
+                return energy;
             }
         }
-        return withKind(bestKind, [&](auto* kind) { return climb(kind, bestEnergy, mutationLimit); });
+    }
+
+    void keepCandidate()
+    {
+        if (!m_currentIsDraft)
+            return keepOwnCandidate();
+        DraftSlot& slot = slotOf(m_tail);
+        withKind(slot.kind, [&](auto* type) { copyGeometry(m_best.get(type), slot.shapes.get(type)); });
+        m_bestKind = slot.kind;
     }
 
 private:
+    // ---- The climb of one kind. ----
+    //
+    // Alone, a mutation changes the working shape and is scored here. While
+    // others help, the next mutations of the working shape, as if each
+    // earlier one failed, are published as drafts. The generator is copied
+    // when a run of drafts starts, so an improving draft can be made again
+    // from there: the number of draws per mutation varies, so only redoing
+    // the mutations finds the generator's state after it.
+    template <typename T>
+    class Climb {
+    public:
+        Climb(ValueSearch& search, const T& start) : m_search(search), m_kind(start.getType())
+        {
+            copyGeometry(m_working, start);
+            copyGeometry(m_result, start);
+        }
+
+        double mutation(std::uint32_t left)
+        {
+            ValueSearch& s = m_search;
+            for (;;) {
+                if (!s.m_channel)
+                    return alone();
+                if (s.m_tail < s.m_next && s.oldestDone()) {
+                    m_fromDraft = true;
+                    return s.slotOf(s.m_tail).energy;
+                }
+                if (s.m_tail == s.m_next) {
+                    if (s.helpers() == 0 || !s.slotFree(s.m_next))
+                        return alone();
+                    s.m_runGenerator = commonutil::threadGenerator();
+                    m_runStart = s.m_next;
+                }
+                // Never more drafts than failures left before the limit: the
+                // climb then ends exactly when the last one is used.
+                const std::uint64_t limit = std::min<std::uint64_t>(s.window(), left);
+                while (s.m_next - s.m_tail < limit && s.slotFree(s.m_next)) {
+                    DraftSlot& slot = s.slotOf(s.m_next);
+                    slot.kind = m_kind;
+                    T& draft = slot.shapes.get(static_cast<T*>(nullptr));
+                    copyGeometry(draft, m_working);
+                    s.mutateShape(draft);
+                    s.publish();
+                }
+                double energy;
+                if (s.scoreOneOrTakeOldest(energy)) {
+                    m_fromDraft = true;
+                    return energy;
+                }
+            }
+        }
+
+        void reject()
+        {
+            if (m_fromDraft)
+                ++m_search.m_tail;
+            else
+                copyGeometry(m_working, m_undo);
+        }
+
+        // An improving draft becomes the working shape and the result, with
+        // the generator brought to where it stood after making it.
+        void accept()
+        {
+            if (!m_fromDraft)
+                return copyGeometry(m_result, m_working);
+            ValueSearch& s = m_search;
+            const std::uint64_t draft = s.m_tail;
+            s.dropOutstanding();
+            commonutil::threadGenerator() = s.m_runGenerator;
+            T remade;
+            for (std::uint64_t i = m_runStart; i <= draft; ++i) {
+                copyGeometry(remade, m_working);
+                s.mutateShape(remade);
+            }
+            copyGeometry(m_working, remade);
+            copyGeometry(m_result, remade);
+        }
+
+        // Only the result becomes a shared shape with the creator's slots.
+        State result(double energy) const
+        {
+            std::shared_ptr<T> shape = std::make_shared<T>(m_result);
+            const ClipBounds& b = m_search.m_bounds;
+            bindDefaultSlots(*shape, b.xMin, b.yMin, b.xMax, b.yMax);
+            State state;
+            state.m_score = energy;
+            state.m_alpha = m_search.m_alpha;
+            state.m_shape = std::move(shape);
+            return state;
+        }
+
+    private:
+        double alone()
+        {
+            m_fromDraft = false;
+            copyGeometry(m_undo, m_working);
+            m_search.mutateShape(m_working);
+            return m_search.scoreOf(m_working);
+        }
+
+        ValueSearch& m_search;
+        const ShapeTypes m_kind;
+        T m_working, m_result, m_undo;
+        std::uint64_t m_runStart = 0;
+        bool m_fromDraft = false;
+    };
+
     template <typename T>
     double scoreOf(const T& shape)
     {
@@ -194,14 +397,24 @@ private:
     // The draws, then the score.
     ShapeTypes placeCandidate()
     {
+        m_currentIsDraft = false;
         const ShapeTypes kind = placeCandidateDraws(m_candidates);
         m_candidateScore = withKind(kind, [&](auto* type) { return scoreOf(m_candidates.get(type)); });
         return kind;
     }
 
-    void keepCandidate(ShapeTypes kind)
+    void keepOwnCandidate()
     {
-        withKind(kind, [&](auto* type) { copyGeometry(m_best.get(type), m_candidates.get(type)); });
+        withKind(m_candidateKind, [&](auto* type) { copyGeometry(m_best.get(type), m_candidates.get(type)); });
+        m_bestKind = m_candidateKind;
+    }
+
+    // A draft candidate that has been looked at is done with.
+    void releaseCurrent()
+    {
+        if (m_currentIsDraft)
+            ++m_tail;
+        m_currentIsDraft = false;
     }
 
     template <typename T>
@@ -264,46 +477,6 @@ private:
         return true;
     }
 
-    // The random phase over shared drafts: `count` candidates, read in
-    // order with the rule of the plain loop.
-    void sharedRandomPhase(std::uint64_t count, ShapeTypes& bestKind, double& bestEnergy)
-    {
-        std::uint64_t produced = 0, used = 0;
-        const auto use = [&](ShapeTypes kind, ShapeValues& values, double energy) {
-            if (used == 0 || bestEnergy > energy) {
-                withKind(kind, [&](auto* type) { copyGeometry(m_best.get(type), values.get(type)); });
-                bestKind = kind;
-                bestEnergy = energy;
-            }
-            ++used;
-        };
-        while (used < count) {
-            while (m_tail < m_next && oldestDone()) {
-                DraftSlot& slot = slotOf(m_tail++);
-                use(slot.kind, slot.shapes, slot.energy);
-            }
-            if (used == count)
-                break;
-            if (m_tail == m_next && (helpers() == 0 || !slotFree(m_next))) {
-                const ShapeTypes kind = placeCandidate();
-                ++produced;
-                use(kind, m_candidates, m_candidateScore);
-                continue;
-            }
-            while (produced < count && m_next - m_tail < window() && slotFree(m_next)) {
-                DraftSlot& slot = slotOf(m_next);
-                slot.kind = placeCandidateDraws(slot.shapes);
-                ++produced;
-                publish();
-            }
-            double energy;
-            if (scoreOneOrTakeOldest(energy)) {
-                DraftSlot& slot = slotOf(m_tail++);
-                use(slot.kind, slot.shapes, energy);
-            }
-        }
-    }
-
     // An improving draft was found: the drafts after it are not wanted.
     // Takes back those nobody has claimed (helpers holding the others let go
     // of their slots when they finish), and skips them all.
@@ -317,109 +490,6 @@ private:
         for (std::uint64_t draft = claimed; draft < m_next; ++draft)
             slotOf(draft).done.store(draft + 1, std::memory_order_release);
         m_tail = m_next;
-    }
-
-    // Keeps a mutation only when it strictly lowers the energy. A NaN energy
-    // is a failure too, so a NaN-producing energy cannot keep the climb going
-    // forever.
-    template <typename T>
-    State climb(T* type, double bestEnergy, std::uint32_t mutationLimit)
-    {
-        const T& start = m_best.get(type);
-        T working, result, undo;
-        copyGeometry(working, start);
-        copyGeometry(result, start);
-        std::uint32_t failures = 0;
-        // Shared drafts: mutations of `working` as if each earlier one
-        // failed. The generator is copied when a run of drafts starts, so an
-        // improving draft can be made again from there: the number of draws
-        // per mutation varies, so only redoing the mutations finds the
-        // generator's state after it.
-        std::uint64_t runStart = 0;
-        const ShapeTypes kind = working.getType();
-        while (failures != mutationLimit) {
-            if (!m_channel) {
-                climbAlone(working, result, undo, bestEnergy, failures);
-                continue;
-            }
-            if (m_tail < m_next && oldestDone()) {
-                useOldest(slotOf(m_tail).energy, working, result, runStart, bestEnergy, failures);
-                continue;
-            }
-            if (m_tail == m_next) {
-                if (helpers() == 0 || !slotFree(m_next)) {
-                    climbAlone(working, result, undo, bestEnergy, failures);
-                    continue;
-                }
-                m_runGenerator = commonutil::threadGenerator();
-                runStart = m_next;
-            }
-            // Never more drafts than failures left before the limit: the
-            // climb then ends exactly when the last one is used.
-            const std::uint64_t limit = std::min<std::uint64_t>(window(), mutationLimit - failures);
-            while (m_next - m_tail < limit && slotFree(m_next)) {
-                DraftSlot& slot = slotOf(m_next);
-                slot.kind = kind;
-                T& draft = slot.shapes.get(type);
-                copyGeometry(draft, working);
-                mutateShape(draft);
-                publish();
-            }
-            double energy;
-            if (scoreOneOrTakeOldest(energy))
-                useOldest(energy, working, result, runStart, bestEnergy, failures);
-        }
-        // Only the result becomes a shared shape with the creator's slots.
-        std::shared_ptr<T> shape = std::make_shared<T>(result);
-        bindDefaultSlots(*shape, m_bounds.xMin, m_bounds.yMin, m_bounds.xMax, m_bounds.yMax);
-        State state;
-        state.m_score = bestEnergy;
-        state.m_alpha = m_alpha;
-        state.m_shape = std::move(shape);
-        return state;
-    }
-
-    // One mutation scored here, as a search alone does it.
-    template <typename T>
-    void climbAlone(T& working, T& result, T& undo, double& bestEnergy, std::uint32_t& failures)
-    {
-        copyGeometry(undo, working);
-        mutateShape(working);
-        const double e = scoreOf(working);
-        if (!(e < bestEnergy)) {
-            copyGeometry(working, undo);
-            ++failures;
-        } else {
-            copyGeometry(result, working);
-            bestEnergy = e;
-            failures = 0;
-        }
-    }
-
-    // The oldest draft scored `energy`: a failed mutation, or one that
-    // improves and becomes the working shape and the result, with the
-    // generator brought to where it stood after making it.
-    template <typename T>
-    void useOldest(double energy, T& working, T& result, std::uint64_t runStart, double& bestEnergy,
-                   std::uint32_t& failures)
-    {
-        if (!(energy < bestEnergy)) {
-            ++failures;
-            ++m_tail;
-            return;
-        }
-        const std::uint64_t draft = m_tail;
-        dropOutstanding();
-        commonutil::threadGenerator() = m_runGenerator;
-        T remade;
-        for (std::uint64_t i = runStart; i <= draft; ++i) {
-            copyGeometry(remade, working);
-            mutateShape(remade);
-        }
-        copyGeometry(working, remade);
-        copyGeometry(result, remade);
-        bestEnergy = energy;
-        failures = 0;
     }
 
     const DefaultShapeCreator& m_creator;
@@ -437,6 +507,9 @@ private:
     ShapeValues m_candidates;
     ShapeValues m_best;
     double m_candidateScore = 0.0;
+    ShapeTypes m_candidateKind = RECTANGLE;
+    ShapeTypes m_bestKind = RECTANGLE;
+    bool m_currentIsDraft = false;
     std::vector<Scanline> m_lines;
     primova::detail::RasterScratch m_raster;
 };
@@ -460,8 +533,11 @@ State searchBestState(const ShapeCreator& shapeCreator, std::uint32_t alpha, std
         channel = nullptr;
     if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>())
         return ValueSearch(*creator, a, scoring, shared, channel).run(candidateCount, mutationLimit);
-    const State best = bestRandomState(shapeCreator, a, candidateCount, scoring);
-    return climb(best, mutationLimit, scoring);
+    StateSource source(shapeCreator, a, scoring);
+    randomPhase(source, std::uint64_t(candidateCount) + 1); // the best state holds its energy
+    StateClimb climb(source.best(), scoring);
+    climbFrom(climb, source.best().m_score, mutationLimit);
+    return climb.result();
 }
 
 } // namespace detail
