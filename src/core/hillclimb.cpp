@@ -57,17 +57,14 @@ constexpr std::chrono::microseconds oldestPatience{20};
 // the buffer-free default energy.
 struct Scoring {
     const EnergyFunction* energy; // null: the default energy
-    const Bitmap& target;
-    const Bitmap& current;
-    Bitmap* buffer;
-    double score;
+    const SearchImages& images;
     const KernelSet& kernels;
 
     double operator()(const std::vector<Scanline>& lines, std::uint8_t alpha, RunOverlap overlap) const
     {
         if (!energy)
-            return energyWithoutBuffer(target, current, lines, alpha, score, overlap, kernels);
-        return (*energy)(lines, alpha, target, current, *buffer, score);
+            return energyWithoutBuffer(images.target, images.current, lines, alpha, images.score, overlap, kernels);
+        return (*energy)(lines, alpha, images.target, images.current, *images.buffer, images.score);
     }
 };
 
@@ -516,27 +513,26 @@ private:
 
 } // namespace
 
-State searchBestState(const ShapeCreator& shapeCreator, std::uint32_t alpha, std::uint32_t candidateCount,
-                      std::uint32_t mutationLimit, const Bitmap& target, const Bitmap& current, Bitmap* buffer,
-                      double score, const EnergyFunction& energyFunction, SharedDrafts* shared,
+State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
+                      const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared,
                       DraftChannel* channel)
 {
-    const std::uint8_t a = static_cast<std::uint8_t>(alpha & 0xffu);
     // A copy of the caller's function, as the search is defined to use.
     const EnergyFunction energy = energyFunction;
     if (energy)
-        PRIMOVA_CHECK(buffer != nullptr);
-    const Scoring scoring{energy ? &energy : nullptr, target, current, buffer, score, activeKernels()};
+        PRIMOVA_CHECK(images.buffer != nullptr);
+    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels()};
     // Only the default energy may be scored by other threads and ahead of
     // need: a caller's function sees exactly the calls of a search alone.
     if (energy || !shared)
         channel = nullptr;
     if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>())
-        return ValueSearch(*creator, a, scoring, shared, channel).run(candidateCount, mutationLimit);
-    StateSource source(shapeCreator, a, scoring);
-    randomPhase(source, std::uint64_t(candidateCount) + 1); // the best state holds its energy
+        return ValueSearch(*creator, settings.alpha, scoring, shared, channel)
+            .run(settings.candidateCount, settings.mutationLimit);
+    StateSource source(shapeCreator, settings.alpha, scoring);
+    randomPhase(source, std::uint64_t(settings.candidateCount) + 1); // the best state holds its energy
     StateClimb climb(source.best(), scoring);
-    climbFrom(climb, source.best().m_score, mutationLimit);
+    climbFrom(climb, source.best().m_score, settings.mutationLimit);
     return climb.result();
 }
 
@@ -546,8 +542,8 @@ State bestHillClimbState(const ShapeCreator& shapeCreator, std::uint32_t alpha, 
                          std::uint32_t mutationLimit, const Bitmap& target, const Bitmap& current, Bitmap& buffer,
                          double score, const EnergyFunction& energyFunction)
 {
-    return detail::searchBestState(shapeCreator, alpha, candidateCount, mutationLimit, target, current, &buffer,
-                                   score, energyFunction);
+    const detail::SearchSettings settings{static_cast<std::uint8_t>(alpha & 0xffu), candidateCount, mutationLimit};
+    return detail::searchBestState(shapeCreator, energyFunction, settings, {target, current, &buffer, score});
 }
 
 } // namespace core

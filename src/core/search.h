@@ -1,9 +1,10 @@
 // search.h - one worker's search, as the model runs it.
 //
-// searchBestState is bestHillClimbState with an optional scratch image: with
-// no energy function the candidates are scored without one (the default
-// energy never lets anyone see it), so buffer may be null; a caller's energy
-// function gets *buffer, which must then exist.
+// searchBestState is bestHillClimbState with its settings in one value and
+// an optional scratch image: with no energy function the candidates are
+// scored without one (the default energy never lets anyone see it), so the
+// buffer may be null; a caller's energy function gets *buffer, which must
+// then exist.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,27 @@ namespace detail {
 struct SharedDrafts;
 struct DraftChannel;
 
+// What decides a search, besides its seed and its callables.
+struct SearchSettings {
+    std::uint8_t alpha;
+    std::uint32_t candidateCount;
+    std::uint32_t mutationLimit;
+};
+
+// The images a search reads, the score of the current one, and the scratch
+// image a caller's energy function writes (null with the default energy).
+struct SearchImages {
+    const Bitmap& target;
+    const Bitmap& current;
+    Bitmap* buffer;
+    double score;
+};
+
 // With `shared` and `channel`, a search with the library's own creator and
 // energy publishes its drafts in `channel` for the helpers of `shared`
 // (see drafts.h); the result is the same either way.
-State searchBestState(const ShapeCreator& shapeCreator, std::uint32_t alpha, std::uint32_t candidateCount,
-                      std::uint32_t mutationLimit, const Bitmap& target, const Bitmap& current, Bitmap* buffer,
-                      double score, const EnergyFunction& energyFunction, SharedDrafts* shared = nullptr,
+State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
+                      const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared = nullptr,
                       DraftChannel* channel = nullptr);
 
 } // namespace detail

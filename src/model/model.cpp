@@ -113,10 +113,11 @@ core::detail::DraftChannel* ModelImpl::channels(std::uint32_t count)
     return m_channels.get();
 }
 
-std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::uint8_t alpha,
-                                                std::uint32_t candidateCount, std::uint32_t mutationLimit,
-                                                std::uint32_t threadCount, core::EnergyFunction energyFunction)
+std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, const StepHooks& hooks)
 {
+    const std::uint32_t threadCount = settings.threadCount;
+    const ShapeCreator& shapeCreator = hooks.shapeCreator;
+    const core::EnergyFunction& energyFunction = hooks.energyFunction;
     // The platform is asked only when it matters: the query reads a file on
     // some systems.
     const std::uint32_t n = threadCount != 0 ? threadCount : workerCount(0, std::thread::hardware_concurrency());
@@ -133,17 +134,15 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
     // Workers only read the images. With the default energy nobody can see
     // a scratch image, so the workers score without one; a caller's energy
     // function gets a scratch image per search.
-    const Bitmap& target = m_target;
-    const Bitmap& current = m_current;
     const double score = m_currentScore;
     auto search = [&](std::uint32_t seed, core::detail::SharedDrafts* shared, core::detail::DraftChannel* channel) {
         commonutil::seedRandomGenerator(seed);
         if (!energyFunction)
-            return core::detail::searchBestState(shapeCreator, alpha, candidateCount, mutationLimit, target,
-                                                 current, nullptr, score, energyFunction, shared, channel);
-        PixelCopy scratch(current);
-        return core::detail::searchBestState(shapeCreator, alpha, candidateCount, mutationLimit, target, current,
-                                             &scratch.bitmap(), score, energyFunction);
+            return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
+                                                 {m_target, m_current, nullptr, score}, shared, channel);
+        PixelCopy scratch(m_current);
+        return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
+                                             {m_target, m_current, &scratch.bitmap(), score});
     };
 
     // Every seed is fixed, in search order, before any search starts: which
@@ -174,7 +173,7 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
         if (shareable) {
             shared.channels = channels(threads);
             shared.channelCount = threads;
-            shared.scoring = {&m_target, &m_current, score, alpha,
+            shared.scoring = {&m_target, &m_current, score, settings.search.alpha,
                               primova::detail::ClipBounds{creator->xMin, creator->yMin, creator->xMax, creator->yMax},
                               &core::detail::activeKernels()};
         }
@@ -252,13 +251,11 @@ std::vector<State> ModelImpl::getHillClimbState(ShapeCreator shapeCreator, std::
     return states;
 }
 
-std::vector<ShapeResult> ModelImpl::step(const ShapeCreator& shapeCreator, std::uint8_t alpha,
-                                         std::uint32_t candidateCount, std::uint32_t mutationLimit,
-                                         std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
-                                         const ShapeAcceptancePreconditionFunction& acceptancePrecondition)
+std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const StepHooks& hooks)
 {
-    const std::vector<State> states =
-        getHillClimbState(shapeCreator, alpha, candidateCount, mutationLimit, threadCount, energyFunction);
+    const std::uint8_t alpha = settings.search.alpha;
+    const ShapeAcceptancePreconditionFunction& acceptancePrecondition = hooks.acceptancePrecondition;
+    const std::vector<State> states = getHillClimbState(settings, hooks);
     if (states.empty())
         PRIMOVA_CHECK(0 && "Failed to get a hill climb state");
 
@@ -290,9 +287,8 @@ std::vector<ShapeResult> ModelImpl::step(const ShapeCreator& shapeCreator, std::
 
     bool accepted;
     try {
-        accepted = acceptancePrecondition ? acceptancePrecondition(m_currentScore, newScore, *shape, lines, color,
-                                                                   before.bitmap(), m_current, m_target)
-                                          : m_currentScore > newScore;
+        accepted = acceptancePrecondition(m_currentScore, newScore, *shape, lines, color, before.bitmap(), m_current,
+                                          m_target);
     } catch (...) {
         // Leave the model as it was, so the caller can go on after handling it.
         copyPixels(m_current, before.bitmap());
@@ -335,8 +331,10 @@ std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint
                                      std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
                                      const ShapeAcceptancePreconditionFunction& acceptancePrecondition)
 {
-    return m_impl->step(shapeCreator, alpha, candidateCount, mutationLimit, threadCount, energyFunction,
-                        acceptancePrecondition);
+    // The step's own copies of the creator and the energy function, which
+    // every search calls.
+    return m_impl->step({{alpha, candidateCount, mutationLimit}, threadCount},
+                        {shapeCreator, energyFunction, acceptancePrecondition});
 }
 
 ShapeResult Model::drawShape(std::shared_ptr<Shape> shape, rgba color)

@@ -13,6 +13,7 @@
 #include <primova/shape/shape.h>
 
 #include "core/drafts.h"
+#include "core/search.h"
 #include "model/workerpool.h"
 
 namespace primova {
@@ -42,6 +43,21 @@ private:
     Bitmap m_bitmap;
 };
 
+// What decides a step: its searches' settings and how many searches it runs
+// (0: one per hardware thread).
+struct StepSettings {
+    core::detail::SearchSettings search;
+    std::uint32_t threadCount;
+};
+
+// A step's callables. The creator and the energy function are the step's
+// own copies, which every search calls; the acceptance rule is the caller's.
+struct StepHooks {
+    ShapeCreator shapeCreator;
+    core::EnergyFunction energyFunction;
+    const ShapeAcceptancePreconditionFunction& acceptancePrecondition;
+};
+
 class ModelImpl {
 public:
     // m_current gets a store of its own, released with the model.
@@ -51,17 +67,12 @@ public:
     ModelImpl(const Bitmap& target, const Bitmap& startImage);
 
     void reset(rgba color);
-    std::vector<ShapeResult> step(const ShapeCreator& shapeCreator, std::uint8_t alpha,
-                                  std::uint32_t candidateCount, std::uint32_t mutationLimit,
-                                  std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
-                                  const ShapeAcceptancePreconditionFunction& acceptancePrecondition);
+    std::vector<ShapeResult> step(const StepSettings& settings, const StepHooks& hooks);
     ShapeResult drawShape(std::shared_ptr<Shape> shape, rgba color);
     void setSeed(std::uint32_t seed);
 
     // One best state per worker, in worker order.
-    std::vector<State> getHillClimbState(ShapeCreator shapeCreator, std::uint8_t alpha,
-                                         std::uint32_t candidateCount, std::uint32_t mutationLimit,
-                                         std::uint32_t threadCount, core::EnergyFunction energyFunction);
+    std::vector<State> getHillClimbState(const StepSettings& settings, const StepHooks& hooks);
 
     Bitmap m_target;
     Bitmap m_current;
