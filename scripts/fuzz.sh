@@ -9,6 +9,8 @@ seconds=${1:-60}
 jobs=${FUZZ_JOBS:-1}
 build=build-fuzz
 
+# clang and its libFuzzer runtime come with the packages setup.sh installs.
+bash scripts/setup.sh
 CXX=clang++ CC=clang cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRIMOVA_BUILD_FUZZ=ON \
   -DPRIMOVA_BUILD_TESTS=OFF -DPRIMOVA_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target primova_decode_fuzzer -j"$(nproc)"
