@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds primova in build/ (Release), offline: the Debian packages are
 # scripts/setup.sh's business. CMake configures only when build/ has no cache
 # yet or when arguments are given (they go to cmake); after that a build only

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing (once), builds primova and approximates the
 # bundled sample photo with shapes, writing out/chelsea.svg and
 # out/chelsea.png.

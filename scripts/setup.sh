@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, testing and the Python module
 # need, when they are missing. apt-get when root, sudo otherwise.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing (once), builds primova and runs every test: the
 # C++ suites through CTest, then the Python module's tests in a virtual
 # environment. CTEST_PARALLEL_LEVEL caps the test jobs (default: every core).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapetypes.cpp - the kind registry.
 #include <primova/shape/shapetypes.h>
 
