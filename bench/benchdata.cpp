@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // benchdata.cpp - the shared benchmark inputs.
 #include "benchdata.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // benchdata.h - the realistic inputs every benchmark shares.
 //
 // The target is tests/data/chelsea.png scaled to 256 px on its longer side

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kernels_bench.cpp - the per-pixel kernels on realistic run lists.
 //
 // Every kernel runs over the same 1800 run lists (200 shapes of each kind,

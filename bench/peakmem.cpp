@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // peakmem.cpp - the peak resident memory of a run.
 //
 //   primova_peakmem WIDTH THREADS STEPS [default|caller]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Groups a perf profile of steps (self time per symbol) into the parts of a step.
 
     perf record -e cycles:u -c 50000 -o steps.data build-bench/bench/primova_peakmem 256 1 2000

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // search_bench.cpp - one search, and whole steps, at threadCount 1.
 //
 // Searches use the benchmark photo and its current image with 50 candidates

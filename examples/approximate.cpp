@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // approximate.cpp - the library in thirty lines: approximate an image with
 // triangles and print the SVG.
 //

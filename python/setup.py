@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Builds primova._primova from the binding and the library's own sources.
 
 The extension compiles every source file of the C++ library itself (src/ of

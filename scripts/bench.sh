@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks (Release, in build-bench/) and runs them: the kernel,
 # search and step benchmarks of primova_bench, then the peak memory of a run
 # at several thread counts. Extra arguments go to primova_bench, e.g.

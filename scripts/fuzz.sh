@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the decoder fuzz target (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it for a bounded time, seeded with the
 # test photos and JPEGs made from them. Any crash fails the script.
@@ -9,6 +10,8 @@ seconds=${1:-60}
 jobs=${FUZZ_JOBS:-1}
 build=build-fuzz
 
+# clang and its libFuzzer runtime come with the packages setup.sh installs.
+bash scripts/setup.sh
 CXX=clang++ CC=clang cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRIMOVA_BUILD_FUZZ=ON \
   -DPRIMOVA_BUILD_TESTS=OFF -DPRIMOVA_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target primova_decode_fuzzer -j"$(nproc)"

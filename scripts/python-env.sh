@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Creates .venv (with the system's numpy, pybind11, dask, PIL and pytest) and
 # installs the primova Python module into it, compiling the library's sources
 # into the extension. Nothing is downloaded. Reinstalls only when the

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, testing and the Python module
 # need, when they are missing. apt-get when root, sudo otherwise.
+#
+# With every package in place it writes build/.setup-stamp, a hash of the
+# list below; while the stamp matches, later runs return at once without
+# asking dpkg or apt, so the commands that run this first stay quick and
+# offline. `scripts/setup.sh --force` checks again whatever the stamp says.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 PACKAGES=(
   g++ clang libclang-rt-14-dev cmake make pkg-config
@@ -12,6 +19,19 @@ PACKAGES=(
   python3-pybind11 python3-numpy python3-pil python3-pytest
   python3-dask python3-distributed
 )
+
+force=false
+case ${1:-} in
+  "") ;;
+  --force) force=true ;;
+  *) echo "usage: scripts/setup.sh [--force]" >&2; exit 2 ;;
+esac
+
+stamp=build/.setup-stamp
+sum=$(printf '%s\n' "${PACKAGES[@]}" | sha256sum | cut -d' ' -f1)
+if ! $force && [[ -f $stamp && $(<"$stamp") == "$sum" ]]; then
+  exit 0
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do
@@ -26,3 +46,6 @@ if ((${#missing[@]})); then
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+mkdir -p build
+echo "$sum" >"$stamp"

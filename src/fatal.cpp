@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fatal.cpp - reporting a failed precondition and aborting.
 #include "fatal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fatal.h - fatal precondition checks, on in every build type.
 //
 // PRIMOVA_CHECK(expr) prints the failed expression and the source file to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // version.cpp - the version of the loaded library.
 #include <primova/version.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps, blending, copying and clipping of runs.
 #include <gtest/gtest.h>
 

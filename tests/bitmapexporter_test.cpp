@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw RGBA bytes and 24-bit BMP file images.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-thread random source and the image utilities.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported files read by real consumers: xmllint and rsvg-convert for
 // the SVG, Python's json module for the JSON document, and PIL for the BMP.
 // Each test is skipped when its tool is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour fitting, the full and incremental difference, the default energy.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exactness guard: fixed-seed runs on a real photo must give the same shapes,
 // colours and scores, bit for bit, on every build (compiler, optimisation
 // level, fast kernels or plain ones). The recorded results live in

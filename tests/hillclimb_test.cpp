@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One worker's search: the random phase of candidateCount + 2 shapes and the
 // strict hill climb that ends after mutationLimit consecutive failures.
 #include <gtest/gtest.h>

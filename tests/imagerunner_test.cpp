@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image runner: options mapped onto Model::step, seeds across steps and
 // reproducibility of whole runs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model: construction, seeds handed to the workers, the choice of the
 // winner, acceptance and undo, drawShape, determinism under threads, and
 // the fatal paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end on a real photo: the default shape creator and the model add
 // shapes of every kind and bring the picture closer to the target.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Overlap, containment and pixel lists, answered on rasterized runs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rasterization of the nine kinds into clipped runs.
 #include <gtest/gtest.h>
 

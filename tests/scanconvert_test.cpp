@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line walks, polygon scan conversion and the outline points of the rotated kinds.
 #include <gtest/gtest.h>
 

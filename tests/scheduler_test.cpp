@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a step's searches are spread over threads: whatever the number of
 // searches, the thread cap and the timing, a step gives exactly the best of
 // its searches as they run one after another, and the caller's own random

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast kernels (every kernel set this processor runs) against the literal
 // definitions: same colours, same blended pixels, same scores, bit for bit.
 #include <gtest/gtest.h>

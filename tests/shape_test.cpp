@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape classes, cloning and the kind registry.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bare shapes, random kinds and the default shape creator.
 #include <gtest/gtest.h>
 

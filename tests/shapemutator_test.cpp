@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random placement and mutation: draw order, draw counts and bounds.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw shape data: the float layout of each kind.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // translate, scale and rotate of every shape kind, and their dispatchers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search candidate: construction runs setup once, copies clone the shape,
 // mutate() returns the undo copy.
 #include <gtest/gtest.h>

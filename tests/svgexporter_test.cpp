@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SVG documents and single styled elements.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape array text and the JSON document, and the number format that
 // all writers share.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // atomicwrite.cpp - temporary file, fsync, rename.
 #include "atomicwrite.h"
 

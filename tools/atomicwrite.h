@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // atomicwrite.h - writing output files all or nothing.
 #pragma once
 

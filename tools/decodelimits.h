@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // decodelimits.h - the check both decoders make on a header before they take
 // any pixel memory.
 #pragma once

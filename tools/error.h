@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // error.h - failures the tool reports as "primova: <what>: <why>" and the
 // exit statuses it uses.
 #pragma once

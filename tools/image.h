@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // image.h - an 8-bit RGBA picture that owns its pixels, as the tool passes
 // them between decoding, resizing, the search and encoding.
 #pragma once

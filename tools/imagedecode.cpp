@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imagedecode.cpp - format detection and dispatch to the PNG and JPEG decoders.
 #include "imagedecode.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imagedecode.h - PNG and JPEG decoding from memory to 8-bit RGBA.
 //
 // The decoders work on a byte buffer so that the same code serves files,

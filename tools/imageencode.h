@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imageencode.h - PNG and JPEG encoding of an RGBA picture to memory.
 #pragma once
 

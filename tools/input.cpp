@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input.cpp - whole-file reads with errno reasons, then decoding.
 #include "input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input.h - reading and decoding the pictures named on the command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // interrupt.cpp - signal handlers and the list of temporary files they remove.
 //
 // The handlers only touch lock-free atomics and call async-signal-safe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // interrupt.h - Ctrl-C and SIGTERM.
 //
 // The first signal asks the run to stop after the current step and write its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jpegdecode.cpp - JPEG to 8-bit RGBA with libjpeg-turbo.
 //
 // libjpeg reports fatal errors through error_exit and damaged data through

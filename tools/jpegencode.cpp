@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jpegencode.cpp - RGBA to JPEG with libjpeg-turbo. Errors (only memory
 // exhaustion is expected) jump back to writeJpeg; plain data lives in the
 // frames between.

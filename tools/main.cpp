@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp - primova: photo in, shapes out.
 //
 // Checks everything that can be checked before the search (options, output

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Measures score against run time for candidate defaults of the primova tool.
 
 Runs the tool on the sample photos for every combination of shape kinds,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // options.cpp - parsing the command line with CLI11.
 #include "options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // outputs.cpp - output kinds by extension and the writers behind them.
 #include "outputs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // outputs.h - the kinds of output and the bytes of each.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pngdecode.cpp - PNG to 8-bit RGBA with libpng.
 //
 // libpng reports errors by calling a handler that must not return; ours

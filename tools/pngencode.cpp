@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pngencode.cpp - RGBA to PNG with libpng's simplified writing interface,
 // which handles its errors itself and reports them in the image record.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // progress.cpp - the in-place bar, the plain lines and the summary.
 #include "progress.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // progress.h - progress on standard error while the search runs.
 #pragma once
 

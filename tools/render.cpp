@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // render.cpp - re-rasterizing shapes at the output size.
 #include "render.h"
 

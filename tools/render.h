@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // render.h - drawing the found shapes again at another size.
 //
 // The search works on a small copy of the photo; raster outputs are drawn by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // resize.cpp - separable tent-filter resampling on alpha-weighted colours.
 #include "resize.h"
 

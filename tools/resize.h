@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // resize.h - resampling pictures and choosing sizes by their longer side.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // search.cpp - the step loop.
 #include "search.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // search.h - the step loop: how many steps to run and when to stop.
 #pragma once
 

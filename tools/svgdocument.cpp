@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // svgdocument.cpp - assembling the SVG document around the library's shape
 // elements.
 #include "svgdocument.h"

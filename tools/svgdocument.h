@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // svgdocument.h - the SVG output: the picture at the input's size, drawn in
 // the coordinates of the working copy.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/commonutil.h - the per-thread random source and image helpers.
 //
 // Every random decision of the library goes through randomRange on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/core.h - colour fitting, scoring and the hill-climbing search.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/export.h - symbol visibility for the shared library.
 //
 // The library is built with hidden visibility; only declarations marked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/primova.h - the whole public API of libprimova.
 //
 // primova approximates an image with semi-transparent shapes. Typical use:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/version.h - the library's version.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """primova: approximate images with semi-transparent shapes.
 
 The C++ library behind numpy arrays. A runner takes an (H, W, 3) or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Type stubs for primova."""
 from typing import Any, Callable, Iterable, Optional, Sequence, Union
 

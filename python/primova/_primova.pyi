@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Type stubs for the compiled core of primova."""
 from typing import Any, Callable, Iterable, List, Optional, Sequence, Tuple, Union
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // module.cpp - the primova._primova extension: the library behind a numpy API.
 //
 // Everything a caller passes in is checked here before it reaches the

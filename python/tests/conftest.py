@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Shared fixtures: small sample images and a C++ driver built from the library's sources."""
 import os
 import shutil

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """primova.batch on a small Dask cluster: same bytes as a plain run, resumable, faults reported."""
 import io
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The primova module: same results as the C++ library, numpy manners, clear errors."""
 import gc
 import inspect

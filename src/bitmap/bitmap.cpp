@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bitmap.cpp - the RGBA image view and its own stores.
 #include <primova/bitmap/bitmap.h>
 

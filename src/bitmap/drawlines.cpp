@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // drawlines.cpp - blending and copying scanline runs.
 //
 // The blend is 16-bit fixed point in unsigned 32-bit integers:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rgba.cpp - colour comparison.
 #include <primova/bitmap/rgba.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imageutil.cpp - average colour, placement bounds, transparency test.
 #include <primova/commonutil.h>
 

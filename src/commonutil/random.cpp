@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // random.cpp - the per-thread random source.
 //
 // One MT19937 per thread, seeded lazily from std::random_device unless the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // randomsource.h - access to the calling thread's generator inside the library.
 #pragma once
 

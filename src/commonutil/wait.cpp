@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wait.cpp - sleeping on a word: a futex on Linux, a condition variable
 // elsewhere.
 #include "commonutil/wait.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wait.h - how the step's threads wait for each other.
 //
 // Work inside a step comes in microseconds, so a waiting thread first spins

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colorfit.cpp - the colour that best fits a run list at a given alpha.
 //
 // Per pixel, (t - c) * factor + c * 257 is the 16-bit colour that, blended

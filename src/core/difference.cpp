@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // difference.cpp - full and incremental image difference.
 //
 // The score is sqrt(sum of squared channel differences / (w * h * 4)) / 255.

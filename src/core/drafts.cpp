@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // drafts.cpp - claiming and scoring drafts.
 #include "core/drafts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // drafts.h - sharing one search's scoring with threads that have none left.
 //
 // A search with the library's own creator and energy can let other threads

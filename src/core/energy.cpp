@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // energy.cpp - the default candidate score: fit, copy, blend, score.
 //
 // When no pixel is listed twice, copying, blending and scoring are one pass

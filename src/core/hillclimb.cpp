@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hillclimb.cpp - one worker's search: a random phase, then a strict climb.
 //
 // The order of creator, setup and mutate calls fixes the order of random

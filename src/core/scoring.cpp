@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scoring.cpp - the plain kernels, the choice of kernel set and the
 // buffer-free candidate score.
 #include "core/scoring.h"

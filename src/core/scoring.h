@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scoring.h - the fast per-pixel kernels behind colour fitting, blending and
 // scoring, and the buffer-free candidate score.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scoring_avx2.cpp - the AVX2 kernels, used when the processor has AVX2.
 //
 // Four pixels (16 channels) are widened to 16-bit lanes at a time; a run's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scoring_reference.h - the plain, literal forms of the per-pixel kernels.
 //
 // These follow the definitions word for word: getPixel/setPixel per pixel,

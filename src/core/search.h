@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // search.h - one worker's search, as the model runs it.
 //
 // searchBestState is bestHillClimbState with its settings in one value and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapevalues.h - plain shape values of every kind, for the search.
 //
 // The search works on shape values without slots: one value of each kind,

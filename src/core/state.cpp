@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // state.cpp - one search candidate, handled by value.
 //
 // Copies clone the shape so that no two states ever share a shape object;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bitmapexporter.cpp - raw RGBA bytes and 24-bit Windows BMP file images.
 #include <primova/exporter/bitmapexporter.h>
 

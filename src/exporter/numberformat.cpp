@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // numberformat.cpp - printf-style %g without the C library's locale.
 #include "exporter/numberformat.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // numberformat.h - number text for the writers, independent of any locale.
 //
 // Doubles are written like printf "%.6g" in the "C" locale (inf, nan, -0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapearrayexporter.cpp - three lines per result: type, geometry, colour.
 #include <primova/exporter/shapearrayexporter.h>
 

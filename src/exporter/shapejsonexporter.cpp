@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapejsonexporter.cpp - results as {"shapes":[...]}.
 #include <primova/exporter/shapejsonexporter.h>
 

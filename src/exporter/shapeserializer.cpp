@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapeserializer.cpp - the raw shape data of each kind.
 #include <primova/exporter/shapeserializer.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // svgexporter.cpp - shapes as SVG 1.2 Tiny elements and documents.
 //
 // Each element is written in two stages: the geometry with a marker where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // model.cpp - the model: images, running score and the parallel step.
 //
 // A step is reproducible whatever the thread timing: every worker's seed is

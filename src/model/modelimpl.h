@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // modelimpl.h - the private state and step of a Model.
 #pragma once
 

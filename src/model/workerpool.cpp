@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // workerpool.cpp - persistent threads with a fast, bounded hand-off.
 //
 // A run is open while m_generation is odd. A pool thread that sees a new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // workerpool.h - the threads a model keeps from step to step.
 //
 // run(threads, job) calls job(0) on the calling thread and job(i) on pool

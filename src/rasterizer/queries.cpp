@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // queries.cpp - overlap, containment and pixel lists, decided on runs.
 //
 // The answers follow the rasterized runs, not the analytic outlines, so they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rasterize.cpp - the runs each shape kind covers, clipped to the bounds.
 //
 // Every kind produces exactly what trimScanlines would make of its raw runs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rasterizeinto.h - rasterizing into a caller's run buffer.
 //
 // rasterizeInto(shape, bounds, runs) replaces the contents of runs with

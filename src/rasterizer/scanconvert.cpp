@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scanconvert.cpp - line walks, polygon scan conversion and the outline
 // points of the rotated kinds.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scanconvert.h - allocation-free building blocks shared by the scan
 // converters and the shape rasterizers.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scanline.cpp - run comparison and clipping.
 #include <primova/rasterizer/scanline.h>
 

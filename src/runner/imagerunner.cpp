@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imagerunner.cpp - options in, Model::step out.
 #include <primova/runner/imagerunner.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // circle.cpp - the Circle class.
 #include <primova/shape/circle.h>
 

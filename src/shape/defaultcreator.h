@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // defaultcreator.h - the default shape creator as a named type.
 //
 // createDefaultShapeCreator wraps a DefaultShapeCreator, so the search can

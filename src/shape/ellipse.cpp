@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ellipse.cpp - the Ellipse class.
 #include <primova/shape/ellipse.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // line.cpp - the Line class.
 #include <primova/shape/line.h>
 

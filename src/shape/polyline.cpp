@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // polyline.cpp - the Polyline class.
 #include <primova/shape/polyline.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quadraticbezier.cpp - the QuadraticBezier class.
 #include <primova/shape/quadraticbezier.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rectangle.cpp - the Rectangle class.
 #include <primova/shape/rectangle.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rotatedellipse.cpp - the RotatedEllipse class.
 #include <primova/shape/rotatedellipse.h>
 

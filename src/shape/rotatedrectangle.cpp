@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rotatedrectangle.cpp - the RotatedRectangle class.
 #include <primova/shape/rotatedrectangle.h>
 

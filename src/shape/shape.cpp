@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shape.cpp - the shape base: a foreign subclass that does not override
 // clone/getType gets the string "Unimplemented" thrown.
 #include <primova/shape/shape.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapefactory.cpp - bare shapes, random kinds and the default shape creator.
 #include <primova/shape/shapefactory.h>
 

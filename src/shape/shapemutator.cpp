@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapemutator.cpp - random placement and mutation of each shape kind.
 //
 // The draws, their bounds and their order are the reproducibility contract:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapetransform.cpp - translate, scale and rotate for callers.
 //
 // All geometry is single precision in the order written, so a caller that

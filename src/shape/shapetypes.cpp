@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapetypes.cpp - the kind registry, read from the kind table.
 #include <primova/shape/shapetypes.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // triangle.cpp - the Triangle class.
 #include <primova/shape/triangle.h>
 

@@ -20,6 +20,12 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
   $(pkg-config --cflags --libs primova)
 LD_LIBRARY_PATH="$libdir" "$work/pkgconfig-consumer"
 
+# The licence goes with the package, and its files name it.
+test -f "$work/prefix/share/doc/primova/LICENSE"
+for file in "$libdir/pkgconfig/primova.pc" "$libdir/cmake/primova/primovaConfig.cmake"; do
+  grep -qx '# SPDX-License-Identifier: MIT' "$file"
+done
+
 # Private headers stay private.
 ! ls "$work"/prefix/include/primova/fatal.h 2>/dev/null
 echo "install consumer: ok"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testimage.cpp - PNG loading for tests through libpng's simplified API.
 #include "testimage.h"
 

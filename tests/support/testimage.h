@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testimage.h - loading test photos and small helpers shared by the tests.
 #pragma once
 

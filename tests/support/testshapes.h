@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testshapes.h - a caller's own shape creator for the search and model tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // decode_fuzzer.cpp - libFuzzer target over the in-memory PNG and JPEG
 // decoders. Any input must either decode to a whole picture or be refused
 // with a DecodeError; a crash, a sanitizer report or another exception is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cli_test.cpp - runs the built primova binary as a user would: every output
 // kind, the SVG against the PNG through rsvg-convert, reproducibility, the
 // stopping rules, every refused input with its message and exit status, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imageio_test.cpp - the tool's decoders, encoders and resampler, in process.
 #include <cstring>
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imagewriters.cpp - test fixtures written with the classic libpng and
 // libjpeg interfaces. Errors abort: a fixture that cannot be written is a
 // broken test, not a case to handle.

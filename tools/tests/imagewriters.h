@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // imagewriters.h - PNG and JPEG files of every kind the decoders must read,
 // written with libpng and libjpeg directly so each variant is exactly what
 // the test asks for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/bitmap/bitmap.h - an RGBA image view.
 //
 // A Bitmap is width x height pixels, rows top first, each pixel the four

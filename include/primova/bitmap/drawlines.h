@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/bitmap/drawlines.h - blend and copy scanline runs.
 //
 // drawLines blends a colour over every pixel of a run list in 16-bit fixed

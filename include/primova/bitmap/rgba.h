@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/bitmap/rgba.h - a colour of four 8-bit channels, straight alpha.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/core/colorfit.h - the colour that best fits a run list.
 //
 // computeColor gives the colour that, blended at `alpha` over `current`,

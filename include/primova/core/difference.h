@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/core/difference.h - the score: RMS of all channel differences / 255.
 //
 // differenceFull compares two whole bitmaps of equal size (fatal otherwise).

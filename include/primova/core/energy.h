@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/core/energy.h - scoring one candidate.
 //
 // An EnergyFunction returns the score the current image would have with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/core/hillclimb.h - one worker's search.
 //
 // bestHillClimbState creates, places and scores candidateCount + 2 random

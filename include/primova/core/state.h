@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/core/state.h - one search candidate: a shape, its alpha, its score.
 //
 // A State is a value: copying it clones the shape. State(shape, alpha) shares

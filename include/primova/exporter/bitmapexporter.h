@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/exporter/bitmapexporter.h - a bitmap as raw RGBA or as a BMP file.
 //
 // exportBitmapData: width * height * 4 bytes, rows top first, r g b a.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/exporter/shapearrayexporter.h - results as shape array text.
 //
 // Three lines per result: the type code, the raw shape data separated by

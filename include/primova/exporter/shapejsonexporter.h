@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/exporter/shapejsonexporter.h - results as a JSON document.
 //
 // {"shapes":\n[{"type":T, "data":[...],"color":[r,g,b,a],"score":S},\n...\n]}

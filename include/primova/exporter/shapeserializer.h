@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/exporter/shapeserializer.h - a shape as a flat array of floats.
 //
 // Layouts: Rectangle x1 y1 x2 y2 (lower corner first), RotatedRectangle the

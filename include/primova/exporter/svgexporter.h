@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/exporter/svgexporter.h - shapes as SVG 1.2 Tiny.
 //
 // exportSVG writes a document of width x height (viewBox 0 0 width height)

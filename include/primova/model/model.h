@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/model/model.h - the optimiser's stateful object.
 //
 // A Model holds a target (a view of the caller's store, which must outlive

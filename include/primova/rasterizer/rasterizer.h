@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/rasterizer/rasterizer.h - from shapes to clipped scanline runs.
 //
 // Scan conversion: bresenham (the same pixels from either end),

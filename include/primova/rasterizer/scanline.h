@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/rasterizer/scanline.h - one horizontal run of pixels.
 //
 // A run covers (x, y) for x1 <= x <= x2; x1 > x2 covers nothing. A shape's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/runner/imagerunner.h - the convenience driver around a Model.
 //
 // step(options, ...) builds the default shape creator from options.shapeKinds

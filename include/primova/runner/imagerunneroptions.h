@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/runner/imagerunneroptions.h - the options of one ImageRunner step.
 //
 // Defaults (a good picture quickly): all nine kinds, opacity 128, 50 random

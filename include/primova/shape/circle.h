@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/circle.h - the Circle shape (circle kind).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/ellipse.h - the Ellipse shape: centre and axis-aligned radii.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/line.h - the Line shape (line kind).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/polyline.h - the Polyline shape: points in drawing order.
 #pragma once
 

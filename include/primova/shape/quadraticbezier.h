@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/quadraticbezier.h - the QuadraticBezier shape: control point (cx, cy) first, then start (x1, y1) and end (x2, y2).
 #pragma once
 

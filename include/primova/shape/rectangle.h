@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/rectangle.h - the Rectangle shape (rectangle kind).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/rotatedellipse.h - the RotatedEllipse shape (centre, radii, angle in degrees).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/rotatedrectangle.h - the RotatedRectangle shape (rotated rectangle; angle in degrees about the centre).
 #pragma once
 

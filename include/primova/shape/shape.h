@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/shape.h - the base of the nine shape classes.
 //
 // A shape is plain geometry (public float fields in the derived classes) plus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/shapefactory.h - making shapes and the default shape creator.
 //
 // create(kind) makes a bare shape (geometry 0, empty slots) of exactly one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/shapemutator.h - random placement and mutation, and transforms.
 //
 // setup() gives a shape a random geometry within the bounds xMin, yMin,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/shapes.h - all nine shape classes.
 #pragma once
 

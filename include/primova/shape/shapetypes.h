@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/shapetypes.h - the nine shape kinds, one bit each.
 //
 // A ShapeTypes value is also a set of kinds:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/triangle.h - the Triangle shape (triangle kind).
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Approximate many images at once, on one machine or a Dask cluster.
 
     from primova import batch

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """python -m primova.batch INPUT... -o OUT_DIR [options]: see primova.batch."""
 import argparse
 import sys

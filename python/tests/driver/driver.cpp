@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // driver.cpp - runs an ImageRunner from the command line and writes what the
 // Python tests compare against: the library used directly from C++.
 //
