@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kindtable.h - the nine kinds at compile time, and the one dispatcher.
 //
 // Everything that differs between kinds only by which class and which

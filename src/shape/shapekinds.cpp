@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shapekinds.cpp - the runtime kind table, built from the kind traits.
 #include <primova/shape/shapekinds.h>
 

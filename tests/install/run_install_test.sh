@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the built library into a scratch prefix and builds a tiny consumer
 # against it twice: through find_package(primova) and through pkg-config.
 set -euo pipefail

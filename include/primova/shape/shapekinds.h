@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // primova/shape/shapekinds.h - the kind table: names, fields, parsing.
 //
 // One entry per kind, in ascending code: its ShapeTypes value, its name
