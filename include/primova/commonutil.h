@@ -17,7 +17,8 @@
 
 namespace primova {
 
-// Optional placement rectangle, in percent of the last column and row index.
+// Optional placement rectangle, in percent of the last column and row index
+// (see mapShapeBoundsToImage).
 struct ImageRunnerShapeBoundsOptions {
     bool enabled;
     double x1Percent;
@@ -34,7 +35,10 @@ PRIMOVA_API std::int32_t randomRange(std::int32_t min, std::int32_t max);
 // Truncated average of r, g, b with alpha 255; (0, 0, 0, 0) for an empty image.
 PRIMOVA_API rgba getAverageImageColor(const Bitmap& image);
 
-// xMin, yMin, xMax, yMax. With bounds off: 0, 0, w - 1, h - 1.
+// The placement bounds of a step: xMin, yMin, xMax, yMax, half-open (shapes
+// are placed in and clipped to columns xMin .. xMax - 1 and rows
+// yMin .. yMax - 1). With bounds off: 0, 0, w - 1, h - 1, so the last column
+// and row of the image are never drawn.
 PRIMOVA_API std::vector<std::int32_t> mapShapeBoundsToImage(const ImageRunnerShapeBoundsOptions& options,
                                                             const Bitmap& image);
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "commonutil/bounds.h"
+
 namespace primova {
 namespace commonutil {
 
@@ -28,8 +30,29 @@ rgba getAverageImageColor(const Bitmap& image)
 
 std::vector<std::int32_t> mapShapeBoundsToImage(const ImageRunnerShapeBoundsOptions& options, const Bitmap& image)
 {
-    const std::uint32_t w1 = image.getWidth() - 1u;
-    const std::uint32_t h1 = image.getHeight() - 1u;
+    const detail::ClipBounds b = detail::placementBounds(options, image.getWidth(), image.getHeight());
+    return {b.xMin, b.yMin, b.xMax, b.yMax};
+}
+
+bool scanlinesContainTransparentPixels(const std::vector<Scanline>& lines, const Bitmap& image, int alphaThreshold)
+{
+    const std::vector<Scanline> clipped = trimScanlines(lines, 0, 0, static_cast<std::int32_t>(image.getWidth()),
+                                                        static_cast<std::int32_t>(image.getHeight()));
+    for (const Scanline& line : clipped)
+        for (std::int32_t x = line.x1; x <= line.x2; ++x)
+            if (static_cast<int>(image.getPixel(std::uint32_t(x), std::uint32_t(line.y)).a) < alphaThreshold)
+                return true;
+    return false;
+}
+
+} // namespace commonutil
+
+namespace detail {
+
+ClipBounds placementBounds(const ImageRunnerShapeBoundsOptions& options, std::uint32_t width, std::uint32_t height)
+{
+    const std::uint32_t w1 = width - 1u;
+    const std::uint32_t h1 = height - 1u;
     if (!options.enabled)
         return {0, 0, static_cast<std::int32_t>(w1), static_cast<std::int32_t>(h1)};
 
@@ -40,8 +63,8 @@ std::vector<std::int32_t> mapShapeBoundsToImage(const ImageRunnerShapeBoundsOpti
     const double bx = (options.x2Percent / 100.0) * wd;
     const double by = (options.y2Percent / 100.0) * hd;
     // Only the upper end is clamped; std::round sends halves away from zero.
-    const double wLimit = static_cast<double>(image.getWidth()) - 1.0;
-    const double hLimit = static_cast<double>(image.getHeight()) - 1.0;
+    const double wLimit = static_cast<double>(width) - 1.0;
+    const double hLimit = static_cast<double>(height) - 1.0;
     std::int32_t xMin = static_cast<std::int32_t>(std::round(std::min(wLimit, std::min(ax, bx))));
     std::int32_t yMin = static_cast<std::int32_t>(std::round(std::min(hLimit, std::min(ay, by))));
     std::int32_t xMax = static_cast<std::int32_t>(std::round(std::min(wLimit, std::max(ax, bx))));
@@ -57,16 +80,5 @@ std::vector<std::int32_t> mapShapeBoundsToImage(const ImageRunnerShapeBoundsOpti
     return {xMin, yMin, xMax, yMax};
 }
 
-bool scanlinesContainTransparentPixels(const std::vector<Scanline>& lines, const Bitmap& image, int alphaThreshold)
-{
-    const std::vector<Scanline> clipped = trimScanlines(lines, 0, 0, static_cast<std::int32_t>(image.getWidth()),
-                                                        static_cast<std::int32_t>(image.getHeight()));
-    for (const Scanline& line : clipped)
-        for (std::int32_t x = line.x1; x <= line.x2; ++x)
-            if (static_cast<int>(image.getPixel(std::uint32_t(x), std::uint32_t(line.y)).a) < alphaThreshold)
-                return true;
-    return false;
-}
-
-} // namespace commonutil
+} // namespace detail
 } // namespace primova

@@ -189,7 +189,7 @@ public:
     ValueSearch(const DefaultShapeCreator& creator, std::uint8_t alpha, const Scoring& scoring, SharedDrafts* shared,
                 DraftChannel* channel)
         : m_creator(creator),
-          m_bounds{creator.xMin, creator.yMin, creator.xMax, creator.yMax},
+          m_bounds(creator.bounds()),
           m_alpha(alpha),
           m_scoring(scoring),
           m_shared(shared),

@@ -175,7 +175,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
             shared.channels = channels(threads);
             shared.channelCount = threads;
             shared.scoring = {&m_target, &m_current, score, settings.search.alpha,
-                              primova::detail::ClipBounds{creator->xMin, creator->yMin, creator->xMax, creator->yMax},
+                              creator->bounds(),
                               &core::detail::activeKernels()};
         }
         std::atomic<std::uint32_t> nextSearch{0};

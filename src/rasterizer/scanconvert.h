@@ -17,6 +17,8 @@
 #include <primova/shape/rotatedellipse.h>
 #include <primova/shape/rotatedrectangle.h>
 
+#include "commonutil/bounds.h"
+
 namespace primova {
 namespace detail {
 
@@ -107,17 +109,6 @@ inline std::size_t bresenhamLength(std::int32_t x1, std::int32_t y1, std::int32_
     return static_cast<std::size_t>(std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy)) + 1;
 }
 
-// The clipping bounds of a rasterize call: columns xMin..xMax-1, rows yMin..yMax-1.
-struct ClipBounds {
-    std::int32_t xMin;
-    std::int32_t yMin;
-    std::int32_t xMax;
-    std::int32_t yMax;
-
-    bool rowInside(std::int64_t y) const { return y >= yMin && y < yMax; }
-    // The column clamp of trimScanlines: upper limit first, then lower.
-    std::int32_t clampX(std::int32_t x) const { return std::max(std::min(x, xMax - 1), xMin); }
-};
 
 // Appends (y, x1, x2) exactly as trimScanlines would keep it, or drops it.
 inline void appendClipped(std::vector<Scanline>& out, std::int32_t y, std::int32_t x1, std::int32_t x2,

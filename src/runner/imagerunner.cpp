@@ -5,6 +5,8 @@
 #include <primova/commonutil.h>
 #include <primova/shape/shapefactory.h>
 
+#include "commonutil/bounds.h"
+
 namespace primova {
 
 ImageRunner::ImageRunner(const Bitmap& target) : m_model(std::make_unique<Model>(target)) {}
@@ -20,11 +22,12 @@ std::vector<ShapeResult> ImageRunner::step(const ImageRunnerOptions& options, Sh
                                            core::EnergyFunction energyFunction,
                                            ShapeAcceptancePreconditionFunction acceptancePrecondition)
 {
-    const std::vector<std::int32_t> bounds =
-        commonutil::mapShapeBoundsToImage(options.placementBounds, m_model->getTarget());
     // Built afresh each step, so changed options take effect at once.
-    if (!shapeCreator)
-        shapeCreator = createDefaultShapeCreator(options.shapeKinds, bounds[0], bounds[1], bounds[2], bounds[3]);
+    if (!shapeCreator) {
+        const Bitmap& target = m_model->getTarget();
+        const detail::ClipBounds b = detail::placementBounds(options.placementBounds, target.getWidth(), target.getHeight());
+        shapeCreator = createDefaultShapeCreator(options.shapeKinds, b.xMin, b.yMin, b.xMax, b.yMax);
+    }
     // Setting the base does not restart the sequence: the model's seed
     // counter keeps advancing, so equal options still give fresh seeds.
     m_model->setSeed(options.randomSeed);

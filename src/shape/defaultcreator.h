@@ -13,6 +13,8 @@
 #include <primova/shape/shape.h>
 #include <primova/shape/shapetypes.h>
 
+#include "commonutil/bounds.h"
+
 namespace primova {
 namespace detail {
 
@@ -24,6 +26,7 @@ struct DefaultShapeCreator {
     std::int32_t yMax;
 
     std::shared_ptr<Shape> operator()() const;
+    ClipBounds bounds() const { return {xMin, yMin, xMax, yMax}; }
 };
 
 // The kind randomShapeOf(types) creates, drawn with its single randomRange call.
