@@ -35,22 +35,14 @@ void scaleAboutMidpoint(float& ax, float& ay, float& bx, float& by, float factor
     scaleAbout(bx, by, mx, my, factor);
 }
 
-// The kinds held as two corners or two ends, x1, y1, x2, y2.
-template <class TwoPoints>
-void translateTwoPoints(TwoPoints& shape, float dx, float dy)
+// Moves every x field by dx and every y field by dy (a Polyline's points
+// too); lengths and angles stay.
+template <class T>
+void translateFields(T& shape, float dx, float dy)
 {
-    shape.x1 += dx;
-    shape.y1 += dy;
-    shape.x2 += dx;
-    shape.y2 += dy;
-}
-
-// The kinds held by their centre x, y.
-template <class Centred>
-void translateCentre(Centred& shape, float dx, float dy)
-{
-    shape.x += dx;
-    shape.y += dy;
+    detail::transformFields(shape, [&](float value, FieldRole role) {
+        return role == FieldRole::X ? value + dx : role == FieldRole::Y ? value + dy : value;
+    });
 }
 
 // The ellipse kinds: radii scale, the centre and the angle stay.
@@ -86,60 +78,47 @@ float wrapDegrees(float angle, float delta)
 
 void translate(Rectangle& shape, float dx, float dy)
 {
-    translateTwoPoints(shape, dx, dy);
+    translateFields(shape, dx, dy);
 }
 
 void translate(RotatedRectangle& shape, float dx, float dy)
 {
-    translateTwoPoints(shape, dx, dy);
+    translateFields(shape, dx, dy);
 }
 
 void translate(Triangle& shape, float dx, float dy)
 {
-    shape.x1 += dx;
-    shape.y1 += dy;
-    shape.x2 += dx;
-    shape.y2 += dy;
-    shape.x3 += dx;
-    shape.y3 += dy;
+    translateFields(shape, dx, dy);
 }
 
 void translate(Ellipse& shape, float dx, float dy)
 {
-    translateCentre(shape, dx, dy);
+    translateFields(shape, dx, dy);
 }
 
 void translate(RotatedEllipse& shape, float dx, float dy)
 {
-    translateCentre(shape, dx, dy);
+    translateFields(shape, dx, dy);
 }
 
 void translate(Circle& shape, float dx, float dy)
 {
-    translateCentre(shape, dx, dy);
+    translateFields(shape, dx, dy);
 }
 
 void translate(Line& shape, float dx, float dy)
 {
-    translateTwoPoints(shape, dx, dy);
+    translateFields(shape, dx, dy);
 }
 
 void translate(QuadraticBezier& shape, float dx, float dy)
 {
-    shape.cx += dx;
-    shape.cy += dy;
-    shape.x1 += dx;
-    shape.y1 += dy;
-    shape.x2 += dx;
-    shape.y2 += dy;
+    translateFields(shape, dx, dy);
 }
 
 void translate(Polyline& shape, float dx, float dy)
 {
-    for (auto& point : shape.points) {
-        point.first += dx;
-        point.second += dy;
-    }
+    translateFields(shape, dx, dy);
 }
 
 void translate(Shape& shape, float dx, float dy)
