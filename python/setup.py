@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""Builds primova._primova from the binding and the library's own sources.
+"""Builds primova._primova from the binding's sources (src/ of this folder)
+and the library's own sources.
 
 The extension compiles every source file of the C++ library itself (src/ of
 the repository), so installing needs no earlier CMake build. It is built in
@@ -20,11 +21,12 @@ if not (ROOT / "src").is_dir() or not (ROOT / "include" / "primova").is_dir():
     raise SystemExit("primova: build this package from inside the repository (src/ and include/ must be next to python/)")
 
 # Paths relative to this folder: setuptools wants relative source paths.
+binding_sources = sorted(os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.cpp"))
 library_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.cpp"))
 
 extension = Pybind11Extension(
     "primova._primova",
-    ["src/module.cpp", *library_sources],
+    [*binding_sources, *library_sources],
     include_dirs=[str(ROOT / "include"), str(ROOT / "src")],
     cxx_std=17,
     define_macros=[("PRIMOVA_BUILDING", "1")],
@@ -33,7 +35,8 @@ extension = Pybind11Extension(
     extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden", "-pthread"],
     extra_link_args=["-pthread"],
     depends=[os.path.relpath(path, HERE) for path in (ROOT / "include").rglob("*.h")]
-    + [os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.h")],
+    + [os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.h")]
+    + [os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.h")],
 )
 
 # Compile the library's files in parallel (PRIMOVA_BUILD_JOBS overrides).

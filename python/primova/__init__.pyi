@@ -7,6 +7,7 @@ from ._primova import KINDS as KINDS
 from ._primova import LIBRARY_VERSION as LIBRARY_VERSION
 from ._primova import ImageLike, Runner as Runner, Shape as Shape
 from ._primova import average_color as average_color
+from ._primova import parse_kinds as parse_kinds
 from ._primova import to_bmp as to_bmp
 from ._primova import to_json as to_json
 from ._primova import to_shape_array as to_shape_array

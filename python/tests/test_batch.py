@@ -233,6 +233,24 @@ def test_bad_options_fail_before_any_work(photos, tmp_path):
     assert not list((tmp_path / "out").glob("*.svg"))
 
 
+def test_kinds_are_read_as_the_module_reads_them(photos, tmp_path):
+    # However they are spelt, the same kinds give the same manifest and report.
+    normalise = batch.options.normalise_options
+    assert normalise(dict(kinds="Triangle, rotated-ellipse")) == normalise({})
+    assert normalise(dict(kinds=["LINE", "circle", "line"]))["kinds"] == ["circle", "line"]
+    assert normalise(dict(kinds="all"))["kinds"] == normalise(dict(kinds=list(primova.KINDS)))["kinds"] == "all"
+    with pytest.raises(ValueError) as raised:
+        batch.run([photos], tmp_path / "out", progress=False, kinds="triangle,hexagon")
+    assert "unknown shape kind 'hexagon'" in str(raised.value) and "rotated_ellipse" in str(raised.value)
+
+
+def test_an_image_too_small_is_reported_with_the_modules_message():
+    png = io.BytesIO()
+    Image.new("RGB", (5, 1)).save(png, format="PNG")
+    outcome = batch.process_image(png.getvalue(), 0, batch.options.normalise_options({}), ["svg"])
+    assert outcome == {"error": "image must be at least 2 x 2 pixels, got 5 x 1"}
+
+
 def cli(*args, **kwargs):
     command = [sys.executable, "-m", "primova.batch", *map(str, args)]
     return subprocess.run(command, capture_output=True, text=True, timeout=120, **kwargs)

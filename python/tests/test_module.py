@@ -201,8 +201,30 @@ def test_kind_spellings_are_equivalent(chelsea):
         return primova.Runner(chelsea, seed=11).run(3, kinds=kinds, workers=1, candidates=5, mutations=5)
 
     assert shapes("circle,line") == shapes(["line", "circle"]) == shapes(("circle", "line"))
+    # Read as the command-line tool reads --kinds: case folded, '-' as '_'.
+    assert (shapes("triangle,rotated_ellipse") == shapes("Triangle, rotated-ellipse")
+            == shapes(["TRIANGLE", "Rotated-Ellipse"]))
     assert shapes("all") == shapes(list(primova.KINDS))
     assert all(s.kind in ("circle", "line") for s in shapes("circle, line"))
+
+
+@pytest.mark.parametrize("kinds, names", [
+    ("Triangle, rotated-ellipse", ("triangle", "rotated_ellipse")),
+    (["line", "CIRCLE", "line"], ("circle", "line")),
+    ("polyline,all", primova.KINDS),
+    ("all", primova.KINDS),
+])
+def test_parse_kinds(kinds, names):
+    assert primova.parse_kinds(kinds) == names
+
+
+@pytest.mark.parametrize("kinds", ["hexagon", "triangle, hexagon", ["circle", "hexagon"]])
+def test_parse_kinds_names_the_bad_kind_and_the_choices(kinds):
+    with pytest.raises(ValueError) as raised:
+        primova.parse_kinds(kinds)
+    message = str(raised.value)
+    assert "unknown shape kind 'hexagon'" in message
+    assert all(name in message for name in primova.KINDS) and "all" in message
 
 
 def test_exporters(chelsea):
@@ -319,7 +341,13 @@ BAD_INPUTS = [
     (lambda: primova.Runner(IMAGE).step(alpha=256), ValueError, "alpha must be between 1 and 255"),
     (lambda: primova.Runner(IMAGE).step(alpha=True), TypeError, "alpha must be an integer"),
     (lambda: primova.Runner(IMAGE).step(kinds="hexagon"), ValueError, "unknown shape kind 'hexagon'"),
-    (lambda: primova.Runner(IMAGE).step(kinds=["circle", "Circle"]), ValueError, "unknown shape kind 'Circle'"),
+    (lambda: primova.Runner(IMAGE).step(kinds=["circle", "Hexagon"]), ValueError, "unknown shape kind 'Hexagon'"),
+    (lambda: primova.Runner(IMAGE).step(kinds="circle,,line"), ValueError, "missing shape kind name"),
+    (lambda: primova.parse_kinds(32), TypeError, "kinds"),
+    (lambda: primova.Shape.__new__(primova.Shape).__setstate__((4, (1.0, 2.0), (1, 2, 3, 4), 0.5)), ValueError,
+     "bad Shape state: a triangle takes 6 values, got 2"),
+    (lambda: primova.Shape.__new__(primova.Shape).__setstate__((3, (1.0, 2.0, 3.0, 4.0), (1, 2, 3, 4), 0.5)),
+     ValueError, "bad Shape state"),
     (lambda: primova.Runner(IMAGE).step(kinds=[]), ValueError, "kinds must name at least one kind"),
     (lambda: primova.Runner(IMAGE).step(kinds=[32]), TypeError, "kinds must hold kind names"),
     (lambda: primova.Runner(IMAGE).step(kinds=32), TypeError, "kinds"),
@@ -372,6 +400,6 @@ def test_failed_calls_leave_the_runner_usable(chelsea):
 def test_docstrings_and_metadata():
     assert primova.LIBRARY_VERSION == primova.__version__
     public = [primova.Runner, primova.Shape, primova.approximate, primova.to_svg, primova.to_json,
-              primova.to_shape_array, primova.to_bmp, primova.average_color, primova.Runner.step,
-              primova.Runner.run, primova.Runner.score, primova.Runner.current, primova.Shape.data]
+              primova.to_shape_array, primova.to_bmp, primova.average_color, primova.parse_kinds,
+              primova.Runner.step, primova.Runner.run, primova.Runner.score, primova.Runner.current, primova.Shape.data]
     assert all(obj.__doc__ and len(obj.__doc__.strip()) > 20 for obj in public)

@@ -1,0 +1,92 @@
+# SPDX-License-Identifier: MIT
+"""The batch's options: their defaults and the checks made before any work.
+
+Every step option and the seed are checked by the module itself, so a batch
+refuses exactly what primova.Runner refuses, with the module's message.
+"""
+from typing import Any, Dict, Sequence, Tuple
+
+import numpy as np
+
+import primova
+
+FORMATS = ("svg", "json", "png")
+
+STEP_OPTIONS = ("kinds", "alpha", "candidates", "mutations", "workers", "threads", "bounds")
+# Options that only change the speed: left out of the manifest, so a rerun
+# with other values skips the images that are complete.
+SPEED_OPTIONS = ("threads",)
+# The command-line tool's defaults, but for the threads: the cluster already
+# runs one image per core, so each task runs its searches on one thread.
+DEFAULTS: Dict[str, Any] = {
+    "shapes": 300,
+    "seed": 0,
+    "kinds": "triangle,rotated_ellipse",
+    "alpha": 128,
+    "candidates": 50,
+    "mutations": 100,
+    "workers": primova.DEFAULT_WORKERS,
+    "threads": 1,
+    "bounds": None,
+    "resize": 256,
+}
+
+
+def normalise_formats(formats: Sequence[str]) -> Tuple[str, ...]:
+    """The formats asked for, each once, in the order given; a str may list them with commas."""
+    formats = tuple(dict.fromkeys(formats if not isinstance(formats, str) else formats.split(",")))
+    for fmt in formats:
+        if fmt not in FORMATS:
+            raise ValueError("unknown format %r; expected some of %s" % (fmt, ", ".join(FORMATS)))
+    if not formats:
+        raise ValueError("formats must name at least one format")
+    return formats
+
+
+def check_retries(retries: int) -> None:
+    if isinstance(retries, bool) or not isinstance(retries, int) or retries < 0:
+        raise ValueError("retries must be a non-negative integer")
+
+
+def _normalise_kinds(kinds: Any) -> Any:
+    """"all" or the kinds' names in primova.KINDS order, however they were
+    spelt: the form kept in the manifest and the report."""
+    names = primova.parse_kinds(kinds)
+    return "all" if len(names) == len(primova.KINDS) else list(names)
+
+
+def _check_sizes(merged: Dict[str, Any]) -> None:
+    """shapes and resize, the two options the module does not see as such."""
+    for name, low in (("shapes", 0), ("resize", 0)):
+        value = merged[name]
+        if value is None and name == "resize":
+            merged[name] = value = 0
+        if isinstance(value, bool) or not isinstance(value, int):
+            raise TypeError("%s must be an integer, got %s" % (name, type(value).__name__))
+        if not low <= value <= 2**31 - 1:
+            raise ValueError("%s must be between %d and %d, got %d" % (name, low, 2**31 - 1, value))
+    if merged["resize"] == 1:
+        raise ValueError("resize must be 0 (full size) or at least 2")
+
+
+def normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
+    """The options merged with DEFAULTS and checked, in the form that goes to
+    every task and into the manifest."""
+    unknown = set(options) - set(DEFAULTS)
+    if unknown:
+        raise TypeError("unknown option(s): %s" % ", ".join(sorted(unknown)))
+    merged = dict(DEFAULTS, **options)
+    merged["kinds"] = _normalise_kinds(merged["kinds"])
+    _check_sizes(merged)
+    # The module checks every step option and the seed, here, before
+    # anything is submitted.
+    probe = primova.Runner(np.zeros((2, 2, 3), np.uint8), seed=merged["seed"])
+    probe.run(0, **step_options(merged))
+    if merged["bounds"] is not None:
+        merged["bounds"] = [float(value) for value in merged["bounds"]]
+    return merged
+
+
+def step_options(options: Dict[str, Any]) -> Dict[str, Any]:
+    """The options that go to Runner.run."""
+    return {key: options[key] for key in STEP_OPTIONS}

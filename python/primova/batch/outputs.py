@@ -1,0 +1,131 @@
+# SPDX-License-Identifier: MIT
+"""The files a batch writes, only ever from the calling process and
+atomically: each image's outputs, its manifest and the report.
+
+A manifest holds the options that decide the shapes and a checksum of the
+input and of every output; an image whose manifest matches the request and
+whose outputs are intact is complete.
+"""
+import glob
+import hashlib
+import json
+import os
+import tempfile
+from pathlib import Path
+from typing import Any, Dict, Optional, Sequence
+
+import primova
+
+from .options import SPEED_OPTIONS
+
+MANIFEST_DIR = ".primova"
+MANIFEST_VERSION = 1
+TEMP_SUFFIX = ".primova-tmp"
+# mkstemp makes files private; outputs get the usual permissions instead.
+_UMASK = os.umask(0)
+os.umask(_UMASK)
+
+
+def output_stem(name: str) -> str:
+    path = Path(name)
+    return path.with_suffix("").as_posix() if path.suffix else path.as_posix()
+
+
+def output_path(out_dir: Path, name: str, fmt: str) -> Path:
+    return out_dir / (output_stem(name) + "." + fmt)
+
+
+def output_paths(out_dir: Path, name: str, formats: Sequence[str]) -> list:
+    """The outputs of one image as they are listed in its record."""
+    return [output_path(out_dir, name, fmt).as_posix() for fmt in formats]
+
+
+def manifest_path(out_dir: Path, name: str) -> Path:
+    return out_dir / MANIFEST_DIR / (output_stem(name) + ".json")
+
+
+def sha256(data: bytes) -> str:
+    return hashlib.sha256(data).hexdigest()
+
+
+def write_atomic(path: Path, data: bytes) -> None:
+    path.parent.mkdir(parents=True, exist_ok=True)
+    handle, temp = tempfile.mkstemp(prefix="." + path.name + ".", suffix=TEMP_SUFFIX, dir=path.parent)
+    try:
+        with os.fdopen(handle, "wb") as out:
+            out.write(data)
+            out.flush()
+            os.fsync(out.fileno())
+        os.chmod(temp, 0o666 & ~_UMASK)
+        os.replace(temp, path)
+    except BaseException:
+        try:
+            os.unlink(temp)
+        except OSError:
+            pass
+        raise
+
+
+def _remove_stale_temps(path: Path) -> None:
+    """Temporary files left by a killed run for this output."""
+    for stale in glob.glob(glob.escape(str(path.parent / ("." + path.name + "."))) + "*" + TEMP_SUFFIX):
+        try:
+            os.unlink(stale)
+        except OSError:
+            pass
+
+
+def fingerprint(options: Dict[str, Any], seed: int) -> str:
+    """What decides an image's outputs: every option but those of speed."""
+    described = {key: value for key, value in options.items() if key not in SPEED_OPTIONS}
+    described.update(seed=seed, library=primova.LIBRARY_VERSION)
+    return sha256(json.dumps(described, sort_keys=True).encode("utf-8"))
+
+
+def complete_manifest(out_dir: Path, name: str, source_sha: str, fingerprint: str,
+                      formats: Sequence[str]) -> Optional[dict]:
+    """The manifest of an image whose outputs are all present and intact, else None."""
+    try:
+        manifest = json.loads(manifest_path(out_dir, name).read_text("utf-8"))
+        if (manifest.get("version") != MANIFEST_VERSION or manifest.get("source_sha256") != source_sha
+                or manifest.get("fingerprint") != fingerprint):
+            return None
+        for fmt in formats:
+            expected = manifest["outputs"][fmt]
+            if sha256(output_path(out_dir, name, fmt).read_bytes()) != expected:
+                return None
+        return manifest
+    except (OSError, ValueError, KeyError, TypeError, AttributeError):
+        return None
+
+
+def store(out_dir: Path, name: str, source_sha: str, fingerprint: str, seed: int, formats: Sequence[str],
+          outcome: Dict[str, Any]) -> None:
+    """Writes one image's outputs, then the manifest that vouches for them."""
+    manifest_file = manifest_path(out_dir, name)
+    # The manifest goes first, so a run killed while writing outputs leaves
+    # no manifest that vouches for them; it is written again last.
+    try:
+        manifest_file.unlink()
+    except FileNotFoundError:
+        pass
+    digests = {}
+    for fmt in formats:
+        path = output_path(out_dir, name, fmt)
+        _remove_stale_temps(path)
+        write_atomic(path, outcome["outputs"][fmt])
+        digests[fmt] = sha256(outcome["outputs"][fmt])
+    manifest = {"version": MANIFEST_VERSION, "input": name, "source_sha256": source_sha,
+                "fingerprint": fingerprint, "seed": seed, "score": outcome["score"], "shapes": outcome["shapes"],
+                "width": outcome["width"], "height": outcome["height"], "outputs": digests}
+    _remove_stale_temps(manifest_file)
+    write_atomic(manifest_file, (json.dumps(manifest, indent=2) + "\n").encode("utf-8"))
+
+
+def write_report(path: Path, result, options: Dict[str, Any], formats: Sequence[str]) -> Path:
+    """The report of a batch: its counts, options and every image's record."""
+    document = {"summary": {"done": result.done, "skipped": result.skipped, "failed": result.failed,
+                            "seconds": round(result.seconds, 3)},
+                "options": dict(options, formats=list(formats)), "images": result.images}
+    write_atomic(path, (json.dumps(document, indent=2) + "\n").encode("utf-8"))
+    return path

@@ -1,0 +1,52 @@
+# SPDX-License-Identifier: MIT
+"""The task: one image's bytes in, its outputs' bytes out. Runs on a worker,
+so it touches no file."""
+import time
+from typing import Any, Dict, Sequence, Tuple
+
+import primova
+
+from .images import UnreadableImage, encode_png, load_image
+from .options import step_options
+
+
+def _svg(runner, background, original: Tuple[int, int]) -> str:
+    document = primova.to_svg(runner, background=background)
+    if original != (runner.width, runner.height):
+        # Shown at the input's size; the viewBox stays the working size.
+        document = document.replace(
+            'width="%d" height="%d" viewBox' % (runner.width, runner.height),
+            'width="%d" height="%d" preserveAspectRatio="none" viewBox' % original, 1)
+    return document
+
+
+def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
+    """Approximate one encoded image; return its outputs as bytes.
+
+    An image that cannot be decoded, or is too small, gives {"error": ...}:
+    retrying would not help. Anything else that goes wrong raises, so that
+    Dask retries the task.
+    """
+    started = time.perf_counter()
+    try:
+        target, original = load_image(data, options["resize"])
+    except UnreadableImage as error:
+        return {"error": str(error)}
+    runner = primova.Runner(target, seed=seed)
+    runner.run(options["shapes"], **step_options(options))
+    outputs: Dict[str, bytes] = {}
+    for fmt in formats:
+        if fmt == "svg":
+            outputs[fmt] = _svg(runner, primova.average_color(target), original).encode("utf-8")
+        elif fmt == "json":
+            outputs[fmt] = primova.to_json(runner).encode("utf-8")
+        elif fmt == "png":
+            outputs[fmt] = encode_png(runner.current)
+    return {
+        "outputs": outputs,
+        "score": runner.score,
+        "shapes": len(runner.results),
+        "width": runner.width,
+        "height": runner.height,
+        "seconds": time.perf_counter() - started,
+    }

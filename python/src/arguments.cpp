@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+// arguments.cpp - converting and checking what a Python caller passes in.
+#include "arguments.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <primova/shape/shapekinds.h>
+
+namespace primovapy {
+namespace {
+
+using primova::ShapeTypes;
+
+// More workers than this only cost memory (each one copies the image), and
+// more threads than workers have nothing to do.
+constexpr long long maxWorkers = 1024;
+constexpr long long maxThreads = 1024;
+
+double realArgument(py::handle value, const char* name)
+{
+    if (PyBool_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must hold numbers, got " + typeName(value));
+    const double result = PyFloat_AsDouble(value.ptr());
+    if (result == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw py::type_error(std::string(name) + " must hold numbers, got " + typeName(value));
+    }
+    return result;
+}
+
+primova::ImageRunnerShapeBoundsOptions boundsArgument(py::handle bounds)
+{
+    primova::ImageRunnerShapeBoundsOptions result{false, 0.0, 0.0, 100.0, 100.0};
+    if (bounds.is_none())
+        return result;
+    if (py::isinstance<py::str>(bounds) || !py::isinstance<py::sequence>(bounds))
+        throw py::type_error("bounds must be None or a sequence (x1, y1, x2, y2) of percentages, got " +
+                             typeName(bounds));
+    const py::sequence sequence = py::reinterpret_borrow<py::sequence>(bounds);
+    if (sequence.size() != 4)
+        throw py::value_error("bounds must hold 4 values (x1, y1, x2, y2), got " + std::to_string(sequence.size()));
+    double values[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        values[i] = realArgument(sequence[i], "bounds");
+        // Percentages of the image; also keeps the pixel bounds far from
+        // 32-bit overflow.
+        if (!(values[i] >= 0.0 && values[i] <= 100.0))
+            throw py::value_error("bounds values must be percentages between 0 and 100, got " +
+                                  std::string(py::str(py::float_(values[i]))));
+    }
+    result.enabled = true;
+    result.x1Percent = values[0];
+    result.y1Percent = values[1];
+    result.x2Percent = values[2];
+    result.y2Percent = values[3];
+    return result;
+}
+
+// The kinds one string names, with the library's message naming the bad or
+// missing kind and the choices.
+std::uint32_t kindsOfText(const std::string& text)
+{
+    try {
+        return primova::parseShapeKinds(text);
+    } catch (const std::invalid_argument& error) {
+        throw py::value_error(std::string("kinds: ") + error.what());
+    }
+}
+
+} // namespace
+
+std::string typeName(py::handle object)
+{
+    return py::str(py::type::handle_of(object).attr("__name__"));
+}
+
+long long integerArgument(py::handle value, const char* name, long long low, long long high)
+{
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be an integer, got " + typeName(value));
+    py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+    if (!number)
+        throw py::error_already_set();
+    int overflow = 0;
+    const long long result = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0 || result < low || result > high)
+        throw py::value_error(std::string(name) + " must be between " + std::to_string(low) + " and " +
+                              std::to_string(high) + ", got " + std::string(py::str(number)));
+    return result;
+}
+
+py::array imageArray(py::handle object, const char* name, std::uint32_t minimumSide)
+{
+    if (object.is_none())
+        throw py::type_error(std::string(name) + " must be an image array, got None");
+    py::array array;
+    if (py::isinstance<py::array>(object)) {
+        array = py::reinterpret_borrow<py::array>(object);
+    } else {
+        // Lists, PIL images and anything else numpy can turn into an array.
+        try {
+            array = py::module_::import("numpy").attr("asarray")(object);
+        } catch (py::error_already_set&) {
+            throw py::type_error(std::string(name) + " must be an image array, got " + typeName(object));
+        }
+    }
+    const py::dtype dtype = array.dtype();
+    if (dtype.kind() != 'u' || dtype.itemsize() != 1)
+        throw py::type_error(std::string(name) + " must have dtype uint8, got " + std::string(py::str(static_cast<const py::handle&>(dtype))));
+    if (array.ndim() != 3)
+        throw py::value_error(std::string(name) + " must have shape (height, width, 3) or (height, width, 4), got " +
+                              std::to_string(array.ndim()) + " dimensions");
+    const py::ssize_t height = array.shape(0), width = array.shape(1), channels = array.shape(2);
+    if (channels != 3 && channels != 4)
+        throw py::value_error(std::string(name) + " must have 3 (RGB) or 4 (RGBA) channels, got " +
+                              std::to_string(channels));
+    if (width < minimumSide || height < minimumSide)
+        throw py::value_error(std::string(name) + " must be at least " + std::to_string(minimumSide) + " x " +
+                              std::to_string(minimumSide) + " pixels, got " + std::to_string(width) + " x " +
+                              std::to_string(height));
+    // The library indexes pixel bytes in 32 bits.
+    if (static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 4ull > 0xFFFFFFFFull)
+        throw py::value_error(std::string(name) + " is too large: width * height * 4 must fit in 32 bits");
+    return array;
+}
+
+Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSide)
+{
+    const py::array array = imageArray(object, name, minimumSide);
+    const py::ssize_t height = array.shape(0), width = array.shape(1), channels = array.shape(2);
+    Image image;
+    image.width = static_cast<std::uint32_t>(width);
+    image.height = static_cast<std::uint32_t>(height);
+    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+    std::uint8_t* out = image.pixels.data();
+    if (channels == 4 && (array.flags() & py::array::c_style) != 0) {
+        if (!image.pixels.empty())
+            std::memcpy(out, array.data(), image.pixels.size());
+        return image;
+    }
+    // Any strides, and RGB gets alpha 255.
+    const auto view = array.unchecked<std::uint8_t, 3>();
+    for (py::ssize_t y = 0; y < height; ++y)
+        for (py::ssize_t x = 0; x < width; ++x) {
+            for (py::ssize_t c = 0; c < channels; ++c)
+                *out++ = view(y, x, c);
+            if (channels == 3)
+                *out++ = 255;
+        }
+    return image;
+}
+
+py::array_t<std::uint8_t> imageToArray(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& pixels)
+{
+    py::array_t<std::uint8_t> array({static_cast<py::ssize_t>(height), static_cast<py::ssize_t>(width),
+                                     static_cast<py::ssize_t>(4)});
+    if (!pixels.empty())
+        std::memcpy(array.mutable_data(), pixels.data(), pixels.size());
+    array.attr("flags").attr("writeable") = false;
+    return array;
+}
+
+ShapeTypes kindsArgument(py::handle kinds)
+{
+    std::uint32_t bits = 0;
+    if (py::isinstance<py::str>(kinds)) {
+        bits = kindsOfText(kinds.cast<std::string>());
+    } else {
+        py::iterator iterator;
+        try {
+            iterator = py::iter(kinds);
+        } catch (py::error_already_set&) {
+            throw py::type_error("kinds must be a kind name, a list of kind names or \"all\", got " + typeName(kinds));
+        }
+        for (py::handle item : iterator) {
+            if (!py::isinstance<py::str>(item))
+                throw py::type_error("kinds must hold kind names (str), got " + typeName(item));
+            bits |= kindsOfText(item.cast<std::string>());
+        }
+        if (bits == 0)
+            throw py::value_error("kinds must name at least one kind");
+    }
+    return static_cast<ShapeTypes>(bits);
+}
+
+primova::ImageRunnerOptions stepOptions(py::handle kinds, py::handle alpha, py::handle candidates,
+                                        py::handle mutations, py::handle workers, py::handle threads,
+                                        py::handle bounds)
+{
+    primova::ImageRunnerOptions options;
+    options.shapeKinds = kindsArgument(kinds);
+    options.opacity = static_cast<std::uint8_t>(integerArgument(alpha, "alpha", 1, 255));
+    options.candidateCount = static_cast<std::uint32_t>(integerArgument(candidates, "candidates", 0, 0xFFFFFFFDll));
+    options.mutationLimit = static_cast<std::uint32_t>(integerArgument(mutations, "mutations", 0, 0xFFFFFFFFll));
+    options.threadCount = static_cast<std::uint32_t>(integerArgument(workers, "workers", 1, maxWorkers));
+    options.threadLimit = static_cast<std::uint32_t>(integerArgument(threads, "threads", 0, maxThreads));
+    options.placementBounds = boundsArgument(bounds);
+    return options;
+}
+
+} // namespace primovapy

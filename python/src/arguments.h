@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// arguments.h - converting and checking what a Python caller passes in.
+//
+// Everything is checked here before it reaches the library, whose
+// precondition failures abort the process: a Python caller must only ever
+// see TypeError or ValueError, naming the argument.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+// In every file: a std::vector must convert the same way everywhere.
+#include <pybind11/stl.h>
+
+#include <primova/primova.h>
+
+namespace primovapy {
+
+namespace py = pybind11;
+
+// Searches per step. The shapes depend on it, so the default is a fixed
+// number, not the core count: the library's, as in the command-line tool.
+constexpr std::uint32_t defaultWorkers = primova::ImageRunnerOptions{}.threadCount;
+// The smallest side of a runner's target and start image.
+constexpr std::uint32_t minimumTargetSide = 2;
+
+std::string typeName(py::handle object);
+
+// An integer argument (Python int, numpy integer, anything with __index__;
+// not bool, not float) within [low, high].
+long long integerArgument(py::handle value, const char* name, long long low, long long high);
+
+// An RGBA pixel store copied out of an (H, W, 3) or (H, W, 4) uint8 array.
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    primova::Bitmap bitmap() { return primova::Bitmap(width, height, pixels.data()); }
+};
+
+// The object as a checked image array, not copied.
+py::array imageArray(py::handle object, const char* name, std::uint32_t minimumSide);
+// The object checked and copied; the copy no longer depends on the caller's array.
+Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSide);
+// A read-only (H, W, 4) uint8 array holding a copy of the pixels.
+py::array_t<std::uint8_t> imageToArray(std::uint32_t width, std::uint32_t height,
+                                       const std::vector<std::uint8_t>& pixels);
+
+// A kind name, a comma-separated string of them, "all", or an iterable of
+// names, read as the library's kind parser reads them. Never 0: the library
+// reads 0 as "all", which an empty list must not silently mean.
+primova::ShapeTypes kindsArgument(py::handle kinds);
+
+// The options of one step, every one checked.
+primova::ImageRunnerOptions stepOptions(py::handle kinds, py::handle alpha, py::handle candidates,
+                                        py::handle mutations, py::handle workers, py::handle threads,
+                                        py::handle bounds);
+
+} // namespace primovapy

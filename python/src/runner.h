@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// runner.h - the Runner wrapper: a library ImageRunner over images it owns,
+// stepped from Python without the GIL, and a Runner standing for its
+// results or size where the writers expect them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <primova/primova.h>
+
+#include "arguments.h"
+
+namespace primovapy {
+
+namespace py = pybind11;
+
+class PyRunner {
+public:
+    PyRunner(py::handle target, py::handle start, py::handle seed);
+
+    py::object step(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
+                    py::handle workers, py::handle threads, py::handle bounds);
+    std::vector<py::object> run(py::handle count, py::handle kinds, py::handle alpha, py::handle candidates,
+                                py::handle mutations, py::handle workers, py::handle threads, py::handle bounds,
+                                py::handle progress);
+
+    double score();
+    py::array_t<std::uint8_t> current();
+    py::array_t<std::uint8_t> target() const;
+    std::vector<primova::ShapeResult> resultList();
+    std::vector<py::object> results();
+    std::string repr();
+
+    std::uint32_t width() const { return m_target.width; }
+    std::uint32_t height() const { return m_target.height; }
+    std::uint32_t seed() const { return m_seed; }
+    void setSeed(py::handle seed);
+
+private:
+    // Runs f without the GIL while holding the runner's lock. The lock is
+    // only ever held without the GIL, so the two cannot deadlock; it keeps a
+    // step in one Python thread apart from a step or a read in another.
+    template <class F>
+    auto locked(F f) -> decltype(f())
+    {
+        py::gil_scoped_release release;
+        std::lock_guard<std::mutex> guard(m_lock);
+        return f();
+    }
+
+    std::vector<primova::ShapeResult> stepOnce(primova::ImageRunnerOptions options);
+
+    // The stores are declared before the runner, which views them.
+    Image m_target;
+    std::optional<Image> m_start;
+    std::unique_ptr<primova::ImageRunner> m_runner;
+    std::vector<primova::ShapeResult> m_results;
+    std::uint32_t m_seed;
+    std::mutex m_lock;
+};
+
+// A Runner passed where results are expected stands for its results.
+std::vector<primova::ShapeResult> resultsOf(py::handle results);
+
+// A width or height argument; None takes it from a Runner passed as results.
+std::uint32_t sizeArgument(py::handle value, py::handle results, const char* name, bool isWidth);
+
+} // namespace primovapy

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// shapes.h - the Shape wrapper: one kept shape as an immutable Python value,
+// its comparison, repr and pickled state, and lists of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+// In every file: a std::vector must convert the same way everywhere.
+#include <pybind11/stl.h>
+
+#include <primova/primova.h>
+
+namespace primovapy {
+
+namespace py = pybind11;
+
+// One kept shape. Immutable from Python; copies share the library's shape.
+struct PyShape {
+    primova::ShapeResult result;
+};
+
+// The kind's name, e.g. "triangle"; "unknown" for a value that is not one kind.
+std::string kindName(primova::ShapeTypes kind);
+// The names of the kinds in a set, ascending code.
+py::tuple kindNames(primova::ShapeTypes kinds);
+
+py::tuple floatTuple(const std::vector<float>& values);
+py::tuple colorTuple(primova::rgba color);
+
+py::object shapeEquals(const PyShape& shape, py::object other);
+py::ssize_t shapeHash(const PyShape& shape);
+std::string shapeRepr(const PyShape& shape);
+
+// The pickled state, (code, fields, color, score): the fields in
+// declaration order as the library lists them (a polyline's points
+// flattened), not the raw data, whose corners are reordered.
+py::tuple shapeState(const PyShape& shape);
+PyShape shapeFromState(py::tuple state);
+
+// The shapes of an iterable of Shape objects.
+std::vector<primova::ShapeResult> resultsArgument(py::handle results);
+std::vector<py::object> wrapResults(const std::vector<primova::ShapeResult>& results);
+
+} // namespace primovapy
