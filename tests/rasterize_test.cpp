@@ -305,7 +305,53 @@ TEST(Rasterize, RunsAlwaysLieInsideTheBounds)
     }
 }
 
+TEST(Rasterize, StrokePathOfEachKind)
+{
+    using Points = std::vector<std::pair<float, float>>;
+    // Start (0, 0), control (5, 10), end (10, 0): t = 1/2 gives (5, 5).
+    const Points curve = getStrokePath(QuadraticBezier(5, 10, 0, 0, 10, 0));
+    ASSERT_EQ(curve.size(), 21u);
+    EXPECT_EQ(curve[0], std::make_pair(0.0f, 0.0f));
+    EXPECT_EQ(curve[10], std::make_pair(5.0f, 5.0f));
+    EXPECT_EQ(curve[20], std::make_pair(10.0f, 0.0f));
+    const struct {
+        std::string name;
+        std::shared_ptr<Shape> shape;
+        Points expected;
+    } cases[] = {
+        {"line", std::make_shared<Line>(1.5f, 2, -3, 4.25f), {{1.5f, 2}, {-3, 4.25f}}},
+        {"polyline", std::make_shared<Polyline>(Points{{1, 2}, {3.5f, 4}, {1, 2}}), {{1, 2}, {3.5f, 4}, {1, 2}}},
+        {"empty polyline", std::make_shared<Polyline>(), {}},
+        {"rectangle", std::make_shared<Rectangle>(1, 2, 3, 4), {}},
+        {"circle", std::make_shared<Circle>(1, 2, 3), {}},
+        {"rotated ellipse", std::make_shared<RotatedEllipse>(1, 2, 3, 4, 5), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(getStrokePath(*c.shape), c.expected) << c.name;
+}
+
+// The path's points, truncated and joined as the rasterizer joins them (a
+// polyline also from its last point to itself), give its runs exactly.
+TEST(Rasterize, StrokedKindsJoinTheirStrokePath)
+{
+    std::mt19937 random(11);
+    for (const ShapeTypes kind : {LINE, QUADRATIC_BEZIER, POLYLINE}) {
+        for (int i = 0; i < 300; ++i) {
+            const auto shape = randomShapeAround(random, kind);
+            std::vector<std::pair<std::int32_t, std::int32_t>> vertices;
+            for (const auto& p : getStrokePath(*shape))
+                vertices.emplace_back(trunc(p.first), trunc(p.second));
+            const Runs raw = referencePath(vertices, kind == POLYLINE);
+            for (const Bounds& b : testBounds)
+                ASSERT_EQ(rasterize(*shape, b.xMin, b.yMin, b.xMax, b.yMax),
+                          trimScanlines(raw, b.xMin, b.yMin, b.xMax, b.yMax))
+                    << "kind " << kind << " case " << i;
+        }
+    }
+}
+
 TEST(RasterizeDeathTest, RejectsAForeignShapeType)
 {
     EXPECT_DEATH(rasterize(Foreign(), 0, 0, 100, 100), "0 && \"Bad shape type\"");
+    EXPECT_DEATH(getStrokePath(Foreign()), "0 && \"Bad shape type\"");
 }

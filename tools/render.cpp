@@ -8,6 +8,7 @@
 
 #include <primova/bitmap/drawlines.h>
 #include <primova/rasterizer/rasterizer.h>
+#include <primova/shape/shapekinds.h>
 #include <primova/shape/shapes.h>
 
 namespace primova_tool {
@@ -17,88 +18,23 @@ using Points = std::vector<std::pair<float, float>>;
 
 std::shared_ptr<primova::Shape> scaledShape(const primova::Shape& shape, float f)
 {
-    std::shared_ptr<primova::Shape> copy = shape.clone();
     if (f == 1.0f)
-        return copy;
+        return shape.clone();
     // The library's scale() works about each shape's own centre (and, for
-    // polylines, pairwise); here every coordinate moves away from the origin.
-    switch (copy->getType()) {
-    case primova::RECTANGLE: {
-        auto& s = static_cast<primova::Rectangle&>(*copy);
-        s.x1 *= f, s.y1 *= f, s.x2 *= f, s.y2 *= f;
-        break;
+    // polylines, pairwise); here every coordinate moves away from the origin:
+    // coordinates and lengths are multiplied by f, angles stay.
+    std::vector<float> values = primova::shapeFieldValues(shape);
+    const primova::ShapeKindInfo& kind = *primova::findShapeKind(shape.getType());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const primova::FieldRole role = kind.pointList ? (i % 2 == 0 ? primova::FieldRole::X : primova::FieldRole::Y)
+                                                       : kind.fields[i].role;
+        if (role != primova::FieldRole::Angle)
+            values[i] *= f;
     }
-    case primova::ROTATED_RECTANGLE: {
-        auto& s = static_cast<primova::RotatedRectangle&>(*copy);
-        s.x1 *= f, s.y1 *= f, s.x2 *= f, s.y2 *= f;
-        break;
-    }
-    case primova::TRIANGLE: {
-        auto& s = static_cast<primova::Triangle&>(*copy);
-        s.x1 *= f, s.y1 *= f, s.x2 *= f, s.y2 *= f, s.x3 *= f, s.y3 *= f;
-        break;
-    }
-    case primova::ELLIPSE: {
-        auto& s = static_cast<primova::Ellipse&>(*copy);
-        s.x *= f, s.y *= f, s.rx *= f, s.ry *= f;
-        break;
-    }
-    case primova::ROTATED_ELLIPSE: {
-        auto& s = static_cast<primova::RotatedEllipse&>(*copy);
-        s.x *= f, s.y *= f, s.rx *= f, s.ry *= f;
-        break;
-    }
-    case primova::CIRCLE: {
-        auto& s = static_cast<primova::Circle&>(*copy);
-        s.x *= f, s.y *= f, s.r *= f;
-        break;
-    }
-    case primova::LINE: {
-        auto& s = static_cast<primova::Line&>(*copy);
-        s.x1 *= f, s.y1 *= f, s.x2 *= f, s.y2 *= f;
-        break;
-    }
-    case primova::QUADRATIC_BEZIER: {
-        auto& s = static_cast<primova::QuadraticBezier&>(*copy);
-        s.cx *= f, s.cy *= f, s.x1 *= f, s.y1 *= f, s.x2 *= f, s.y2 *= f;
-        break;
-    }
-    case primova::POLYLINE:
-        for (auto& p : static_cast<primova::Polyline&>(*copy).points)
-            p.first *= f, p.second *= f;
-        break;
-    }
-    return copy;
+    return primova::shapeFromFieldValues(kind.kind, values);
 }
 
 namespace {
-
-// The path a stroked kind follows, on the scaled grid.
-Points strokePath(const primova::Shape& shape)
-{
-    switch (shape.getType()) {
-    case primova::LINE: {
-        const auto& s = static_cast<const primova::Line&>(shape);
-        return {{s.x1, s.y1}, {s.x2, s.y2}};
-    }
-    case primova::QUADRATIC_BEZIER: {
-        // The same 20 segments the rasterizer walks.
-        const auto& s = static_cast<const primova::QuadraticBezier&>(shape);
-        Points points;
-        for (int i = 0; i <= 20; ++i) {
-            const float t = static_cast<float>(i) / 20.0f;
-            const float u = 1.0f - t;
-            points.emplace_back(((s.x2 * t + s.cx * u) * t) + ((s.x1 * u + s.cx * t) * u),
-                                ((s.y2 * t + s.cy * u) * t) + ((s.y1 * u + s.cy * t) * u));
-        }
-        return points;
-    }
-    case primova::POLYLINE:
-        return static_cast<const primova::Polyline&>(shape).points;
-    default:
-        return {};
-    }
-}
 
 // Sorts runs by row and start and joins those that overlap or touch, so
 // that no pixel is blended twice.
@@ -147,11 +83,6 @@ std::vector<Scanline> strokeRuns(const Points& path, float width)
     return runs;
 }
 
-bool isStroked(primova::ShapeTypes type)
-{
-    return type == primova::LINE || type == primova::QUADRATIC_BEZIER || type == primova::POLYLINE;
-}
-
 // Clipping keeps a run that lies wholly left or right of the picture as one
 // pixel on the border; the search lives with that, but the outputs should
 // look like the SVG, where such parts simply vanish. So shapes are
@@ -171,8 +102,8 @@ constexpr std::int32_t room = 1 << 20;
 std::vector<Scanline> rasterizeScaled(const primova::Shape& shape, float factor, ClipRect clip)
 {
     const std::shared_ptr<primova::Shape> scaled = scaledShape(shape, factor);
-    if (factor > 1.0f && isStroked(scaled->getType()))
-        return mergeRuns(clipRuns(strokeRuns(strokePath(*scaled), factor), clip));
+    if (factor > 1.0f && primova::findShapeKind(scaled->getType())->stroked)
+        return mergeRuns(clipRuns(strokeRuns(primova::getStrokePath(*scaled), factor), clip));
     return clipRuns(primova::rasterize(*scaled, clip.xMin - room, clip.yMin - room, clip.xMax + room, clip.yMax + room),
                     clip);
 }

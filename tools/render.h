@@ -18,8 +18,9 @@
 
 namespace primova_tool {
 
-// A copy of the shape with every coordinate and size multiplied by factor,
-// which maps it from the working grid to a grid factor times as large.
+// A copy of the shape's geometry with every coordinate and length multiplied
+// by factor (angles stay), which maps it from the working grid to a grid
+// factor times as large.
 std::shared_ptr<primova::Shape> scaledShape(const primova::Shape& shape, float factor);
 
 // Columns xMin to xMax - 1 and rows yMin to yMax - 1.

@@ -23,6 +23,7 @@
 #include <primova/exporter/shapearrayexporter.h>
 #include <primova/exporter/shapejsonexporter.h>
 #include <primova/exporter/shapeserializer.h>
+#include <primova/exporter/svgdocument.h>
 #include <primova/exporter/svgexporter.h>
 #include <primova/model/model.h>
 #include <primova/rasterizer/rasterizer.h>

@@ -52,6 +52,14 @@ void appendUnsigned(std::string& out, std::uint64_t value)
     out.append(buffer, result.ptr);
 }
 
+void appendSigned(std::string& out, std::int64_t value)
+{
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    PRIMOVA_CHECK(result.ec == std::errc());
+    out.append(buffer, result.ptr);
+}
+
 void appendChannels(std::string& out, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
     appendUnsigned(out, r);

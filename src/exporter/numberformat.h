@@ -19,6 +19,7 @@ void appendGeneral(std::string& out, double value);
 // As appendGeneral, but a non-finite value becomes null (JSON has no NaN or infinity).
 void appendJsonNumber(std::string& out, double value);
 void appendUnsigned(std::string& out, std::uint64_t value);
+void appendSigned(std::string& out, std::int64_t value);
 // Appends the four channels as "r,g,b,a".
 void appendChannels(std::string& out, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 

@@ -1,33 +1,51 @@
 // SPDX-License-Identifier: MIT
 // svgexporter.cpp - shapes as SVG 1.2 Tiny elements and documents.
 //
-// Each element is written in two stages: the geometry with a marker where the
-// presentation attributes go, then the marker replaced by id, colour and
-// opacity. The nine geometry writers thus share one styling step.
+// One element writer: each kind's geometry writer opens its element and
+// appends its attributes, and the element itself then writes the id, colour
+// and opacity in place and closes. Whether a kind is stroked or filled comes
+// from its kind traits.
 #include <primova/exporter/svgexporter.h>
 
+#include <primova/exporter/svgdocument.h>
 #include <primova/rasterizer/rasterizer.h>
 #include <primova/shape/shapes.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "exporter/numberformat.h"
+#include "exporter/svgwriter.h"
 #include "fatal.h"
+#include "shape/kindtable.h"
 
 namespace primova {
 namespace exporter {
 
 namespace {
 
-const std::string SVG_STYLE_HOOK = "::svg_style_hook::";
+using Points = std::vector<std::pair<float, float>>;
 
 void appendNumber(std::string& out, float value)
 {
     detail::appendGeneral(out, static_cast<double>(value));
 }
 
+// "a b c" with nothing before the first value or after the last.
+void appendSpaced(std::string& out, std::initializer_list<float> values)
+{
+    const char* separator = "";
+    for (const float value : values) {
+        out += separator;
+        appendNumber(out, value);
+        separator = " ";
+    }
+}
+
 // "x,y x,y ..." with nothing before the first point or after the last.
-void appendPoints(std::string& out, const std::vector<std::pair<float, float>>& points)
+void appendPoints(std::string& out, const Points& points)
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i != 0)
@@ -38,246 +56,206 @@ void appendPoints(std::string& out, const std::vector<std::pair<float, float>>& 
     }
 }
 
-std::string rectangleData(const Rectangle& shape)
+// One empty element being written: open, attributes, then styled and closed.
+class Element {
+public:
+    Element(std::string& out, const rgba& color, std::uint64_t id, bool stroked)
+        : m_out(out), m_color(color), m_id(id), m_stroked(stroked)
+    {
+    }
+
+    std::string& out() { return m_out; }
+
+    Element& open(const char* tag)
+    {
+        m_out += '<';
+        m_out += tag;
+        return *this;
+    }
+
+    // name="value"
+    Element& number(const char* name, float value)
+    {
+        attributeStart(name);
+        appendNumber(m_out, value);
+        m_out += '"';
+        return *this;
+    }
+
+    // points="x,y x,y ..."
+    Element& points(const Points& points)
+    {
+        attributeStart("points");
+        appendPoints(m_out, points);
+        m_out += '"';
+        return *this;
+    }
+
+    // ' name="' before text the caller appends, then '"'.
+    Element& attributeStart(const char* name)
+    {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        return *this;
+    }
+
+    // The id and the presentation attributes, then the end of the element.
+    void styleAndClose() { styleAndClose(" />"); }
+
+    // The polygons of the rotated kinds have always closed without a space,
+    // and written documents stay as they are.
+    void styleAndCloseTight() { styleAndClose("/>"); }
+
+private:
+    void styleAndClose(const char* end)
+    {
+        m_out += " id=\"";
+        detail::appendUnsigned(m_out, m_id);
+        m_out += m_stroked ? "\" stroke=\"rgb(" : "\" fill=\"rgb(";
+        detail::appendUnsigned(m_out, m_color.r);
+        m_out += ',';
+        detail::appendUnsigned(m_out, m_color.g);
+        m_out += ',';
+        detail::appendUnsigned(m_out, m_color.b);
+        m_out += m_stroked ? ")\" stroke-width=\"1\" fill=\"none\" stroke-opacity=\"" : ")\" fill-opacity=\"";
+        // Single precision on purpose: alpha 8 gives 0.0313726, not 0.0313725.
+        appendNumber(m_out, static_cast<float>(m_color.a) / 255.0f);
+        m_out += '"';
+        m_out += end;
+    }
+
+    std::string& m_out;
+    const rgba m_color;
+    const std::uint64_t m_id;
+    const bool m_stroked;
+};
+
+void writeGeometry(Element& element, const Rectangle& shape, RotatedEllipseSvgForm)
 {
     const float xMin = std::fmin(shape.x1, shape.x2);
     const float yMin = std::fmin(shape.y1, shape.y2);
     // Width and height are float differences, rounded before widening.
     const float width = std::fmax(shape.x1, shape.x2) - xMin;
     const float height = std::fmax(shape.y1, shape.y2) - yMin;
-    std::string out = "<rect x=\"";
-    appendNumber(out, xMin);
-    out += "\" y=\"";
-    appendNumber(out, yMin);
-    out += "\" width=\"";
-    appendNumber(out, width);
-    out += "\" height=\"";
-    appendNumber(out, height);
-    out += "\" " + SVG_STYLE_HOOK + " />";
-    return out;
+    element.open("rect").number("x", xMin).number("y", yMin).number("width", width).number("height", height);
+    element.styleAndClose();
 }
 
 // The same corners that the rasterizer fills.
-std::string rotatedRectangleData(const RotatedRectangle& shape)
+void writeGeometry(Element& element, const RotatedRectangle& shape, RotatedEllipseSvgForm)
 {
-    std::string out = "<polygon points=\"";
-    appendPoints(out, getCornerPoints(shape));
-    out += "\" " + SVG_STYLE_HOOK + "/>";
-    return out;
+    element.open("polygon").points(getCornerPoints(shape)).styleAndCloseTight();
 }
 
-std::string triangleData(const Triangle& shape)
+void writeGeometry(Element& element, const Triangle& shape, RotatedEllipseSvgForm)
 {
-    std::string out = "<polygon points=\"";
-    appendPoints(out, {{shape.x1, shape.y1}, {shape.x2, shape.y2}, {shape.x3, shape.y3}});
-    out += "\" " + SVG_STYLE_HOOK + " />";
-    return out;
+    element.open("polygon").points({{shape.x1, shape.y1}, {shape.x2, shape.y2}, {shape.x3, shape.y3}});
+    element.styleAndClose();
 }
 
-std::string ellipseData(const Ellipse& shape)
+void writeGeometry(Element& element, const Ellipse& shape, RotatedEllipseSvgForm)
 {
-    std::string out = "<ellipse cx=\"";
-    appendNumber(out, shape.x);
-    out += "\" cy=\"";
-    appendNumber(out, shape.y);
-    out += "\" rx=\"";
-    appendNumber(out, shape.rx);
-    out += "\" ry=\"";
-    appendNumber(out, shape.ry);
-    out += "\" " + SVG_STYLE_HOOK + " />";
-    return out;
+    element.open("ellipse").number("cx", shape.x).number("cy", shape.y).number("rx", shape.rx).number("ry", shape.ry);
+    element.styleAndClose();
 }
 
-std::string rotatedEllipseData(const RotatedEllipse& shape, RotatedEllipseSvgForm form)
+void writeGeometry(Element& element, const RotatedEllipse& shape, RotatedEllipseSvgForm form)
 {
-    std::string out;
     switch (form) {
-    case RotatedEllipseSvgForm::GROUP_TRANSFORM:
+    case RotatedEllipseSvgForm::GROUP_TRANSFORM: {
         // A unit circle at the origin, moved, turned and stretched by the group.
-        out = "<g transform=\"translate(";
-        appendNumber(out, shape.x);
-        out += ' ';
-        appendNumber(out, shape.y);
+        std::string& out = element.out();
+        out += "<g transform=\"translate(";
+        appendSpaced(out, {shape.x, shape.y});
         out += ") rotate(";
-        appendNumber(out, shape.angle);
+        appendSpaced(out, {shape.angle});
         out += ") scale(";
-        appendNumber(out, shape.rx);
-        out += ' ';
-        appendNumber(out, shape.ry);
-        out += ")\"><ellipse cx=\"0\" cy=\"0\" rx=\"1\" ry=\"1\" " + SVG_STYLE_HOOK + " /></g>";
+        appendSpaced(out, {shape.rx, shape.ry});
+        out += ")\">";
+        element.open("ellipse").number("cx", 0.0f).number("cy", 0.0f).number("rx", 1.0f).number("ry", 1.0f);
+        element.styleAndClose();
+        out += "</g>";
         break;
+    }
     case RotatedEllipseSvgForm::POINT_POLYGON:
         // The 20-point outline that the rasterizer fills.
-        out = "<polygon points=\"";
-        appendPoints(out, getPointsOnRotatedEllipse(shape, 20));
-        out += "\" " + SVG_STYLE_HOOK + "/>";
+        element.open("polygon").points(getPointsOnRotatedEllipse(shape, 20)).styleAndCloseTight();
         break;
     }
-    return out;
 }
 
-std::string circleData(const Circle& shape)
+void writeGeometry(Element& element, const Circle& shape, RotatedEllipseSvgForm)
 {
-    std::string out = "<circle cx=\"";
-    appendNumber(out, shape.x);
-    out += "\" cy=\"";
-    appendNumber(out, shape.y);
-    out += "\" r=\"";
-    appendNumber(out, shape.r);
-    out += "\" " + SVG_STYLE_HOOK + " />";
-    return out;
+    element.open("circle").number("cx", shape.x).number("cy", shape.y).number("r", shape.r).styleAndClose();
 }
 
-std::string lineData(const Line& shape)
+void writeGeometry(Element& element, const Line& shape, RotatedEllipseSvgForm)
 {
-    std::string out = "<line x1=\"";
-    appendNumber(out, shape.x1);
-    out += "\" y1=\"";
-    appendNumber(out, shape.y1);
-    out += "\" x2=\"";
-    appendNumber(out, shape.x2);
-    out += "\" y2=\"";
-    appendNumber(out, shape.y2);
-    out += "\" " + SVG_STYLE_HOOK + " />";
-    return out;
+    element.open("line").number("x1", shape.x1).number("y1", shape.y1).number("x2", shape.x2).number("y2", shape.y2);
+    element.styleAndClose();
 }
 
-std::string quadraticBezierData(const QuadraticBezier& shape)
+// Start point right after M, then control and end.
+void writeGeometry(Element& element, const QuadraticBezier& shape, RotatedEllipseSvgForm)
 {
-    std::string out = "<path d=\"M";
-    appendNumber(out, shape.x1);
-    out += ' ';
-    appendNumber(out, shape.y1);
+    std::string& out = element.open("path").attributeStart("d").out();
+    out += 'M';
+    appendSpaced(out, {shape.x1, shape.y1});
     out += " Q ";
-    appendNumber(out, shape.cx);
-    out += ' ';
-    appendNumber(out, shape.cy);
-    out += ' ';
-    appendNumber(out, shape.x2);
-    out += ' ';
-    appendNumber(out, shape.y2);
-    out += "\" " + SVG_STYLE_HOOK + " />";
-    return out;
+    appendSpaced(out, {shape.cx, shape.cy, shape.x2, shape.y2});
+    out += '"';
+    element.styleAndClose();
 }
 
-std::string polylineData(const Polyline& shape)
+void writeGeometry(Element& element, const Polyline& shape, RotatedEllipseSvgForm)
 {
-    std::string out = "<polyline points=\"";
-    appendPoints(out, shape.points);
-    out += "\" " + SVG_STYLE_HOOK + " />";
-    return out;
-}
-
-std::string getSvgShapeData(const Shape& shape, const SVGExportOptions& options)
-{
-    switch (shape.getType()) {
-    case RECTANGLE:
-        return rectangleData(static_cast<const Rectangle&>(shape));
-    case ROTATED_RECTANGLE:
-        return rotatedRectangleData(static_cast<const RotatedRectangle&>(shape));
-    case TRIANGLE:
-        return triangleData(static_cast<const Triangle&>(shape));
-    case ELLIPSE:
-        return ellipseData(static_cast<const Ellipse&>(shape));
-    case ROTATED_ELLIPSE:
-        return rotatedEllipseData(static_cast<const RotatedEllipse&>(shape), options.rotatedEllipseForm);
-    case CIRCLE:
-        return circleData(static_cast<const Circle&>(shape));
-    case LINE:
-        return lineData(static_cast<const Line&>(shape));
-    case QUADRATIC_BEZIER:
-        return quadraticBezierData(static_cast<const QuadraticBezier&>(shape));
-    case POLYLINE:
-        return polylineData(static_cast<const Polyline&>(shape));
-    }
-    PRIMOVA_CHECK(0 && "Bad shape type");
-    return {};
-}
-
-std::string styleText(const rgba& color, ShapeTypes type, std::uint64_t shapeId)
-{
-    std::string colorText = "rgb(";
-    detail::appendUnsigned(colorText, color.r);
-    colorText += ',';
-    detail::appendUnsigned(colorText, color.g);
-    colorText += ',';
-    detail::appendUnsigned(colorText, color.b);
-    colorText += ')';
-
-    // Single precision on purpose: alpha 8 gives 0.0313726, not 0.0313725.
-    const float opacity = static_cast<float>(color.a) / 255.0f;
-
-    std::string style = "id=\"";
-    detail::appendUnsigned(style, shapeId);
-    style += "\" ";
-    if (type == LINE || type == QUADRATIC_BEZIER || type == POLYLINE) {
-        style += "stroke=\"" + colorText + "\" stroke-width=\"1\" fill=\"none\" stroke-opacity=\"";
-    } else {
-        style += "fill=\"" + colorText + "\" fill-opacity=\"";
-    }
-    appendNumber(style, opacity);
-    style += '"';
-    return style;
-}
-
-void appendHeader(std::string& out, std::uint32_t width, std::uint32_t height)
-{
-    out += "<?xml version=\"1.0\" standalone=\"no\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" width=\"";
-    detail::appendUnsigned(out, width);
-    out += "\" height=\"";
-    detail::appendUnsigned(out, height);
-    out += "\" viewBox=\"0 0 ";
-    detail::appendUnsigned(out, width);
-    out += ' ';
-    detail::appendUnsigned(out, height);
-    out += "\">\n";
+    element.open("polyline").points(shape.points).styleAndClose();
 }
 
 } // namespace
 
+namespace detail {
+
+void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, RotatedEllipseSvgForm form,
+                      std::uint64_t id)
+{
+    const bool known = primova::detail::visitShape(shape, [&](const auto& s) {
+        Element element(out, color, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
+        writeGeometry(element, s, form);
+    });
+    if (!known)
+        PRIMOVA_CHECK(0 && "Bad shape type");
+    out += '\n';
+}
+
+} // namespace detail
+
 std::string getSingleShapeSVGData(const rgba& color, const Shape& shape, SVGExportOptions options)
 {
-    const std::string element = getSvgShapeData(shape, options);
-    const std::string style = styleText(color, shape.getType(), options.shapeId);
-
     std::string out;
-    out.reserve(element.size() + style.size() + 1);
-    std::size_t from = 0;
-    for (std::size_t at = element.find(SVG_STYLE_HOOK); at != std::string::npos;
-         at = element.find(SVG_STYLE_HOOK, from)) {
-        out.append(element, from, at - from);
-        out += style;
-        from = at + SVG_STYLE_HOOK.size();
-    }
-    out.append(element, from, std::string::npos);
-    out += '\n';
+    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, options.shapeId);
     return out;
 }
 
 std::string exportSingleShapeSVG(const rgba& color, const Shape& shape, std::uint32_t width, std::uint32_t height,
                                  SVGExportOptions options)
 {
+    // The plain document, but with the caller's id.
+    const SvgDocumentOptions plain;
     std::string out;
-    appendHeader(out, width, height);
-    out += getSingleShapeSVGData(color, shape, options);
-    out += "</svg>";
+    detail::appendSvgDocumentStart(out, width, height, plain);
+    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, options.shapeId);
+    detail::appendSvgDocumentEnd(out, width, height, plain);
     return out;
 }
 
 std::string exportSVG(const std::vector<ShapeResult>& results, std::uint32_t width, std::uint32_t height,
                       SVGExportOptions options)
 {
-    std::string out;
-    appendHeader(out, width, height);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        PRIMOVA_CHECK(results[i].shape != nullptr);
-        SVGExportOptions elementOptions = options;
-        elementOptions.shapeId = i;
-        out += getSingleShapeSVGData(results[i].color, *results[i].shape, elementOptions);
-    }
-    out += "</svg>";
-    return out;
+    SvgDocumentOptions plain;
+    plain.rotatedEllipseForm = options.rotatedEllipseForm;
+    return exportSvgDocument(results, width, height, plain);
 }
 
 } // namespace exporter

@@ -236,16 +236,12 @@ bool rasterizeInto(const QuadraticBezier& shape, const ClipBounds& bounds, std::
                    RasterScratch& scratch)
 {
     runs.clear();
-    // 21 samples of u^2 start + 2ut control + t^2 end, joined by 20 segments.
-    IntPoint samples[21];
-    for (int i = 0; i <= 20; ++i) {
-        const float t = static_cast<float>(i) / 20.0f;
-        const float u = 1.0f - t;
-        const float x = ((shape.x2 * t + shape.cx * u) * t) + ((shape.x1 * u + shape.cx * t) * u);
-        const float y = ((shape.y2 * t + shape.cy * u) * t) + ((shape.y1 * u + shape.cy * t) * u);
-        samples[i] = IntPoint(trunc(x), trunc(y));
-    }
-    return pathRuns(samples, 21, false, bounds, runs, scratch.seen);
+    std::array<std::pair<float, float>, quadraticBezierSamples> points;
+    quadraticBezierPoints(shape, points.data());
+    std::array<IntPoint, quadraticBezierSamples> samples;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = IntPoint(trunc(points[i].first), trunc(points[i].second));
+    return pathRuns(samples.data(), samples.size(), false, bounds, runs, scratch.seen);
 }
 
 bool rasterizeInto(const Polyline& shape, const ClipBounds& bounds, std::vector<Scanline>& runs,

@@ -15,9 +15,42 @@
 #include <utility>
 #include <vector>
 
+#include "fatal.h"
 #include "rasterizer/scanconvert.h"
+#include "shape/kindtable.h"
 
 namespace primova {
+namespace {
+
+using Points = std::vector<std::pair<float, float>>;
+
+Points strokePath(const Line& line)
+{
+    return {{line.x1, line.y1}, {line.x2, line.y2}};
+}
+
+Points strokePath(const QuadraticBezier& curve)
+{
+    Points path(detail::quadraticBezierSamples);
+    detail::quadraticBezierPoints(curve, path.data());
+    return path;
+}
+
+Points strokePath(const Polyline& polyline)
+{
+    return polyline.points;
+}
+
+// A filled kind follows no path.
+template <typename T>
+Points strokePath(const T&)
+{
+    static_assert(!detail::KindTraits<T>::stroked, "every stroked kind has its path");
+    return {};
+}
+
+} // namespace
+
 namespace detail {
 
 RasterScratch& threadRasterScratch()
@@ -193,6 +226,14 @@ std::vector<std::pair<float, float>> getPointsOnRotatedEllipse(const RotatedElli
     std::vector<std::pair<float, float>> points(count);
     detail::rotatedEllipsePoints(ellipse, count, points.data());
     return points;
+}
+
+std::vector<std::pair<float, float>> getStrokePath(const Shape& shape)
+{
+    Points path;
+    if (!detail::visitShape(shape, [&](const auto& s) { path = strokePath(s); }))
+        PRIMOVA_CHECK(0 && "Bad shape type");
+    return path;
 }
 
 } // namespace primova

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <primova/rasterizer/scanline.h>
+#include <primova/shape/quadraticbezier.h>
 #include <primova/shape/rotatedellipse.h>
 #include <primova/shape/rotatedrectangle.h>
 
@@ -193,6 +194,21 @@ void cornerPoints(const RotatedRectangle& rectangle, std::pair<float, float>* co
 
 // The count outline points of getPointsOnRotatedEllipse, written into points[0..count-1].
 void rotatedEllipsePoints(const RotatedEllipse& ellipse, std::uint64_t count, std::pair<float, float>* points);
+
+// The samples of a quadratic bezier that the rasterizer joins: t = i / 20 for
+// i = 0..20, start to end. Inline: the search samples every curve it tries.
+constexpr std::size_t quadraticBezierSamples = 21;
+
+inline void quadraticBezierPoints(const QuadraticBezier& curve, std::pair<float, float>* points)
+{
+    // u^2 start + 2ut control + t^2 end, in this order of operations.
+    for (int i = 0; i <= 20; ++i) {
+        const float t = static_cast<float>(i) / 20.0f;
+        const float u = 1.0f - t;
+        points[i].first = ((curve.x2 * t + curve.cx * u) * t) + ((curve.x1 * u + curve.cx * t) * u);
+        points[i].second = ((curve.y2 * t + curve.cy * u) * t) + ((curve.y1 * u + curve.cy * t) * u);
+    }
+}
 
 } // namespace detail
 } // namespace primova

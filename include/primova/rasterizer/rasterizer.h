@@ -5,6 +5,8 @@
 // scanlinesForPolygon (one run per row from the leftmost to the rightmost
 // outline pixel), getCornerPoints and getPointsOnRotatedEllipse, all in single
 // precision in a fixed order so that truncated pixels come out bit for bit.
+// getStrokePath gives the path a stroked kind is drawn along, the points
+// that the rasterizer truncates and joins.
 //
 // rasterize(shape, xMin, yMin, xMax, yMax) gives the runs a shape covers,
 // clipped to columns xMin..xMax-1 and rows yMin..yMax-1.
@@ -29,6 +31,10 @@ PRIMOVA_API std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pai
 PRIMOVA_API std::vector<std::pair<float, float>> getCornerPoints(const RotatedRectangle& rectangle);
 PRIMOVA_API std::vector<std::pair<float, float>> getPointsOnRotatedEllipse(const RotatedEllipse& ellipse,
                                                                            std::uint64_t count);
+// A line's two ends, the 21 samples of a quadratic bezier (t = i / 20 from
+// start to end, in the rasterizer's floats), a polyline's points; empty for
+// a filled kind. A type that is none of the nine kinds is fatal.
+PRIMOVA_API std::vector<std::pair<float, float>> getStrokePath(const Shape& shape);
 
 PRIMOVA_API std::vector<Scanline> rasterize(const Rectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
 PRIMOVA_API std::vector<Scanline> rasterize(const RotatedRectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// primova/exporter/svgdocument.h - a picture for display as one SVG document.
+//
+// exportSvgDocument writes the results (ids 0, 1, 2, ...) in the coordinates
+// of the grid they were found on, gridWidth x gridHeight, which is always the
+// viewBox. The options add what a picture for display needs around them:
+//
+//   - a display size, the root's width and height (0: the grid's), usually
+//     with preserveAspectRatio="none", so that a display size whose ratio
+//     differs a little from the grid's stretches the picture instead of
+//     letterboxing it;
+//   - a background: a rect of one colour over the grid (with fill-opacity
+//     only when the colour is not opaque), a PNG picture embedded as base64
+//     data and stretched over the grid, or both, the colour first;
+//   - a clip rectangle for shapes placed within bounds. Clipping is beyond
+//     SVG 1.2 Tiny, so a clipped document is SVG 1.1.
+//
+// With the default options the document is exportSVG's, byte for byte; like
+// it, it ends with "</svg>" and no newline.
+//
+//   primova::exporter::SvgDocumentOptions options;
+//   options.displayWidth = photoWidth, options.displayHeight = photoHeight;
+//   options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH;
+//   options.drawBackground = true, options.background = startColor;
+//   std::string svg = primova::exporter::exportSvgDocument(results, w, h, options);
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <primova/bitmap/rgba.h>
+#include <primova/export.h>
+#include <primova/exporter/svgexporter.h>
+#include <primova/model/model.h>
+
+namespace primova {
+namespace exporter {
+
+// The root's preserveAspectRatio. KEEP writes none, so viewers keep the
+// grid's aspect ratio; STRETCH writes preserveAspectRatio="none" after the
+// viewBox, STRETCH_BEFORE_VIEW_BOX the same attribute before it (documents
+// have been written in both orders, and each stays as it was).
+enum class SvgAspectRatio : std::int32_t { KEEP = 0, STRETCH = 1, STRETCH_BEFORE_VIEW_BOX = 2 };
+
+struct SvgDocumentOptions {
+    // The root's width and height; 0 stands for the grid's.
+    std::uint32_t displayWidth = 0;
+    std::uint32_t displayHeight = 0;
+    SvgAspectRatio aspectRatio = SvgAspectRatio::KEEP;
+
+    // A rect of this colour over the whole grid, behind everything.
+    bool drawBackground = false;
+    rgba background{0, 0, 0, 255};
+    // Encoded PNG bytes (not checked), embedded in an image stretched over
+    // the grid, over the colour rect if there is one; empty for none.
+    std::string backgroundPng;
+
+    // Columns clipXMin..clipXMax-1 and rows clipYMin..clipYMax-1. The shapes,
+    // not the background, are clipped to them when they leave out part of the
+    // grid; the defaults leave out nothing.
+    std::int32_t clipXMin = 0;
+    std::int32_t clipYMin = 0;
+    std::int32_t clipXMax = std::numeric_limits<std::int32_t>::max();
+    std::int32_t clipYMax = std::numeric_limits<std::int32_t>::max();
+
+    RotatedEllipseSvgForm rotatedEllipseForm = RotatedEllipseSvgForm::GROUP_TRANSFORM;
+};
+
+// Throws std::invalid_argument for a clip rectangle whose maximum is below
+// its minimum. A result without a shape, or with a shape of none of the nine
+// kinds, is fatal, as in exportSVG.
+PRIMOVA_API std::string exportSvgDocument(const std::vector<ShapeResult>& results, std::uint32_t gridWidth,
+                                          std::uint32_t gridHeight, const SvgDocumentOptions& options);
+
+} // namespace exporter
+} // namespace primova
