@@ -352,8 +352,9 @@ TEST_F(Cli, StopsWhenNoShapeHelpsAndAtTheTargetScore)
     ASSERT_GE(log.size(), 2u);
     EXPECT_LT(field(log.back(), "shapes"), 1000000);
     // Each step starts before the limit, so the one before the last ended
-    // before it, and the run stops soon after.
-    EXPECT_LT(field(log[log.size() - 2], "elapsed"), 0.5);
+    // before it, and the run stops soon after. The log rounds to 0.1 ms, so
+    // an end just before the limit may read as 0.5.
+    EXPECT_LE(field(log[log.size() - 2], "elapsed"), 0.5);
     EXPECT_LT(field(log.back(), "elapsed"), 5.0);
 }
 
