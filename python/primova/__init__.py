@@ -15,9 +15,8 @@ C++ library, bit for bit, on any machine. workers (searches per step,
 DEFAULT_WORKERS unless given) changes the shapes; threads (the threads that
 run those searches, 0 = all cores) only changes the speed.
 """
-from typing import Any, Callable, Iterable, Optional, Sequence, Union
+from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
-import numpy as np
 
 from ._primova import (
     DEFAULT_WORKERS,
@@ -53,18 +52,14 @@ __all__ = [
 _ROTATED_ELLIPSE_FORMS = {"group": False, "polygon": True}
 
 
-def _background_rect(background: Sequence[int], width: int, height: int) -> str:
+def _background_channels(background: Sequence[int]) -> list:
     try:
         channels = [int(value) for value in background]
     except (TypeError, ValueError):
         raise TypeError("background must be an (r, g, b) or (r, g, b, a) sequence of ints") from None
     if len(channels) not in (3, 4) or any(not 0 <= value <= 255 for value in channels):
         raise ValueError("background must hold 3 or 4 channel values from 0 to 255, got %r" % (tuple(background),))
-    rect = '<rect x="0" y="0" width="%d" height="%d" fill="rgb(%d,%d,%d)"' % (width, height, *channels[:3])
-    if len(channels) == 4 and channels[3] != 255:
-        # Single precision, as the library writes every opacity.
-        rect += ' fill-opacity="%.6g"' % float(np.float32(channels[3]) / np.float32(255))
-    return rect + " />\n"
+    return channels
 
 
 def to_svg(
@@ -74,6 +69,7 @@ def to_svg(
     *,
     background: Optional[Sequence[int]] = None,
     rotated_ellipse: str = "group",
+    display_size: Optional[Tuple[int, int]] = None,
 ) -> str:
     """Return the results as an SVG 1.2 Tiny document (a str).
 
@@ -87,18 +83,23 @@ def to_svg(
 
     rotated_ellipse: "group" writes a rotated ellipse as a transformed unit
     ellipse, "polygon" as the 20-point polygon that the rasterizer fills.
+
+    display_size=(w, h) shows the document at that size, the shapes'
+    grid (the viewBox) stretched over it: for shapes found on a resized copy
+    of a picture, placed at the picture's own size.
     """
     if rotated_ellipse not in _ROTATED_ELLIPSE_FORMS:
         raise ValueError("rotated_ellipse must be 'group' or 'polygon', got %r" % (rotated_ellipse,))
-    document = _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse])
-    if background is None:
-        return document
-    # Omitted sizes are a Runner's (_to_svg has refused anything else).
-    width = results.width if width is None else width
-    height = results.height if height is None else height
-    # The root start tag is the second line; the background goes first after it.
-    header_end = document.index("\n", document.index("<svg")) + 1
-    return document[:header_end] + _background_rect(background, width, height) + document[header_end:]
+    channels = [] if background is None else _background_channels(background)
+    display = (0, 0)
+    if display_size is not None:
+        try:
+            display = (int(display_size[0]), int(display_size[1]))
+        except (TypeError, ValueError, IndexError):
+            raise TypeError("display_size must be a (width, height) pair of ints") from None
+        if len(display_size) != 2 or min(display) < 1:
+            raise ValueError("display_size must be two sizes of at least 1, got %r" % (tuple(display_size),))
+    return _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse], channels, *display)
 
 
 def approximate(

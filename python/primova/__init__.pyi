@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Type stubs for primova."""
-from typing import Any, Callable, Iterable, Optional, Sequence, Union
+from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
 from ._primova import DEFAULT_WORKERS as DEFAULT_WORKERS
 from ._primova import KINDS as KINDS
@@ -21,6 +21,7 @@ def to_svg(
     *,
     background: Optional[Sequence[int]] = None,
     rotated_ellipse: str = "group",
+    display_size: Optional[Tuple[int, int]] = None,
 ) -> str: ...
 def approximate(
     image: ImageLike,

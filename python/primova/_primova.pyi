@@ -73,7 +73,13 @@ class Runner:
     seed: int
 
 def _to_svg(
-    results: Union[Iterable[Shape], Runner], width: Optional[int], height: Optional[int], polygon_ellipses: bool
+    results: Union[Iterable[Shape], Runner],
+    width: Optional[int],
+    height: Optional[int],
+    polygon_ellipses: bool,
+    background: Sequence[int] = ...,
+    display_width: int = 0,
+    display_height: int = 0,
 ) -> str: ...
 def parse_kinds(kinds: Kinds) -> Tuple[str, ...]: ...
 def _check_target(image: ImageLike, name: str) -> None: ...

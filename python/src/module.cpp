@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include <primova/exporter/svgdocument.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -129,16 +130,31 @@ threads run in parallel.
 
     m.def(
         "_to_svg",
-        [](py::handle results, py::handle width, py::handle height, bool polygonEllipses) {
-            primova::exporter::SVGExportOptions options;
+        [](py::handle results, py::handle width, py::handle height, bool polygonEllipses,
+           const std::vector<int>& background, std::uint32_t displayWidth, std::uint32_t displayHeight) {
+            // background: empty, or channels already checked by primova.to_svg.
+            primova::exporter::SvgDocumentOptions options;
             options.rotatedEllipseForm = polygonEllipses ? primova::exporter::RotatedEllipseSvgForm::POINT_POLYGON
                                                          : primova::exporter::RotatedEllipseSvgForm::GROUP_TRANSFORM;
+            if (!background.empty()) {
+                options.drawBackground = true;
+                options.background = {static_cast<std::uint8_t>(background[0]), static_cast<std::uint8_t>(background[1]),
+                                      static_cast<std::uint8_t>(background[2]),
+                                      static_cast<std::uint8_t>(background.size() == 4 ? background[3] : 255)};
+            }
+            if (displayWidth != 0) {
+                options.displayWidth = displayWidth;
+                options.displayHeight = displayHeight;
+                options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH_BEFORE_VIEW_BOX;
+            }
             const std::uint32_t w = sizeArgument(width, results, "width", true);
             const std::uint32_t h = sizeArgument(height, results, "height", false);
-            return primova::exporter::exportSVG(resultsOf(results), w, h, options);
+            return primova::exporter::exportSvgDocument(resultsOf(results), w, h, options);
         },
         py::arg("results"), py::arg("width"), py::arg("height"), py::arg("polygon_ellipses"),
-        "_to_svg(results, width, height, polygon_ellipses)\n--\n\nThe library's SVG document; primova.to_svg wraps it.");
+        py::arg("background") = std::vector<int>(), py::arg("display_width") = 0u, py::arg("display_height") = 0u,
+        "_to_svg(results, width, height, polygon_ellipses, background=[], display_width=0, display_height=0)\n--\n\n"
+        "The library's SVG document; primova.to_svg wraps it.");
 
     m.def(
         "parse_kinds", [](py::handle kinds) { return kindNames(kindsArgument(kinds)); }, py::arg("kinds"),

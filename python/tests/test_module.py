@@ -238,6 +238,9 @@ def test_exporters(chelsea):
     assert lines[:2] + lines[3:] == group.split("\n")
     assert 'fill="rgb(1,2,3)" fill-opacity="0.0313726" />' in primova.to_svg(runner, background=(1, 2, 3, 8))
     assert primova.to_svg([], 3, 4).endswith('viewBox="0 0 3 4">\n</svg>')
+    shown = primova.to_svg(runner, display_size=(400, 280)).split("\n")
+    assert shown[1].endswith('width="400" height="280" preserveAspectRatio="none" viewBox="0 0 40 28">')
+    assert shown[2:] == group.split("\n")[2:]
     assert primova.to_json([]) == '{"shapes":\n[\n]}' and primova.to_shape_array([]) == ""
 
     bmp = primova.to_bmp(runner)
@@ -376,6 +379,8 @@ BAD_INPUTS = [
     (lambda: primova.to_svg([]), TypeError, "width is required"),
     (lambda: primova.to_svg([], 1, 1, rotated_ellipse="circle"), ValueError, "rotated_ellipse"),
     (lambda: primova.to_svg([], 1, 1, background=(1, 2)), ValueError, "background"),
+    (lambda: primova.to_svg([], 1, 1, display_size=(0, 5)), ValueError, "display_size"),
+    (lambda: primova.to_svg([], 1, 1, display_size=5), TypeError, "display_size"),
     (lambda: primova.to_json("shapes"), TypeError, "results must be an iterable"),
     (lambda: primova.to_shape_array([None]), TypeError, "results must hold primova.Shape"),
     (lambda: primova.to_bmp(np.zeros((4, 4), np.uint8)), ValueError, "image must have shape"),

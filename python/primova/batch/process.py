@@ -11,13 +11,9 @@ from .options import step_options
 
 
 def _svg(runner, background, original: Tuple[int, int]) -> str:
-    document = primova.to_svg(runner, background=background)
-    if original != (runner.width, runner.height):
-        # Shown at the input's size; the viewBox stays the working size.
-        document = document.replace(
-            'width="%d" height="%d" viewBox' % (runner.width, runner.height),
-            'width="%d" height="%d" preserveAspectRatio="none" viewBox' % original, 1)
-    return document
+    # Shown at the input's size; the viewBox stays the working size.
+    shown = original if original != (runner.width, runner.height) else None
+    return primova.to_svg(runner, background=background, display_size=shown)
 
 
 def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
