@@ -7,7 +7,7 @@
 // runs and adds them up. Each scoring kernel reports `x_floor`, its time per
 // pixel over the floor's. Kernels run in three forms: the library's chosen
 // kernel set (`fast`), the plain loops (`plain`) and the literal per-pixel
-// definitions (`literal`, src/core/scoring_reference.h).
+// definitions (`literal`, src/pixel/reference.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,7 +20,8 @@
 
 #include "benchdata.h"
 #include "core/scoring.h"
-#include "core/scoring_reference.h"
+#include "pixel/kernelset.h"
+#include "pixel/reference.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -30,6 +31,7 @@
 using namespace primova;
 using namespace primova_bench;
 namespace cd = primova::core::detail;
+namespace px = primova::pixel;
 
 namespace {
 
@@ -106,7 +108,7 @@ double nanosPerPixel(const Pass& pass)
 std::uint64_t floorPass(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines)
 {
 #ifdef PRIMOVA_BENCH_AVX2
-    if (cd::avx2Kernels())
+    if (px::avx2Kernels())
         return floorAvx2(target, current, lines);
 #endif
     return floorPlain(target, current, lines);
@@ -147,11 +149,11 @@ void runPasses(benchmark::State& state, const Pass& pass)
     runPassesOn(state, data.mixed, data.mixedPixels, floorNanosPerPixel(), pass);
 }
 
-const cd::KernelSet& kernelsNamed(const std::string& name)
+const px::KernelSet& kernelsNamed(const std::string& name)
 {
-    if (name == "plain" || !cd::avx2Kernels())
-        return cd::plainKernels();
-    return cd::activeKernels();
+    if (name == "plain" || !px::avx2Kernels())
+        return px::plainKernels();
+    return px::activeKernels();
 }
 
 // A scratch image like a worker's, and the disjointness the rasterizer
@@ -159,12 +161,12 @@ const cd::KernelSet& kernelsNamed(const std::string& name)
 struct Scratch {
     std::vector<std::uint8_t> pixels;
     Bitmap bitmap;
-    std::vector<cd::RunOverlap> overlap;
+    std::vector<px::RunOverlap> overlap;
     Scratch() : pixels(benchData().currentImage.pixels), bitmap(benchData().current.getWidth(), benchData().current.getHeight(), pixels.data())
     {
         for (const auto& lines : benchData().mixed)
-            overlap.push_back(cd::runsAreDisjoint(lines, bitmap.getHeight()) ? cd::RunOverlap::Disjoint
-                                                                              : cd::RunOverlap::Unknown);
+            overlap.push_back(px::runsAreDisjoint(lines, bitmap.getHeight()) ? px::RunOverlap::Disjoint
+                                                                              : px::RunOverlap::Unknown);
     }
 };
 
@@ -193,7 +195,7 @@ void BM_ComputeColor(benchmark::State& state, std::string form)
             sink += reference::computeColor(data.target, data.current, lines, 128).r;
         });
     } else {
-        const cd::KernelSet& kernels = kernelsNamed(form);
+        const px::KernelSet& kernels = kernelsNamed(form);
         runPasses(state, [&](const std::vector<Scanline>& lines) {
             sink += cd::fitColor(data.target, data.current, lines, 128, kernels).r;
         });
@@ -208,8 +210,8 @@ void BM_DrawLines(benchmark::State& state, std::string form)
     if (form == "literal") {
         runPasses(state, [&](const std::vector<Scanline>& lines) { reference::drawLines(scratch.bitmap, color, lines); });
     } else {
-        const cd::KernelSet& kernels = kernelsNamed(form);
-        const cd::BlendTerms terms = cd::makeBlendTerms(color);
+        const px::KernelSet& kernels = kernelsNamed(form);
+        const px::BlendTerms terms = px::makeBlendTerms(color);
         runPasses(state, [&](const std::vector<Scanline>& lines) {
             kernels.blend(scratch.bitmap.data(), scratch.bitmap.getWidth(), lines.data(), lines.size(), terms);
         });
@@ -236,7 +238,7 @@ void BM_DifferencePartial(benchmark::State& state, std::string form)
             sink += reference::differencePartial(data.target, data.current, scratch.bitmap, data.score, lines);
         });
     } else {
-        const cd::KernelSet& kernels = kernelsNamed(form);
+        const px::KernelSet& kernels = kernelsNamed(form);
         runPasses(state, [&](const std::vector<Scanline>& lines) {
             sink += cd::scoreFromDelta(data.target, data.score,
                                        kernels.differenceDelta(cd::planeOf(data.target), cd::planeOf(data.current),
@@ -271,7 +273,7 @@ void BM_SearchEnergy(benchmark::State& state, std::string form)
 {
     const BenchData& data = benchData();
     Scratch scratch;
-    const cd::KernelSet& kernels = kernelsNamed(form);
+    const px::KernelSet& kernels = kernelsNamed(form);
     double sink = 0;
     std::size_t index = 0;
     runPasses(state, [&](const std::vector<Scanline>& lines) {
@@ -287,10 +289,10 @@ void BM_SearchEnergyOfKind(benchmark::State& state, std::size_t kindIndex)
 {
     const BenchData& data = benchData();
     const KindRuns& runs = data.kinds[kindIndex];
-    std::vector<cd::RunOverlap> overlap;
+    std::vector<px::RunOverlap> overlap;
     for (const auto& lines : runs.lines)
-        overlap.push_back(cd::runsAreDisjoint(lines, data.current.getHeight()) ? cd::RunOverlap::Disjoint
-                                                                                : cd::RunOverlap::Unknown);
+        overlap.push_back(px::runsAreDisjoint(lines, data.current.getHeight()) ? px::RunOverlap::Disjoint
+                                                                                : px::RunOverlap::Unknown);
     std::uint64_t floorSink = 0;
     double floorBest = 1e300;
     for (int attempt = 0; attempt < 7; ++attempt) {

@@ -14,8 +14,8 @@ out = subprocess.run(['perf', 'report', '-i', data, '--no-children', '--stdio', 
                       '--percent-limit', '0', '--sort', 'dso,symbol'], capture_output=True, text=True).stdout
 groups = {}
 rules = [
-    ('scoring', r'sumsAvx2|blendDelta|differenceDelta|blendAvx2|colorFromSums|makeBlendTerms|scoreFromDelta|energyWithoutBuffer|fitColor|scoreDrawn|rowsAreDistinct|pixelsAreDistinct|Plain|computeColor|differencePartial|defaultEnergy'),
-    ('rasterizing', r'rasteriz|appendPolygonRuns|pathRuns|walkBresenham|SeenPixels|Scanline|_M_fill_assign|cornerPoints|rotatedEllipsePoints|sqrtf|cosf|sinf|__cos|__sin|sincos'),
+    ('scoring', r'sumsAvx2|blendDelta|differenceDelta|blendAvx2|colorFromSums|makeBlendTerms|scoreFromDelta|energyWithoutBuffer|fitColor|scoreDrawn|rowsAreDistinct|pixelsAreDistinct|runsAreDisjoint|drawnDelta|overlappingDelta|repeatedDelta|Plain|computeColor|differencePartial|defaultEnergy'),
+    ('rasterizing', r'rasteriz|appendPolygonRuns|pathRuns|walkBresenham|PixelSet|Scanline|_M_fill_assign|cornerPoints|rotatedEllipsePoints|sqrtf|cosf|sinf|__cos|__sin|sincos'),
     ('random draws, setup, mutate', r'randomRange|mersenne|threadGenerator|setup|mutate|drawShapeKind|seedRandom'),
     ('search bookkeeping', r'ValueSearch|searchBestState|Shape::operator=|withKind|climb|bestRandomState|State::'),
     ('thread start and the kernel', r'\[kernel|\[k\]|pthread|clone|random_device|_dl_|tls_get_addr|start_thread'),

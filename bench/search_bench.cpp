@@ -20,7 +20,7 @@
 #include <primova/primova.h>
 
 #include "benchdata.h"
-#include "core/scoring_reference.h"
+#include "pixel/reference.h"
 
 using namespace primova;
 using namespace primova_bench;

@@ -14,10 +14,12 @@
 #include <primova/core/energy.h>
 
 #include "core/scoring.h"
-#include "core/scoring_reference.h"
+#include "pixel/kernelset.h"
+#include "pixel/reference.h"
 
 using namespace primova;
 using namespace primova::core::detail;
+using namespace primova::pixel;
 
 namespace {
 

@@ -4,20 +4,23 @@
 // The blend is 16-bit fixed point in unsigned 32-bit integers:
 //   new = (d * (65535 - a*257) * 257 + s * 65535) / 65535 >> 8
 // with s = c * 257 * a / 255 per colour channel and s = a * 257 for alpha.
-// The per-pixel loop is one of the kernels of core/scoring.h.
+// The per-pixel loop is the blend kernel of pixel/blend.h; a copy is one
+// memmove per run.
 #include <primova/bitmap/drawlines.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "core/scoring.h"
+#include "pixel/blend.h"
+#include "pixel/kernelset.h"
+#include "pixel/plane.h"
 
 namespace primova {
 
 void drawLines(Bitmap& image, rgba color, const std::vector<Scanline>& lines)
 {
-    const core::detail::BlendTerms terms = core::detail::makeBlendTerms(color);
-    core::detail::activeKernels().blend(image.data(), image.getWidth(), lines.data(), lines.size(), terms);
+    const pixel::BlendTerms terms = pixel::makeBlendTerms(color);
+    pixel::activeKernels().blend(image.data(), image.getWidth(), lines.data(), lines.size(), terms);
 }
 
 void copyLines(Bitmap& destination, const Bitmap& source, const std::vector<Scanline>& lines)
@@ -30,8 +33,8 @@ void copyLines(Bitmap& destination, const Bitmap& source, const std::vector<Scan
         if (line.x1 > line.x2)
             continue;
         const std::uint32_t count = std::uint32_t(line.x2 - line.x1) + 1u;
-        std::memmove(to + (std::uint32_t(line.x1) + std::uint32_t(line.y) * toWidth) * 4u,
-                     from + (std::uint32_t(line.x1) + std::uint32_t(line.y) * fromWidth) * 4u, count * 4u);
+        std::memmove(to + pixel::offsetOf(line.x1, line.y, toWidth), from + pixel::offsetOf(line.x1, line.y, fromWidth),
+                     count * 4u);
     }
 }
 

@@ -4,10 +4,13 @@
 // Per pixel, (t - c) * factor + c * 257 is the 16-bit colour that, blended
 // at alpha over c, gives t (factor = 65535 / alpha). The channel average,
 // shifted back to 8 bits and clamped, is the fitted colour. The sums are
-// linear in t and c, so the kernels only add up channel bytes (scoring.h).
+// linear in t and c, so the kernels only add up channel bytes
+// (pixel/colorsums.h).
 #include <primova/core/colorfit.h>
 
-#include "core/scoring.h"
+#include "pixel/colorsums.h"
+#include "pixel/kernelset.h"
+#include "pixel/plane.h"
 
 namespace primova {
 namespace core {
@@ -15,9 +18,7 @@ namespace core {
 rgba computeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
                   std::uint8_t alpha)
 {
-    // Alpha 0 has no finite factor, and only empty runs leave nothing to
-    // fit: both give (0, 0, 0, 0), as an empty list does.
-    return detail::fitColor(target, current, lines, alpha);
+    return pixel::fitColor(pixel::planeOf(target), pixel::planeOf(current), lines, alpha, pixel::activeKernels());
 }
 
 } // namespace core

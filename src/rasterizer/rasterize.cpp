@@ -27,7 +27,7 @@ namespace {
 using detail::ClipBounds;
 using detail::IntPoint;
 using detail::RasterScratch;
-using detail::SeenPixels;
+using pixel::PixelSet;
 
 std::int32_t trunc(float value)
 {
@@ -52,7 +52,7 @@ void polygonRuns(const std::array<std::pair<float, float>, N>& points, const Cli
 // clamped; the result tells whether none was. One record of pixels seen per
 // thread (or per search) serves every path.
 bool pathRuns(const IntPoint* vertices, std::size_t count, bool walkLastToItself, const ClipBounds& bounds,
-              std::vector<Scanline>& runs, SeenPixels& seen)
+              std::vector<Scanline>& runs, PixelSet& seen)
 {
     if (count == 0)
         return true;

@@ -19,6 +19,7 @@
 #include <primova/shape/rotatedrectangle.h>
 
 #include "commonutil/bounds.h"
+#include "pixel/pixelset.h"
 
 namespace primova {
 namespace detail {
@@ -120,64 +121,15 @@ inline void appendClipped(std::vector<Scanline>& out, std::int32_t y, std::int32
     out.emplace_back(y, bounds.clampX(x1), bounds.clampX(x2));
 }
 
-// Remembers which pixels a path has met, so that each is emitted once, in the
-// order of its first visit. Open addressing over packed (x, y) keys; a slot
-// belongs to the current path only if its stamp matches, so starting a new
-// path costs no clearing. One table per thread.
-class SeenPixels {
-public:
-    // Prepares for a path of at most `pixels` distinct pixels.
-    void start(std::size_t pixels)
-    {
-        std::size_t capacity = 64;
-        int bits = 6;
-        while (capacity < pixels * 2) {
-            capacity *= 2;
-            ++bits;
-        }
-        if (capacity > m_keys.size()) {
-            m_keys.assign(capacity, 0);
-            m_stamps.assign(capacity, 0);
-            m_stamp = 0;
-            m_shift = 64 - bits;
-        }
-        if (++m_stamp == 0) {
-            std::fill(m_stamps.begin(), m_stamps.end(), 0);
-            m_stamp = 1;
-        }
-        m_mask = m_keys.size() - 1;
-    }
-
-    // True the first time (x, y) is inserted into the current path.
-    bool insert(std::int32_t x, std::int32_t y)
-    {
-        const std::uint64_t key = (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
-        std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
-        while (m_stamps[slot] == m_stamp) {
-            if (m_keys[slot] == key)
-                return false;
-            slot = (slot + 1) & m_mask;
-        }
-        m_stamps[slot] = m_stamp;
-        m_keys[slot] = key;
-        return true;
-    }
-
-private:
-    std::vector<std::uint64_t> m_keys;
-    std::vector<std::uint32_t> m_stamps;
-    std::uint32_t m_stamp = 0;
-    std::size_t m_mask = 0;
-    int m_shift = 58;
-};
-
 // The reusable buffers of the rasterizers. A search owns one; the public
 // functions use the calling thread's.
 struct RasterScratch {
     std::vector<std::int32_t> left;
     std::vector<std::int32_t> right;
     std::vector<IntPoint> vertices;
-    SeenPixels seen;
+    // The pixels a path has met, so that each is emitted once, in the order
+    // of its first visit.
+    pixel::PixelSet seen;
 };
 
 RasterScratch& threadRasterScratch();

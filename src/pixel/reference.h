@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// scoring_reference.h - the plain, literal forms of the per-pixel kernels.
+// reference.h - the literal tier: the per-pixel definitions word for word.
 //
-// These follow the definitions word for word: getPixel/setPixel per pixel,
-// per-channel terms in the stated integer widths, runs in list order. The
-// fast kernels of scoring.h must give exactly the same results; the tests
-// compare the two on many random inputs, and the benchmarks use these as the
-// "literal" baseline.
+// getPixel/setPixel per pixel, per-channel terms in the stated integer
+// widths, runs in list order, on bitmaps as the public functions take them.
+// The plain and AVX2 kernels beside this file must give exactly the same
+// results; the tests compare them on many random inputs, and the benchmarks
+// use these as the "literal" baseline. Nothing in the library calls them.
 #pragma once
 
 #include <cmath>

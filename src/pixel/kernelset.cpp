@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// kernelset.cpp - the plain and AVX2 kernel sets, and the one this
+// processor uses.
+#include "pixel/kernelset.h"
+
+#include "pixel/avx2.h"
+#include "pixel/difference.h"
+#include "pixel/energy.h"
+
+namespace primova {
+namespace pixel {
+namespace {
+
+const KernelSet plainSet = {"plain", sumsPlain, blendDeltaPlain, blendDeltaStorePlain, blendPlain,
+                            differenceDeltaPlain};
+
+#ifdef PRIMOVA_AVX2_KERNELS
+const KernelSet avx2Set = {"avx2", sumsAvx2, blendDeltaAvx2, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2};
+#endif
+
+} // namespace
+
+const KernelSet& plainKernels()
+{
+    return plainSet;
+}
+
+const KernelSet* avx2Kernels()
+{
+#ifdef PRIMOVA_AVX2_KERNELS
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported ? &avx2Set : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+const KernelSet& activeKernels()
+{
+    static const KernelSet& chosen = avx2Kernels() ? *avx2Kernels() : plainSet;
+    return chosen;
+}
+
+} // namespace pixel
+} // namespace primova

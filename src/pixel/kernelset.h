@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// kernelset.h - the tiers of the per-pixel kernels and the choice between
+// them.
+//
+// Every kernel has a plain form, loops any processor runs, and on x86-64 an
+// AVX2 form; both give exactly what the literal definitions of reference.h
+// give. A kernel set bundles one form of each, and the set is chosen once
+// per process: AVX2 where the processor has it, plain everywhere else.
+// Callers that must compare the tiers (the tests, the benchmarks) or pin one
+// for a whole search take a set explicitly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <primova/rasterizer/scanline.h>
+
+#include "pixel/blend.h"
+#include "pixel/colorsums.h"
+#include "pixel/plane.h"
+
+namespace primova {
+namespace pixel {
+
+// One form of every kernel. Runs with x1 > x2 are skipped; all others must
+// lie inside every image. The u64 results are sums of per-pixel changes of
+// the squared difference, wrapped modulo 2^64.
+struct KernelSet {
+    const char* name;
+    // Channel sums of target and current over the runs (colorsums.h).
+    void (*sums)(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out);
+    // Change of the squared difference when every pixel of the runs goes
+    // from current to current blended with the terms, each pixel once
+    // (energy.h).
+    std::uint64_t (*blendDelta)(Plane target, Plane current, const Scanline* runs, std::size_t count,
+                                const BlendTerms& terms);
+    // The same, also writing the blended pixels into out.
+    std::uint64_t (*blendDeltaStore)(Plane target, Plane current, std::uint8_t* out, std::uint32_t outWidth,
+                                     const Scanline* runs, std::size_t count, const BlendTerms& terms);
+    // In-place blend, run after run: a pixel listed twice is blended twice
+    // (blend.h).
+    void (*blend)(std::uint8_t* image, std::uint32_t width, const Scanline* runs, std::size_t count,
+                  const BlendTerms& terms);
+    // Change of the squared difference from before to after (difference.h).
+    std::uint64_t (*differenceDelta)(Plane target, Plane before, Plane after, const Scanline* runs,
+                                     std::size_t count);
+};
+
+const KernelSet& plainKernels();
+// Null when this build or this processor has no AVX2.
+const KernelSet* avx2Kernels();
+// The fastest set this processor runs.
+const KernelSet& activeKernels();
+
+} // namespace pixel
+} // namespace primova
