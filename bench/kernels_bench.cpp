@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <primova/primova.h>
+#include <primova/shape/shapekinds.h>
 
 #include "benchdata.h"
 #include "core/scoring.h"
@@ -349,11 +350,14 @@ void registerAll()
         if (f != "literal")
             benchmark::RegisterBenchmark(("SearchEnergy/" + f).c_str(), BM_SearchEnergy, f);
     }
-    for (std::size_t k = 0; k < allShapes.size(); ++k)
-        benchmark::RegisterBenchmark(("SearchEnergyOfKind/" + std::string(shapeTypeNames[k].second)).c_str(),
+    // The kind table, not the registry's vectors: this runs while statics are
+    // still being made, and the table is made when first asked for.
+    const std::vector<ShapeKindInfo>& kinds = shapeKindTable();
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        benchmark::RegisterBenchmark(("SearchEnergyOfKind/" + std::string(kinds[k].name)).c_str(),
                                      BM_SearchEnergyOfKind, k);
-    for (std::size_t k = 0; k < allShapes.size(); ++k)
-        benchmark::RegisterBenchmark(("Rasterize/" + std::string(shapeTypeNames[k].second)).c_str(), BM_Rasterize, k);
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        benchmark::RegisterBenchmark(("Rasterize/" + std::string(kinds[k].name)).c_str(), BM_Rasterize, k);
 }
 
 const int registered = (registerAll(), 0);
