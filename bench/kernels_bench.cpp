@@ -7,7 +7,7 @@
 // runs and adds them up. Each scoring kernel reports `x_floor`, its time per
 // pixel over the floor's. Kernels run in three forms: the library's chosen
 // kernel set (`fast`), the plain loops (`plain`) and the literal per-pixel
-// definitions (`literal`, src/pixel/reference.h).
+// definitions (`literal`, src/pixel/reference_p.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,9 +20,9 @@
 #include <primova/shape/shapekinds.h>
 
 #include "benchdata.h"
-#include "core/scoring.h"
-#include "pixel/kernelset.h"
-#include "pixel/reference.h"
+#include "core/scoring_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/reference_p.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -20,7 +20,7 @@
 #include <primova/primova.h>
 
 #include "benchdata.h"
-#include "pixel/reference.h"
+#include "pixel/reference_p.h"
 
 using namespace primova;
 using namespace primova_bench;

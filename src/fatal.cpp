@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // fatal.cpp - reporting a failed precondition and aborting.
-#include "fatal.h"
+#include "fatal_p.h"
 
 #include <cstdio>
 #include <cstdlib>

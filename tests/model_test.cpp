@@ -24,7 +24,7 @@
 #include <primova/model/model.h>
 #include <primova/shape/rectangle.h>
 
-#include "model/modelimpl.h"
+#include "model/modelimpl_p.h"
 #include "testshapes.h"
 
 using namespace primova;

@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "pixel/pixelset.h"
+#include "pixel/pixelset_p.h"
 
 using primova::pixel::PixelSet;
 

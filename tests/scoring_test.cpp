@@ -13,9 +13,9 @@
 #include <primova/core/difference.h>
 #include <primova/core/energy.h>
 
-#include "core/scoring.h"
-#include "pixel/kernelset.h"
-#include "pixel/reference.h"
+#include "core/scoring_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/reference_p.h"
 
 using namespace primova;
 using namespace primova::core::detail;

@@ -4,16 +4,16 @@
 // The blend is 16-bit fixed point in unsigned 32-bit integers:
 //   new = (d * (65535 - a*257) * 257 + s * 65535) / 65535 >> 8
 // with s = c * 257 * a / 255 per colour channel and s = a * 257 for alpha.
-// The per-pixel loop is the blend kernel of pixel/blend.h; a copy is one
+// The per-pixel loop is the blend kernel of pixel/blend_p.h; a copy is one
 // memmove per run.
 #include <primova/bitmap/drawlines.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "pixel/blend.h"
-#include "pixel/kernelset.h"
-#include "pixel/plane.h"
+#include "pixel/blend_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "commonutil/bounds.h"
+#include "commonutil/bounds_p.h"
 
 namespace primova {
 namespace commonutil {

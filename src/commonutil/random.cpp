@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <random>
 
-#include "commonutil/randomsource.h"
-#include "fatal.h"
+#include "commonutil/randomsource_p.h"
+#include "fatal_p.h"
 
 namespace primova {
 namespace commonutil {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // wait.cpp - sleeping on a word: a futex on Linux, a condition variable
 // elsewhere.
-#include "commonutil/wait.h"
+#include "commonutil/wait_p.h"
 
 #if defined(__linux__)
 #include <climits>

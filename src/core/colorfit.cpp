@@ -5,12 +5,12 @@
 // at alpha over c, gives t (factor = 65535 / alpha). The channel average,
 // shifted back to 8 bits and clamped, is the fitted colour. The sums are
 // linear in t and c, so the kernels only add up channel bytes
-// (pixel/colorsums.h).
+// (pixel/colorsums_p.h).
 #include <primova/core/colorfit.h>
 
-#include "pixel/colorsums.h"
-#include "pixel/kernelset.h"
-#include "pixel/plane.h"
+#include "pixel/colorsums_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace core {

@@ -4,16 +4,16 @@
 // The score is sqrt(sum of squared channel differences / (w * h * 4)) / 255.
 // differencePartial rebuilds the sum from the previous score, adds the change
 // on the runs' pixels (wrapping modulo 2^64) and takes the root again; the
-// sums are the kernels of pixel/difference.h.
+// sums are the kernels of pixel/difference_p.h.
 #include <primova/core/difference.h>
 
 #include <cmath>
 #include <cstdint>
 
-#include "fatal.h"
-#include "pixel/difference.h"
-#include "pixel/kernelset.h"
-#include "pixel/plane.h"
+#include "fatal_p.h"
+#include "pixel/difference_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace core {

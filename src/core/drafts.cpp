@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // drafts.cpp - claiming and scoring drafts.
-#include "core/drafts.h"
+#include "core/drafts_p.h"
 
 #include <cmath>
 #include <limits>
 
-#include "rasterizer/rasterizeinto.h"
+#include "rasterizer/rasterizeinto_p.h"
 
 namespace primova {
 namespace core {

@@ -9,12 +9,12 @@
 
 #include <primova/bitmap/drawlines.h>
 
-#include "pixel/blend.h"
-#include "pixel/colorsums.h"
-#include "pixel/difference.h"
-#include "pixel/energy.h"
-#include "pixel/kernelset.h"
-#include "pixel/plane.h"
+#include "pixel/blend_p.h"
+#include "pixel/colorsums_p.h"
+#include "pixel/difference_p.h"
+#include "pixel/energy_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace core {

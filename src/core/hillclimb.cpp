@@ -14,7 +14,7 @@
 // Either path scores with the caller's energy function, or, when there is
 // none, with the default energy computed without a scratch image. With the
 // default energy, the value path can also hand its scoring to threads that
-// have no search left (drafts.h): the same shapes, scored elsewhere, read
+// have no search left (drafts_p.h): the same shapes, scored elsewhere, read
 // back in order.
 #include <primova/core/hillclimb.h>
 
@@ -29,15 +29,15 @@
 #include <primova/shape/shapemutator.h>
 #include <primova/shape/shapes.h>
 
-#include "commonutil/randomsource.h"
-#include "commonutil/wait.h"
-#include "core/drafts.h"
-#include "core/scoring.h"
-#include "core/search.h"
-#include "core/shapevalues.h"
-#include "fatal.h"
-#include "rasterizer/rasterizeinto.h"
-#include "shape/defaultcreator.h"
+#include "commonutil/randomsource_p.h"
+#include "commonutil/wait_p.h"
+#include "core/drafts_p.h"
+#include "core/scoring_p.h"
+#include "core/search_p.h"
+#include "core/shapevalues_p.h"
+#include "fatal_p.h"
+#include "rasterizer/rasterizeinto_p.h"
+#include "shape/defaultcreator_p.h"
 
 namespace primova {
 namespace core {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // scoring.cpp - candidate scores on bitmaps, forwarded to the pixel kernels.
-#include "core/scoring.h"
+#include "core/scoring_p.h"
 
-#include "pixel/colorsums.h"
-#include "pixel/difference.h"
+#include "pixel/colorsums_p.h"
+#include "pixel/difference_p.h"
 
 namespace primova {
 namespace core {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // numberformat.cpp - printf-style %g without the C library's locale.
-#include "exporter/numberformat.h"
+#include "exporter/numberformat_p.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <sstream>
 #endif
 
-#include "fatal.h"
+#include "fatal_p.h"
 
 namespace primova {
 namespace exporter {

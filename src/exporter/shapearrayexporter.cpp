@@ -4,8 +4,8 @@
 
 #include <primova/exporter/shapeserializer.h>
 
-#include "exporter/numberformat.h"
-#include "fatal.h"
+#include "exporter/numberformat_p.h"
+#include "fatal_p.h"
 
 namespace primova {
 namespace exporter {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "fatal.h"
-#include "shape/kindtable.h"
+#include "fatal_p.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 

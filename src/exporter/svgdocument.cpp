@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "exporter/numberformat.h"
-#include "exporter/svgwriter.h"
-#include "fatal.h"
+#include "exporter/numberformat_p.h"
+#include "exporter/svgwriter_p.h"
+#include "fatal_p.h"
 
 namespace primova {
 namespace exporter {

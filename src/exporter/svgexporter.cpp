@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "exporter/numberformat.h"
-#include "exporter/svgwriter.h"
-#include "fatal.h"
-#include "shape/kindtable.h"
+#include "exporter/numberformat_p.h"
+#include "exporter/svgwriter_p.h"
+#include "fatal_p.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace exporter {

@@ -24,14 +24,14 @@
 #include <primova/core/difference.h>
 #include <primova/core/hillclimb.h>
 
-#include "commonutil/randomsource.h"
-#include "core/scoring.h"
-#include "core/search.h"
-#include "commonutil/wait.h"
-#include "core/drafts.h"
-#include "fatal.h"
-#include "model/modelimpl.h"
-#include "shape/defaultcreator.h"
+#include "commonutil/randomsource_p.h"
+#include "core/scoring_p.h"
+#include "core/search_p.h"
+#include "commonutil/wait_p.h"
+#include "core/drafts_p.h"
+#include "fatal_p.h"
+#include "model/modelimpl_p.h"
+#include "shape/defaultcreator_p.h"
 
 namespace primova {
 

@@ -6,11 +6,11 @@
 // is still open; the caller closes the run and only then waits for m_inside
 // to drain. Both pairs are sequentially consistent, so either the thread sees
 // the run closed and stays out, or the caller sees it inside and waits.
-#include "model/workerpool.h"
+#include "model/workerpool_p.h"
 
 #include <chrono>
 
-#include "commonutil/wait.h"
+#include "commonutil/wait_p.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // blend.cpp - the blend terms of a colour and the plain blend of runs.
-#include "pixel/blend.h"
+#include "pixel/blend_p.h"
 
-#include "pixel/plane.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace pixel {

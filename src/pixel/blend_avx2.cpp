@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // blend_avx2.cpp - the AVX2 blend of runs, four pixels at a time.
-#include "pixel/avx2.h"
+#include "pixel/avx2_p.h"
 
 #ifdef PRIMOVA_AVX2_KERNELS
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // colorsums.cpp - the plain channel sums and the colour from them.
-#include "pixel/colorsums.h"
+#include "pixel/colorsums_p.h"
 
-#include "pixel/kernelset.h"
+#include "pixel/kernelset_p.h"
 
 namespace primova {
 namespace pixel {

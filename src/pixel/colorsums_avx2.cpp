@@ -4,7 +4,7 @@
 // Byte sums go into 16-bit lanes, then 32-bit lanes, then 64-bit totals,
 // each folded into the next before it can overflow, so the sums are exact
 // for any run list.
-#include "pixel/avx2.h"
+#include "pixel/avx2_p.h"
 
 #ifdef PRIMOVA_AVX2_KERNELS
 

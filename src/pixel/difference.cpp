@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // difference.cpp - the plain sums of squared differences and the score
 // from them.
-#include "pixel/difference.h"
+#include "pixel/difference_p.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // difference_avx2.cpp - the AVX2 change of the squared difference on runs.
-#include "pixel/avx2.h"
+#include "pixel/avx2_p.h"
 
 #ifdef PRIMOVA_AVX2_KERNELS
 

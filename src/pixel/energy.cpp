@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // energy.cpp - the plain blend-and-score passes, the overlap checks and the
 // scoring of run lists that repeat pixels.
-#include "pixel/energy.h"
+#include "pixel/energy_p.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "pixel/difference.h"
-#include "pixel/pixelset.h"
+#include "pixel/difference_p.h"
+#include "pixel/pixelset_p.h"
 
 namespace primova {
 namespace pixel {

@@ -2,7 +2,7 @@
 // energy_avx2.cpp - the AVX2 blend-and-score passes: blend four pixels at a
 // time, take the change of their squared difference and, for the default
 // energy, store them.
-#include "pixel/avx2.h"
+#include "pixel/avx2_p.h"
 
 #ifdef PRIMOVA_AVX2_KERNELS
 

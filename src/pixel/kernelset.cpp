@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // kernelset.cpp - the plain and AVX2 kernel sets, and the one this
 // processor uses.
-#include "pixel/kernelset.h"
+#include "pixel/kernelset_p.h"
 
-#include "pixel/avx2.h"
-#include "pixel/difference.h"
-#include "pixel/energy.h"
+#include "pixel/avx2_p.h"
+#include "pixel/difference_p.h"
+#include "pixel/energy_p.h"
 
 namespace primova {
 namespace pixel {

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "fatal.h"
-#include "shape/kindtable.h"
-#include "rasterizer/rasterizeinto.h"
-#include "rasterizer/scanconvert.h"
+#include "fatal_p.h"
+#include "shape/kindtable_p.h"
+#include "rasterizer/rasterizeinto_p.h"
+#include "rasterizer/scanconvert_p.h"
 
 namespace primova {
 namespace {

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "fatal.h"
-#include "rasterizer/scanconvert.h"
-#include "shape/kindtable.h"
+#include "fatal_p.h"
+#include "rasterizer/scanconvert_p.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace {

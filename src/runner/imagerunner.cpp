@@ -5,7 +5,7 @@
 #include <primova/commonutil.h>
 #include <primova/shape/shapefactory.h>
 
-#include "commonutil/bounds.h"
+#include "commonutil/bounds_p.h"
 
 namespace primova {
 

@@ -12,9 +12,9 @@
 #include <primova/shape/shapemutator.h>
 #include <primova/shape/shapes.h>
 
-#include "fatal.h"
-#include "shape/defaultcreator.h"
-#include "shape/kindtable.h"
+#include "fatal_p.h"
+#include "shape/defaultcreator_p.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace {

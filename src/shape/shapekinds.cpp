@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "shape/kindtable.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <primova/commonutil.h>
 
-#include "fatal.h"
-#include "shape/kindtable.h"
+#include "fatal_p.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "fatal.h"
-#include "shape/kindtable.h"
+#include "fatal_p.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace {

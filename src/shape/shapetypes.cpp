@@ -2,7 +2,7 @@
 // shapetypes.cpp - the kind registry, read from the kind table.
 #include <primova/shape/shapetypes.h>
 
-#include "shape/kindtable.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// bounds.h - the one form of placement and clipping bounds inside the library.
+// bounds_p.h - the one form of placement and clipping bounds inside the library.
 //
 // Bounds are half-open: columns xMin .. xMax - 1 and rows yMin .. yMax - 1.
 // The library's default bounds of a w x h image are (0, 0, w - 1, h - 1),

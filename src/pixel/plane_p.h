@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// plane.h - an image as the pixel kernels see it, and where a pixel lies.
+// plane_p.h - an image as the pixel kernels see it, and where a pixel lies.
 //
 // The kernels take raw pixel stores (four bytes r, g, b, a per pixel, rows
 // top first) instead of bitmaps, so that this layer sits below the bitmap

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// modelimpl.h - the private state and step of a Model.
+// modelimpl_p.h - the private state and step of a Model.
 #pragma once
 
 #include <atomic>
@@ -13,9 +13,9 @@
 #include <primova/model/model.h>
 #include <primova/shape/shape.h>
 
-#include "core/drafts.h"
-#include "core/search.h"
-#include "model/workerpool.h"
+#include "core/drafts_p.h"
+#include "core/search_p.h"
+#include "model/workerpool_p.h"
 
 namespace primova {
 

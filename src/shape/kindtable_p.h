@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// kindtable.h - the nine kinds at compile time, and the one dispatcher.
+// kindtable_p.h - the nine kinds at compile time, and the one dispatcher.
 //
 // Everything that differs between kinds only by which class and which
 // fields it has follows from KindTraits<T>: the kind's code and name,
@@ -23,7 +23,7 @@
 #include <primova/shape/shapekinds.h>
 #include <primova/shape/shapes.h>
 
-#include "fatal.h"
+#include "fatal_p.h"
 
 namespace primova {
 namespace detail {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// difference.h - sums of squared channel differences: the whole-image total
+// difference_p.h - sums of squared channel differences: the whole-image total
 // behind differenceFull, its change on runs behind differencePartial, and
 // the score after such a change.
 //
@@ -17,7 +17,7 @@
 
 #include <primova/rasterizer/scanline.h>
 
-#include "pixel/plane.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace pixel {
@@ -35,7 +35,7 @@ std::uint64_t squaredDifferenceTotal(const std::uint8_t* first, const std::uint8
 // Change of the squared difference against target when every pixel of the
 // runs goes from before to after, each pixel as often as it is listed.
 // Runs with x1 > x2 are skipped; all others must lie inside every image.
-// The AVX2 twin is differenceDeltaAvx2 (avx2.h).
+// The AVX2 twin is differenceDeltaAvx2 (avx2_p.h).
 std::uint64_t differenceDeltaPlain(Plane target, Plane before, Plane after, const Scanline* runs,
                                    std::size_t count);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// wait.h - how the step's threads wait for each other.
+// wait_p.h - how the step's threads wait for each other.
 //
 // Work inside a step comes in microseconds, so a waiting thread first spins
 // (cpuRelax), but never for long: a wait that lasts naps, inside a step, or

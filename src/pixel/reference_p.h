@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// reference.h - the literal tier: the per-pixel definitions word for word.
+// reference_p.h - the literal tier: the per-pixel definitions word for word.
 //
 // getPixel/setPixel per pixel, per-channel terms in the stated integer
 // widths, runs in list order, on bitmaps as the public functions take them.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// colorsums.h - the channel sums behind colour fitting, and the colour they
+// colorsums_p.h - the channel sums behind colour fitting, and the colour they
 // give.
 //
 // The fitted colour averages (t - c) * factor + c * 257 over the pixels
@@ -17,7 +17,7 @@
 #include <primova/bitmap/rgba.h>
 #include <primova/rasterizer/scanline.h>
 
-#include "pixel/plane.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace pixel {
@@ -33,7 +33,7 @@ struct ChannelSums {
 };
 
 // Adds the runs' pixels to out. Runs with x1 > x2 are skipped; all others
-// must lie inside both images. The AVX2 twin is sumsAvx2 (avx2.h).
+// must lie inside both images. The AVX2 twin is sumsAvx2 (avx2_p.h).
 void sumsPlain(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out);
 
 // The fitted colour from channel sums, exactly as computeColor maps them:

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-// shapevalues.h - plain shape values of every kind, for the search.
+// shapevalues_p.h - plain shape values of every kind, for the search.
 //
 // The search works on shape values without slots: one value of each kind,
-// visited by kind, with geometry copied field by field (kindtable.h; a
+// visited by kind, with geometry copied field by field (kindtable_p.h; a
 // Polyline keeps its point capacity), so a candidate costs no allocation.
 #pragma once
 
 #include <primova/shape/shapes.h>
 #include <primova/shape/shapetypes.h>
 
-#include "shape/kindtable.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace core {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// rasterizeinto.h - rasterizing into a caller's run buffer.
+// rasterizeinto_p.h - rasterizing into a caller's run buffer.
 //
 // rasterizeInto(shape, bounds, runs) replaces the contents of runs with
 // exactly what rasterize(shape, xMin, yMin, xMax, yMax) returns, so a search
@@ -14,7 +14,7 @@
 #include <primova/rasterizer/scanline.h>
 #include <primova/shape/shapes.h>
 
-#include "rasterizer/scanconvert.h"
+#include "rasterizer/scanconvert_p.h"
 
 namespace primova {
 namespace detail {

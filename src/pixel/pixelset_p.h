@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// pixelset.h - a set of pixels for one path or run list at a time.
+// pixelset_p.h - a set of pixels for one path or run list at a time.
 //
 // The scan converter uses it to emit each pixel of a path once, the scorer
 // to tell whether a list of one-pixel runs repeats a pixel. Open addressing

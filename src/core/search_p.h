@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// search.h - one worker's search, as the model runs it.
+// search_p.h - one worker's search, as the model runs it.
 //
 // searchBestState is bestHillClimbState with its settings in one value and
 // an optional scratch image: with no energy function the candidates are
@@ -40,7 +40,7 @@ struct SearchImages {
 
 // With `shared` and `channel`, a search with the library's own creator and
 // energy publishes its drafts in `channel` for the helpers of `shared`
-// (see drafts.h); the result is the same either way.
+// (see drafts_p.h); the result is the same either way.
 State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
                       const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared = nullptr,
                       DraftChannel* channel = nullptr);

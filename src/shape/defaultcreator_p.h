@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// defaultcreator.h - the default shape creator as a named type.
+// defaultcreator_p.h - the default shape creator as a named type.
 //
 // createDefaultShapeCreator wraps a DefaultShapeCreator, so the search can
 // recognise it (std::function::target) and work on plain shape values with
@@ -13,7 +13,7 @@
 #include <primova/shape/shape.h>
 #include <primova/shape/shapetypes.h>
 
-#include "commonutil/bounds.h"
+#include "commonutil/bounds_p.h"
 
 namespace primova {
 namespace detail {

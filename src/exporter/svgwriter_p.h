@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// svgwriter.h - the pieces of an SVG document, appended to one string.
+// svgwriter_p.h - the pieces of an SVG document, appended to one string.
 //
 // exportSVG, exportSingleShapeSVG and exportSvgDocument are built from the
 // same three pieces, so that every document has one header, one element

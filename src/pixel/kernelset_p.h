@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// kernelset.h - the tiers of the per-pixel kernels and the choice between
+// kernelset_p.h - the tiers of the per-pixel kernels and the choice between
 // them.
 //
 // Every kernel has a plain form, loops any processor runs, and on x86-64 an
-// AVX2 form; both give exactly what the literal definitions of reference.h
+// AVX2 form; both give exactly what the literal definitions of reference_p.h
 // give. A kernel set bundles one form of each, and the set is chosen once
 // per process: AVX2 where the processor has it, plain everywhere else.
 // Callers that must compare the tiers (the tests, the benchmarks) or pin one
@@ -15,9 +15,9 @@
 
 #include <primova/rasterizer/scanline.h>
 
-#include "pixel/blend.h"
-#include "pixel/colorsums.h"
-#include "pixel/plane.h"
+#include "pixel/blend_p.h"
+#include "pixel/colorsums_p.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace pixel {
@@ -27,21 +27,21 @@ namespace pixel {
 // the squared difference, wrapped modulo 2^64.
 struct KernelSet {
     const char* name;
-    // Channel sums of target and current over the runs (colorsums.h).
+    // Channel sums of target and current over the runs (colorsums_p.h).
     void (*sums)(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out);
     // Change of the squared difference when every pixel of the runs goes
     // from current to current blended with the terms, each pixel once
-    // (energy.h).
+    // (energy_p.h).
     std::uint64_t (*blendDelta)(Plane target, Plane current, const Scanline* runs, std::size_t count,
                                 const BlendTerms& terms);
     // The same, also writing the blended pixels into out.
     std::uint64_t (*blendDeltaStore)(Plane target, Plane current, std::uint8_t* out, std::uint32_t outWidth,
                                      const Scanline* runs, std::size_t count, const BlendTerms& terms);
     // In-place blend, run after run: a pixel listed twice is blended twice
-    // (blend.h).
+    // (blend_p.h).
     void (*blend)(std::uint8_t* image, std::uint32_t width, const Scanline* runs, std::size_t count,
                   const BlendTerms& terms);
-    // Change of the squared difference from before to after (difference.h).
+    // Change of the squared difference from before to after (difference_p.h).
     std::uint64_t (*differenceDelta)(Plane target, Plane before, Plane after, const Scanline* runs,
                                      std::size_t count);
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// avx2.h - the AVX2 tier: its kernels and their building blocks.
+// avx2_p.h - the AVX2 tier: its kernels and their building blocks.
 //
 // Four pixels (16 channels) are widened to 16-bit lanes at a time; a run's
 // last one to three pixels go through masked loads, whose masked-off lanes
 // never touch memory, and one-pixel runs queue up into groups of four. The
-// arithmetic is the exact integer rearrangement described in blend.h,
-// colorsums.h and difference.h, so every AVX2 kernel equals its plain twin
+// arithmetic is the exact integer rearrangement described in blend_p.h,
+// colorsums_p.h and difference_p.h, so every AVX2 kernel equals its plain twin
 // bit for bit. The tier is built on x86-64 with GCC or Clang. Only the
 // functions here and in the *_avx2.cpp files are compiled for AVX2, and they
 // run only after the processor has been asked (avx2Kernels), so the rest of
@@ -18,9 +18,9 @@
 
 #include <primova/rasterizer/scanline.h>
 
-#include "pixel/blend.h"
-#include "pixel/colorsums.h"
-#include "pixel/plane.h"
+#include "pixel/blend_p.h"
+#include "pixel/colorsums_p.h"
+#include "pixel/plane_p.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PRIMOVA_AVX2_KERNELS 1
@@ -34,9 +34,9 @@
 namespace primova {
 namespace pixel {
 
-// The AVX2 forms of sumsPlain (colorsums.h), blendPlain (blend.h),
-// differenceDeltaPlain (difference.h), blendDeltaPlain and
-// blendDeltaStorePlain (energy.h), with the same contracts.
+// The AVX2 forms of sumsPlain (colorsums_p.h), blendPlain (blend_p.h),
+// differenceDeltaPlain (difference_p.h), blendDeltaPlain and
+// blendDeltaStorePlain (energy_p.h), with the same contracts.
 PRIMOVA_AVX2 void sumsAvx2(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out);
 PRIMOVA_AVX2 void blendAvx2(std::uint8_t* image, std::uint32_t width, const Scanline* runs, std::size_t count,
                             const BlendTerms& terms);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// workerpool.h - the threads a model keeps from step to step.
+// workerpool_p.h - the threads a model keeps from step to step.
 //
 // run(threads, job) calls job(0) on the calling thread and job(i) on pool
 // threads 1 .. threads - 1 that arrive in time, and returns once job(0) has

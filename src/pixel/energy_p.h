@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// energy.h - the energy kernel: the change of the squared difference when a
+// energy_p.h - the energy kernel: the change of the squared difference when a
 // colour is drawn over runs, without drawing them.
 //
 // The candidate score is the score after drawLines(current, colour, runs).
@@ -18,9 +18,9 @@
 #include <primova/bitmap/rgba.h>
 #include <primova/rasterizer/scanline.h>
 
-#include "pixel/blend.h"
-#include "pixel/kernelset.h"
-#include "pixel/plane.h"
+#include "pixel/blend_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace pixel {
@@ -29,7 +29,7 @@ namespace pixel {
 // runs goes from current to current blended with the terms, each pixel
 // once: the runs must not share a pixel. Runs with x1 > x2 are skipped; all
 // others must lie inside every image. The AVX2 twins are blendDeltaAvx2 and
-// blendDeltaStoreAvx2 (avx2.h).
+// blendDeltaStoreAvx2 (avx2_p.h).
 std::uint64_t blendDeltaPlain(Plane target, Plane current, const Scanline* runs, std::size_t count,
                               const BlendTerms& terms);
 // The same, also writing the blended pixels into out (outWidth pixels a row).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// blend.h - blending a colour over runs: the kernel behind drawLines.
+// blend_p.h - blending a colour over runs: the kernel behind drawLines.
 //
 // The literal blend of a channel is ((d * aa + s * 65535) / 65535) >> 8 with
 // aa = (65535 - a * 257) * 257, s = c * 257 * a / 255 for a colour channel
@@ -43,7 +43,7 @@ inline std::uint8_t blendPlainChannel(std::uint32_t d, std::uint32_t source, std
 // In-place blend of every run of `image` (width pixels a row), run after
 // run, so a pixel listed twice is blended twice. Runs with x1 > x2 are
 // skipped; all others must lie inside the image. The AVX2 twin is blendAvx2
-// (avx2.h).
+// (avx2_p.h).
 void blendPlain(std::uint8_t* image, std::uint32_t width, const Scanline* runs, std::size_t count,
                 const BlendTerms& terms);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// randomsource.h - access to the calling thread's generator inside the library.
+// randomsource_p.h - access to the calling thread's generator inside the library.
 #pragma once
 
 #include <cstdint>

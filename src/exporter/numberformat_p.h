@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// numberformat.h - number text for the writers, independent of any locale.
+// numberformat_p.h - number text for the writers, independent of any locale.
 //
 // Doubles are written like printf "%.6g" in the "C" locale (inf, nan, -0
 // spelled as printf spells them), integers in plain decimal. The global C and

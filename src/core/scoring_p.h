@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// scoring.h - the pixel kernels as the searches call them: candidate scores
+// scoring_p.h - the pixel kernels as the searches call them: candidate scores
 // on bitmaps.
 //
 // The per-pixel work is done by the kernels of pixel/; these take the
@@ -13,9 +13,9 @@
 #include <primova/bitmap/bitmap.h>
 #include <primova/rasterizer/scanline.h>
 
-#include "pixel/energy.h"
-#include "pixel/kernelset.h"
-#include "pixel/plane.h"
+#include "pixel/energy_p.h"
+#include "pixel/kernelset_p.h"
+#include "pixel/plane_p.h"
 
 namespace primova {
 namespace core {

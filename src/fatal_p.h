@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// fatal.h - fatal precondition checks, on in every build type.
+// fatal_p.h - fatal precondition checks, on in every build type.
 //
 // PRIMOVA_CHECK(expr) prints the failed expression and the source file to
 // standard error and aborts. It does not depend on NDEBUG: a caller that

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// drafts.h - sharing one search's scoring with threads that have none left.
+// drafts_p.h - sharing one search's scoring with threads that have none left.
 //
 // A search with the library's own creator and energy can let other threads
 // score for it. It writes the shapes it is about to score ("drafts": random
@@ -26,9 +26,9 @@
 #include <primova/rasterizer/scanline.h>
 #include <primova/shape/shapetypes.h>
 
-#include "core/scoring.h"
-#include "core/shapevalues.h"
-#include "rasterizer/scanconvert.h"
+#include "core/scoring_p.h"
+#include "core/shapevalues_p.h"
+#include "rasterizer/scanconvert_p.h"
 
 namespace primova {
 namespace core {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// scanconvert.h - allocation-free building blocks shared by the scan
+// scanconvert_p.h - allocation-free building blocks shared by the scan
 // converters and the shape rasterizers.
 //
 // The public functions in rasterizer.h return fresh vectors; the rasterizers
@@ -18,8 +18,8 @@
 #include <primova/shape/rotatedellipse.h>
 #include <primova/shape/rotatedrectangle.h>
 
-#include "commonutil/bounds.h"
-#include "pixel/pixelset.h"
+#include "commonutil/bounds_p.h"
+#include "pixel/pixelset_p.h"
 
 namespace primova {
 namespace detail {
