@@ -15,7 +15,8 @@ std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, S
     // Rounding the working size may change the aspect ratio by a fraction of
     // a pixel, which must stretch, not letterbox.
     options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH;
-    options.drawBackground = backgroundPng.empty();
+    // A fully transparent background is no background: nothing to draw.
+    options.drawBackground = backgroundPng.empty() && background.a != 0;
     options.background = background;
     options.backgroundPng = backgroundPng;
     options.clipXMin = bounds.xMin;

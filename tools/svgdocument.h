@@ -16,7 +16,8 @@ namespace primova_tool {
 
 // width and height are the input's size and the viewBox is the working size,
 // so the shapes are written as found. The document starts with the starting
-// colour as a rectangle, or, when backgroundPng is not empty, with that PNG
+// colour as a rectangle (none when it is fully transparent), or, when
+// backgroundPng is not empty, with that PNG
 // embedded as an image stretched over the view; shapes are clipped to bounds
 // as in the search when bounds is not the whole picture. It is the library's
 // exportSvgDocument with a final newline.

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// transparency.cpp - premultiplied pictures for the search.
+#include "transparency.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace primova_tool {
+namespace {
+
+std::uint8_t times(std::uint32_t channel, std::uint32_t alpha)
+{
+    return static_cast<std::uint8_t>((channel * alpha + 127u) / 255u);
+}
+
+} // namespace
+
+bool hasTransparency(const RgbaImage& image)
+{
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4)
+        if (image.pixels[i] != 255)
+            return true;
+    return false;
+}
+
+primova::rgba premultiplied(primova::rgba color)
+{
+    return {times(color.r, color.a), times(color.g, color.a), times(color.b, color.a), color.a};
+}
+
+void premultiplyAlpha(RgbaImage& image)
+{
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint32_t a = image.pixels[i + 3];
+        if (a == 255)
+            continue;
+        image.pixels[i] = times(image.pixels[i], a);
+        image.pixels[i + 1] = times(image.pixels[i + 1], a);
+        image.pixels[i + 2] = times(image.pixels[i + 2], a);
+    }
+}
+
+} // namespace primova_tool
