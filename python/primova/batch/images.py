@@ -43,7 +43,9 @@ def _decode(data: bytes, resize: int):
 
 
 def load_image(data: bytes, resize: int):
-    """The image to search on, an (H, W, 3) or (H, W, 4) uint8 array whose
+    """The image to search on, upright by its EXIF orientation and
+    converted by its mode as Runner(...) converts a PIL image: an (H, W, 3)
+    or (H, W, 4) uint8 array whose
     longer side is at most resize (0: full size), and the input's own
     (width, height). Raises UnreadableImage."""
     target, original = _decode(data, resize)
