@@ -50,7 +50,8 @@ def rgb_image(image: Any, name: str = "image"):
     or a transparent colour. Raises ValueError naming the mode for modes
     that cannot be converted sensibly."""
     mode = image.mode
-    has_transparency = "transparency" in image.info
+    has_transparency = "transparency" in image.info or (
+        mode == "P" and image.palette is not None and image.palette.mode == "RGBA")
     if mode == "RGBA" or (mode == "RGB" and not has_transparency):
         return image
     if mode in _SIXTEEN_BIT:

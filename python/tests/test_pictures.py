@@ -45,6 +45,12 @@ def palette_image(mode, pixels):
     return image
 
 
+def rgba_palette():
+    image = Image.frombytes("P", (WIDTH, HEIGHT), INDICES.tobytes())
+    image.putpalette(np.hstack([PALETTE, [[255], [60], [0], [255]]]).astype(np.uint8).tobytes(), "RGBA")
+    return image
+
+
 def transparent_rgb():
     image = Image.fromarray(SOURCE)
     image.info["transparency"] = tuple(int(v) for v in SOURCE[2, 3])
@@ -76,6 +82,7 @@ MODES = [
     ("La", premultiplied, grey_rgba(GREY, np.maximum(ALPHA, 128)), 2),
     ("P transparent index", lambda: reopened(palette_image("P", INDICES), transparency=2),
      rgba(PALETTE[INDICES], np.where(INDICES == 2, 0, 255)), 0),
+    ("P RGBA palette", rgba_palette, rgba(PALETTE[INDICES], np.array([255, 60, 0, 255], np.uint8)[INDICES]), 0),
     ("PA", lambda: palette_image("PA", np.dstack([INDICES, ALPHA])), rgba(PALETTE[INDICES], ALPHA), 0),
     ("1", lambda: Image.fromarray(GREY > 127), grey_rgba(np.where(GREY > 127, 255, 0)), 0),
     ("I 16-bit PNG", lambda: reopened(Image.fromarray((GREY.astype(np.uint16) * 256 + LOW).astype(np.uint16))),
