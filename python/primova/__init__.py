@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 """primova: approximate images with semi-transparent shapes.
 
-The C++ library behind numpy arrays. A runner takes an (H, W, 3) or
-(H, W, 4) uint8 array, adds one shape per step, and hands back the kept
-shapes, which the writers turn into SVG, JSON or shape array text:
+The C++ library behind numpy arrays. A runner takes an (H, W, 3),
+(H, W, 4) or (H, W) grey uint8 array, or a PIL image of any usual mode,
+adds one shape per step, and hands back the kept shapes, which the writers
+turn into SVG, JSON or shape array text:
 
     >>> import numpy as np, primova
     >>> image = np.zeros((40, 60, 3), np.uint8); image[10:30, 20:40] = 255

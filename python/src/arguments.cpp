@@ -98,23 +98,34 @@ py::array imageArray(py::handle object, const char* name, std::uint32_t minimumS
     if (py::isinstance<py::array>(object)) {
         array = py::reinterpret_borrow<py::array>(object);
     } else {
-        // Lists, PIL images and anything else numpy can turn into an array.
-        try {
-            array = py::module_::import("numpy").attr("asarray")(object);
-        } catch (py::error_already_set&) {
-            throw py::type_error(std::string(name) + " must be an image array, got " + typeName(object));
+        // PIL images by their mode (numpy alone would take CMYK as RGBA,
+        // palettes as grey and 16-bit grey as the wrong dtype).
+        py::object converted = py::module_::import("primova._pictures").attr("pil_array")(object, name);
+        if (!converted.is_none()) {
+            array = py::reinterpret_borrow<py::array>(converted);
+        } else {
+            // Lists and anything else numpy can turn into an array.
+            try {
+                array = py::module_::import("numpy").attr("asarray")(object);
+            } catch (py::error_already_set&) {
+                throw py::type_error(std::string(name) + " must be an image array, got " + typeName(object));
+            }
         }
     }
     const py::dtype dtype = array.dtype();
     if (dtype.kind() != 'u' || dtype.itemsize() != 1)
         throw py::type_error(std::string(name) + " must have dtype uint8, got " + std::string(py::str(static_cast<const py::handle&>(dtype))));
-    if (array.ndim() != 3)
-        throw py::value_error(std::string(name) + " must have shape (height, width, 3) or (height, width, 4), got " +
-                              std::to_string(array.ndim()) + " dimensions");
-    const py::ssize_t height = array.shape(0), width = array.shape(1), channels = array.shape(2);
-    if (channels != 3 && channels != 4)
-        throw py::value_error(std::string(name) + " must have 3 (RGB) or 4 (RGBA) channels, got " +
-                              std::to_string(channels));
+    if (!(array.ndim() == 2 || (array.ndim() == 3 && (array.shape(2) == 3 || array.shape(2) == 4)))) {
+        std::string shape;
+        for (py::ssize_t i = 0; i < array.ndim(); ++i)
+            shape += (i == 0 ? "" : ", ") + std::to_string(array.shape(i));
+        if (array.ndim() == 1)
+            shape += ",";
+        throw py::value_error(std::string(name) +
+                              " must have shape (height, width) for grey, (height, width, 3) for RGB or "
+                              "(height, width, 4) for RGBA, got shape (" + shape + ")");
+    }
+    const py::ssize_t height = array.shape(0), width = array.shape(1);
     if (width < minimumSide || height < minimumSide)
         throw py::value_error(std::string(name) + " must be at least " + std::to_string(minimumSide) + " x " +
                               std::to_string(minimumSide) + " pixels, got " + std::to_string(width) + " x " +
@@ -128,7 +139,8 @@ py::array imageArray(py::handle object, const char* name, std::uint32_t minimumS
 Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSide)
 {
     const py::array array = imageArray(object, name, minimumSide);
-    const py::ssize_t height = array.shape(0), width = array.shape(1), channels = array.shape(2);
+    const py::ssize_t height = array.shape(0), width = array.shape(1);
+    const py::ssize_t channels = array.ndim() == 2 ? 1 : array.shape(2);
     Image image;
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
@@ -137,6 +149,19 @@ Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSi
     if (channels == 4 && (array.flags() & py::array::c_style) != 0) {
         if (!image.pixels.empty())
             std::memcpy(out, array.data(), image.pixels.size());
+        return image;
+    }
+    if (channels == 1) {
+        // Grey: the value in R, G and B, alpha 255.
+        const auto grey = array.unchecked<std::uint8_t, 2>();
+        for (py::ssize_t y = 0; y < height; ++y)
+            for (py::ssize_t x = 0; x < width; ++x) {
+                const std::uint8_t value = grey(y, x);
+                *out++ = value;
+                *out++ = value;
+                *out++ = value;
+                *out++ = 255;
+            }
         return image;
     }
     // Any strides, and RGB gets alpha 255.

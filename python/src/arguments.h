@@ -33,7 +33,8 @@ std::string typeName(py::handle object);
 // not bool, not float) within [low, high].
 long long integerArgument(py::handle value, const char* name, long long low, long long high);
 
-// An RGBA pixel store copied out of an (H, W, 3) or (H, W, 4) uint8 array.
+// An RGBA pixel store copied out of an (H, W) grey, (H, W, 3) or (H, W, 4)
+// uint8 array, or a PIL image of any mode primova._pictures converts.
 struct Image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

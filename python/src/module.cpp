@@ -95,8 +95,9 @@ Runner(target, start=None, seed=0)
 
 Approximates a target image with shapes, one step at a time.
 
-target: an (H, W, 3) or (H, W, 4) uint8 array (RGB gets alpha 255), at least
-2 x 2. start: an optional starting image of the same size; without one the
+target: an (H, W, 3) or (H, W, 4) uint8 array (RGB gets alpha 255), an (H, W)
+uint8 array (grey), or a PIL image of any usual mode (16-bit grey keeps its top
+byte; an unsupported mode raises ValueError naming it), at least 2 x 2. start: an optional starting image of the same size; without one the
 current image starts as the target's average colour. Both are copied, so the
 caller's arrays may change or go away. seed: the base seed (0 to 2**32 - 1),
 set before every step; the same images, seed and options give the same
@@ -211,7 +212,8 @@ results: an iterable of Shape, or a Runner for its results.)doc");
 --
 
 The image as a 24-bit Windows BMP file (bytes); alpha is dropped.
-image: an (H, W, 3) or (H, W, 4) uint8 array, or a Runner for its current image.)doc");
+image: an (H, W, 3), (H, W, 4) or (H, W) grey uint8 array, a PIL image, or a Runner
+for its current image.)doc");
 
     m.def(
         "average_color",

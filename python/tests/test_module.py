@@ -329,9 +329,9 @@ BAD_INPUTS = [
     (lambda: primova.Runner(None), TypeError, "target"),
     (lambda: primova.Runner("picture.png"), TypeError, "target"),
     (lambda: primova.Runner(IMAGE.tolist()), TypeError, "target must have dtype uint8, got int64"),
-    (lambda: primova.Runner(np.zeros((8, 8), np.uint8)), ValueError, "target must have shape"),
+    (lambda: primova.Runner(np.zeros((8, 8, 1), np.uint8)), ValueError, "target must have shape"),
     (lambda: primova.Runner(np.zeros((2, 8, 8, 3), np.uint8)), ValueError, "target must have shape"),
-    (lambda: primova.Runner(np.zeros((8, 8, 2), np.uint8)), ValueError, "target must have 3 (RGB) or 4"),
+    (lambda: primova.Runner(np.zeros((8, 8, 2), np.uint8)), ValueError, "target must have shape (height, width) for grey"),
     (lambda: primova.Runner(np.zeros((1, 8, 3), np.uint8)), ValueError, "target must be at least 2 x 2"),
     (lambda: primova.Runner(np.zeros((8, 1, 4), np.uint8)), ValueError, "target must be at least 2 x 2"),
     (lambda: primova.Runner(np.zeros((0, 0, 3), np.uint8)), ValueError, "target must be at least 2 x 2"),
@@ -383,7 +383,7 @@ BAD_INPUTS = [
     (lambda: primova.to_svg([], 1, 1, display_size=5), TypeError, "display_size"),
     (lambda: primova.to_json("shapes"), TypeError, "results must be an iterable"),
     (lambda: primova.to_shape_array([None]), TypeError, "results must hold primova.Shape"),
-    (lambda: primova.to_bmp(np.zeros((4, 4), np.uint8)), ValueError, "image must have shape"),
+    (lambda: primova.to_bmp(np.zeros((4, 4, 5), np.uint8)), ValueError, "image must have shape"),
     (lambda: primova.to_bmp(np.zeros((4, 4, 3), np.uint16)), TypeError, "image must have dtype uint8"),
 ]
 

@@ -5,6 +5,7 @@ import io
 from typing import Tuple
 
 from primova import _primova
+from primova._pictures import rgb_image
 
 
 class UnreadableImage(Exception):
@@ -26,9 +27,11 @@ def _decode(data: bytes, resize: int):
     try:
         with Image.open(io.BytesIO(data)) as opened:
             opened.load()
-            image = ImageOps.exif_transpose(opened)
-            has_alpha = image.mode in ("RGBA", "LA", "PA", "RGBa", "La") or "transparency" in image.info
-            image = image.convert("RGBA" if has_alpha else "RGB")
+            # Turned upright by its EXIF orientation, then converted as
+            # Runner(...) converts a PIL image of that mode.
+            image = rgb_image(ImageOps.exif_transpose(opened))
+    except ValueError as error:
+        raise UnreadableImage(str(error)) from None
     except UnidentifiedImageError:
         raise UnreadableImage("not an image file that PIL can read") from None
     except Exception as error:  # PIL raises many kinds for broken files
@@ -40,7 +43,9 @@ def _decode(data: bytes, resize: int):
 
 
 def load_image(data: bytes, resize: int):
-    """The image to search on, an (H, W, 3) or (H, W, 4) uint8 array whose
+    """The image to search on, upright by its EXIF orientation and
+    converted by its mode as Runner(...) converts a PIL image: an (H, W, 3)
+    or (H, W, 4) uint8 array whose
     longer side is at most resize (0: full size), and the input's own
     (width, height). Raises UnreadableImage."""
     target, original = _decode(data, resize)
