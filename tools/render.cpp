@@ -108,11 +108,64 @@ std::vector<Scanline> rasterizeScaled(const primova::Shape& shape, float factor,
                     clip);
 }
 
+namespace {
+
+// One pixel of straight alpha under one colour, by source-over in exact
+// integers rounded to nearest: what an SVG renderer draws.
+void compositeOver(std::uint8_t* pixel, primova::rgba color)
+{
+    // In units of 1/65025: the output's alpha, and each premultiplied channel.
+    const std::uint32_t a = color.a, da = pixel[3];
+    const std::uint32_t keep = da * (255u - a);
+    const std::uint32_t alpha = 255u * a + keep;
+    if (alpha == 0) // nothing over nothing: leave the pixel as it was
+        return;
+    const std::uint32_t source[3] = {color.r, color.g, color.b};
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t premultiplied = 255u * a * source[k] + keep * pixel[k]; // under 2^25
+        pixel[k] = static_cast<std::uint8_t>((2u * premultiplied + alpha) / (2u * alpha));
+    }
+    pixel[3] = static_cast<std::uint8_t>((2u * alpha + 255u) / 510u);
+}
+
+void drawOver(RgbaImage& canvas, primova::rgba color, const std::vector<Scanline>& runs)
+{
+    // Opaque pixels go through the library's blend in batches (it keeps them
+    // opaque); translucent ones are composited where met, after the batch so
+    // far, so every pixel sees the runs in list order.
+    primova::Bitmap bitmap = canvas.bitmap();
+    std::vector<Scanline> opaque;
+    const auto flush = [&] {
+        if (!opaque.empty())
+            primova::drawLines(bitmap, color, opaque);
+        opaque.clear();
+    };
+    for (const Scanline& run : runs) {
+        std::uint8_t* const row = canvas.pixels.data() + std::size_t{canvas.width} * 4u * std::uint32_t(run.y);
+        for (std::int32_t x = run.x1; x <= run.x2;) {
+            std::int32_t end = x;
+            if (row[4u * std::uint32_t(x) + 3u] == 255) {
+                while (end < run.x2 && row[4u * std::uint32_t(end + 1) + 3u] == 255)
+                    ++end;
+                opaque.push_back({run.y, x, end});
+            } else {
+                flush();
+                while (end <= run.x2 && row[4u * std::uint32_t(end) + 3u] != 255)
+                    compositeOver(row + 4u * std::uint32_t(end++), color);
+                --end;
+            }
+            x = end + 1;
+        }
+    }
+    flush();
+}
+
+} // namespace
+
 void drawResults(const std::vector<primova::ShapeResult>& results, float factor, ClipRect clip, RgbaImage& canvas)
 {
-    primova::Bitmap bitmap = canvas.bitmap();
     for (const primova::ShapeResult& result : results)
-        primova::drawLines(bitmap, result.color, rasterizeScaled(*result.shape, factor, clip));
+        drawOver(canvas, result.color, rasterizeScaled(*result.shape, factor, clip));
 }
 
 } // namespace primova_tool

@@ -3,7 +3,7 @@
 //
 // The search works on a small copy of the photo; raster outputs are drawn by
 // rasterizing each shape anew at the output size with the library's own
-// rasterizer and blending, so edges stay sharp however large the output.
+// rasterizer, so edges stay sharp however large the output.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,11 @@ struct ClipRect {
 // they become strokes about factor pixels wide, as in the SVG.
 std::vector<primova::Scanline> rasterizeScaled(const primova::Shape& shape, float factor, ClipRect clip);
 
-// Blends every result, scaled by factor and clipped to clip, over the canvas
-// in list order.
+// Draws every result, scaled by factor and clipped to clip, over the canvas
+// in list order. Opaque canvas pixels get the library's blend, as in the
+// search; translucent ones are composited source-over (straight alpha kept,
+// premultiplied inside, integers rounded to nearest), as an SVG renderer
+// does, so that the raster outputs look like the SVG for any background.
 void drawResults(const std::vector<primova::ShapeResult>& results, float factor, ClipRect clip, RgbaImage& canvas);
 
 } // namespace primova_tool

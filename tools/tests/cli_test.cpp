@@ -4,6 +4,7 @@
 // stopping rules, every refused input with its message and exit status, and
 // interrupts. Every case runs in its own temporary folder, which must hold
 // exactly the expected files afterwards.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -219,6 +221,115 @@ TEST_F(Cli, SvgRenderedByRsvgConvertLooksLikeThePng)
             flat.bitmap().fill(primova::commonutil::getAverageImageColor(target.bitmap()));
             EXPECT_LT(difference(png, target), 0.6 * difference(flat, target));
         }
+    }
+}
+
+// In straight alpha the colour of a wholly transparent pixel means nothing
+// (rsvg-convert writes black there), so such pixels compare as black.
+double differenceSeen(RgbaImage a, RgbaImage b)
+{
+    for (RgbaImage* image : {&a, &b})
+        for (std::size_t i = 0; i < image->pixels.size(); i += 4)
+            if (image->pixels[i + 3] == 0)
+                image->pixels[i] = image->pixels[i + 1] = image->pixels[i + 2] = 0;
+    return difference(a, b);
+}
+
+// The share of pixels inside flat areas of a (their 3 x 3 neighbourhood
+// alike, so far from any edge) where a channel of b differs by more than
+// levels. Edges differ anyway: rsvg-convert smooths them.
+double flatPixelsApart(const RgbaImage& a, const RgbaImage& b, int levels)
+{
+    std::size_t flat = 0, apart = 0;
+    const auto at = [&](const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+        return &image.pixels[(std::size_t{y} * image.width + x) * 4];
+    };
+    for (std::uint32_t y = 1; y + 1 < a.height; ++y)
+        for (std::uint32_t x = 1; x + 1 < a.width; ++x) {
+            const std::uint8_t* p = at(a, x, y);
+            bool alike = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    alike = alike && std::equal(p, p + 4, at(a, x + dx, y + dy));
+            if (!alike || p[3] == 0)
+                continue;
+            ++flat;
+            const std::uint8_t* q = at(b, x, y);
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(int(p[k]) - int(q[k])) > levels) {
+                    ++apart;
+                    break;
+                }
+        }
+    return flat == 0 ? 1.0 : double(apart) / double(flat);
+}
+
+std::pair<int, int> alphaRange(const RgbaImage& image)
+{
+    int low = 255, high = 0;
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4)
+        low = std::min<int>(low, image.pixels[i]), high = std::max<int>(high, image.pixels[i]);
+    return {low, high};
+}
+
+TEST_F(Cli, TranslucentBackgroundsAndStartsLookTheSameInThePngAndTheSvg)
+{
+    if (!haveProgram("rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert is not installed";
+    // A few shapes, so that much of the picture stays translucent.
+    const std::vector<std::string> few = {photo, "-n", "4", "-r", "64", "--workers", "2", "-q", "-o", "s.svg", "-o", "s.png"};
+    // Renders s.svg at the size of s.png and compares the two: as closely as
+    // the opaque render test overall, and within a few levels away from
+    // edges (blending as over an opaque pixel misses by dozens there).
+    const auto compare = [&](bool opaque) {
+        RgbaImage png = decodeFile(path("s.png"));
+        const std::string size = std::to_string(png.width) + " -h " + std::to_string(png.height);
+        ASSERT_EQ(std::system(("rsvg-convert -w " + size + " " + path("s.svg") + " -o " + path("r.png")).c_str()), 0);
+        RgbaImage rendered = decodeFile(path("r.png"));
+        ASSERT_EQ(rendered.width, png.width);
+        ASSERT_EQ(rendered.height, png.height);
+        EXPECT_LT(differenceSeen(rendered, png), 0.025);
+        EXPECT_LT(flatPixelsApart(png, rendered, 3), 0.05);
+        const std::pair<int, int> alpha = alphaRange(png);
+        if (opaque)
+            EXPECT_EQ(alpha, std::make_pair(255, 255));
+        else
+            EXPECT_LT(alpha.first, 255); // the case is what it claims
+    };
+    struct Background {
+        const char* color;
+        bool opaque;
+    };
+    const std::vector<Background> backgrounds = {
+        {"ff000080", false}, {"00ff0010", false}, {"33669900", false}, {"336699", true}};
+    const std::vector<std::vector<std::string>> kinds = {{"-k", "rotated_ellipse"},
+                                                         {"-k", "ellipse,rotated_rectangle", "-a", "200"},
+                                                         {"-k", "rotated_rectangle,circle", "--output-size", "902"}};
+    for (const Background& background : backgrounds)
+        for (const std::vector<std::string>& kind : kinds) {
+            SCOPED_TRACE(std::string(background.color) + " " + kind[1]);
+            const Result r = run(with(with(few, {"--background", background.color}), kind));
+            ASSERT_EQ(r.status, 0) << r.err;
+            compare(background.opaque);
+        }
+
+    // A start picture of the input's size, so that the SVG embeds it as it
+    // is, fading from transparent on the left to opaque on the right.
+    RgbaImage start = decodeFile(std::string(PRIMOVA_TEST_DATA_DIR) + "/coffee.png");
+    RgbaImage faded(451, 300);
+    for (std::uint32_t y = 0; y < faded.height; ++y)
+        for (std::uint32_t x = 0; x < faded.width; ++x) {
+            std::uint8_t* p = &faded.pixels[(std::size_t{y} * faded.width + x) * 4];
+            const std::uint8_t* q = &start.pixels[(std::size_t{y % start.height} * start.width + x % start.width) * 4];
+            std::copy(q, q + 3, p);
+            p[3] = static_cast<std::uint8_t>(x * 255 / (faded.width - 1));
+        }
+    writeFile(path("faded.png"), primova_tool::encodePng(faded));
+    for (const char* kind : {"rotated_ellipse", "rotated_rectangle"}) {
+        SCOPED_TRACE(std::string("start ") + kind);
+        const Result r = run(with(few, {"--start", "faded.png", "-k", kind}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        compare(false);
     }
 }
 
