@@ -16,6 +16,7 @@
 
 #include <primova/primova.h>
 
+#include "transparency.h"
 #include "atomicwrite.h"
 #include "error.h"
 #include "input.h"
@@ -138,6 +139,11 @@ int run(int argc, char** argv)
     // The input and the working copy.
     RgbaImage input = loadPicture(o.input, o.maxPixels);
     const Size inputSize{input.width, input.height};
+    // A picture with transparency is searched premultiplied (see
+    // transparency.h); resizing it so also keeps hidden colours out.
+    const bool transparent = hasTransparency(input);
+    if (transparent)
+        premultiplyAlpha(input);
     Size workSize = inputSize;
     if (o.resize > 0 && std::max(input.width, input.height) > o.resize)
         workSize = fitLongerSide(inputSize, o.resize);
@@ -162,7 +168,10 @@ int run(int argc, char** argv)
     RgbaImage startWork;
     if (!o.start.empty()) {
         startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
-        startWork = resizeImage(*startImage, workSize.width, workSize.height);
+        // The outputs draw the start as it is; the search sees it premultiplied.
+        RgbaImage premultipliedStart = *startImage;
+        premultiplyAlpha(premultipliedStart);
+        startWork = resizeImage(premultipliedStart, workSize.width, workSize.height);
     }
 
     const primova::Bitmap targetBitmap = target.bitmap();
@@ -171,10 +180,14 @@ int run(int argc, char** argv)
                    : std::make_unique<primova::ImageRunner>(targetBitmap);
     primova::rgba background = o.background;
     if (!startImage) {
-        if (o.autoBackground)
+        if (o.autoBackground && !transparent) {
             background = primova::commonutil::getAverageImageColor(targetBitmap);
-        else
-            runner->getModel().reset(background);
+        } else {
+            // A picture with transparency starts from nothing: transparent black.
+            if (o.autoBackground)
+                background = primova::rgba{0, 0, 0, 0};
+            runner->getModel().reset(premultiplied(background));
+        }
     }
 
     SearchSettings settings;

@@ -654,3 +654,68 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTER
                          [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
 } // namespace
+
+// Pictures with transparency are searched premultiplied from a transparent
+// start: hidden colours never come back, transparent parts stay transparent
+// (an RGBA PNG, no background rectangle in the SVG), and an alpha gradient is
+// built up shape by shape.
+TEST_F(Cli, TransparentPicturesStayTransparent)
+{
+    const auto make = [](std::uint32_t w, std::uint32_t h, auto pixel) {
+        RgbaImage image(w, h);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const primova::rgba c = pixel(x, y);
+                std::uint8_t* p = &image.pixels[(std::size_t{y} * w + x) * 4];
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+        return image;
+    };
+    const auto alphaAt = [](const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+        return image.pixels[(std::size_t{y} * image.width + x) * 4 + 3];
+    };
+
+    // Left half fully transparent over a loud magenta that must never show.
+    writeFile(path("half.png"), primova_tool::encodePng(make(60, 40, [](std::uint32_t x, std::uint32_t y) {
+                  return x < 30 ? primova::rgba{255, 0, 255, 0}
+                                : primova::rgba{std::uint8_t(x * 4), std::uint8_t(y * 6), 100, 255};
+              })));
+    Result r = run({"half.png", "-n", "60", "--workers", "2", "-o", "half-out.png", "-o", "half-out.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbaImage out = decodeFile(path("half-out.png"));
+    std::size_t clear = 0, magenta = 0;
+    for (std::uint32_t y = 0; y < out.height; ++y)
+        for (std::uint32_t x = 0; x < out.width / 2; ++x) {
+            const std::uint8_t* p = &out.pixels[(std::size_t{y} * out.width + x) * 4];
+            clear += p[3] < 32;
+            magenta += p[3] > 0 && p[0] > 150 && p[2] > 150 && p[1] < 60;
+        }
+    EXPECT_GT(clear, std::size_t{out.height} * (out.width / 2) * 8 / 10);
+    EXPECT_EQ(magenta, 0u);
+    EXPECT_EQ(readFile(path("half-out.svg")).find("<rect x=\"0\" y=\"0\""), std::string::npos);
+
+    // A logo: an opaque disc on a transparent background.
+    writeFile(path("logo.png"), primova_tool::encodePng(make(48, 48, [](std::uint32_t x, std::uint32_t y) {
+                  const int dx = int(x) - 24, dy = int(y) - 24;
+                  return dx * dx + dy * dy < 144 ? primova::rgba{200, 30, 30, 255} : primova::rgba{0, 0, 0, 0};
+              })));
+    r = run({"logo.png", "-n", "40", "--workers", "2", "-o", "logo-out.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    out = decodeFile(path("logo-out.png"));
+    EXPECT_GT(alphaAt(out, 24, 24), 200);
+    for (const auto& corner : {std::pair<std::uint32_t, std::uint32_t>{1, 1}, {46, 1}, {1, 46}, {46, 46}})
+        EXPECT_LT(alphaAt(out, corner.first, corner.second), 64) << corner.first << "," << corner.second;
+
+    // An alpha gradient is approximated, not given up on after one shape.
+    writeFile(path("fade.png"), primova_tool::encodePng(make(64, 32, [](std::uint32_t x, std::uint32_t) {
+                  return primova::rgba{220, 40, 40, std::uint8_t(x * 4)};
+              })));
+    r = run({"fade.png", "-n", "40", "--workers", "2", "--log", "fade.jsonl", "-o", "fade-out.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> log = lines(readFile(path("fade.jsonl")));
+    ASSERT_FALSE(log.empty());
+    EXPECT_GE(field(log.back(), "shapes"), 10) << r.err;
+    out = decodeFile(path("fade-out.png"));
+    EXPECT_LT(alphaAt(out, 2, 16), 100);
+    EXPECT_GT(alphaAt(out, 60, 16), 120);
+}
