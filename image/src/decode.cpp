@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <primova/image/orientation.h>
+
 namespace primova::image {
 
 ImageFormat detectImageFormat(const std::uint8_t* data, std::size_t size)
@@ -14,6 +16,17 @@ ImageFormat detectImageFormat(const std::uint8_t* data, std::size_t size)
     // Start of image followed by the first marker.
     if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
         return ImageFormat::Jpeg;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
+        return ImageFormat::WebP;
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+        return ImageFormat::Gif;
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if (size >= 4 && ((data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0) ||
+                      (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43))))
+        return ImageFormat::Tiff;
+    // Two bytes only, so it is tried last.
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return ImageFormat::Bmp;
     return ImageFormat::Unknown;
 }
 
@@ -42,15 +55,29 @@ RgbaImage decodeImage(const std::uint8_t* data, std::size_t size, std::uint64_t 
 {
     if (size == 0)
         throw DecodeError("file is empty");
-    switch (detectImageFormat(data, size)) {
+    const ImageFormat format = detectImageFormat(data, size);
+    RgbaImage image;
+    switch (format) {
     case ImageFormat::Png:
-        return decodePng(data, size, maxPixels);
-    case ImageFormat::Jpeg:
-        return decodeJpeg(data, size, maxPixels);
-    default:
+        image = decodePng(data, size, maxPixels);
         break;
+    case ImageFormat::Jpeg:
+        image = decodeJpeg(data, size, maxPixels);
+        break;
+    case ImageFormat::WebP:
+        image = decodeWebP(data, size, maxPixels);
+        break;
+    case ImageFormat::Gif:
+        return decodeGif(data, size, maxPixels);
+    case ImageFormat::Tiff:
+        return decodeTiff(data, size, maxPixels);
+    case ImageFormat::Bmp:
+        return decodeBmp(data, size, maxPixels);
+    case ImageFormat::Unknown:
+        throw DecodeError("not a picture in a supported format (PNG, JPEG, WebP, GIF, TIFF or BMP)");
     }
-    throw DecodeError("not a PNG or JPEG file (the supported formats are PNG and JPEG)");
+    const int orientation = readExifOrientation(format, data, size);
+    return orientation == 1 ? image : applyOrientation(image, orientation);
 }
 
 } // namespace primova::image

@@ -359,8 +359,8 @@ TEST(Decode, RefusesEveryBrokenFileWithAReason)
     const std::string progressive = writeJpeg(rgbJpeg(true));
     const std::vector<BadInput> cases = {
         {"empty", [] { return std::string(); }, "file is empty"},
-        {"text", [] { return std::string("hello, world\n"); }, "not a PNG or JPEG file"},
-        {"gif", [] { return std::string("GIF89a\x01\x00\x01\x00", 10); }, "supported formats are PNG and JPEG"},
+        {"text", [] { return std::string("hello, world\n"); }, "not a picture in a supported format"},
+        {"gif header only", [] { return std::string("GIF89a\x01\x00\x01\x00", 10); }, "corrupt or truncated GIF"},
         {"png signature only", [&] { return png.substr(0, 8); }, "corrupt or truncated PNG"},
         {"png cut in the header", [&] { return png.substr(0, 20); }, "corrupt or truncated PNG"},
         {"png cut in the pixels", [&] { return png.substr(0, idatOffset(png) + 10); }, "corrupt or truncated PNG"},

@@ -407,8 +407,9 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
     };
     const std::vector<BadCase> cases = {
         {"text file", [](auto d) { input(d, "hello\n"); }, {"in.png"}, 1,
-         "in.png: not a PNG or JPEG file (the supported formats are PNG and JPEG)"},
-        {"gif", [](auto d) { input(d, "GIF89a\1\0\1\0", "in.gif"); }, {"in.gif"}, 1, "in.gif: not a PNG or JPEG"},
+         "in.png: not a picture in a supported format (PNG, JPEG, WebP, GIF, TIFF or BMP)"},
+        {"truncated gif", [](auto d) { input(d, "GIF89a\1\0\1\0", "in.gif"); }, {"in.gif"}, 1,
+         "in.gif: corrupt or truncated GIF file"},
         {"empty file", [](auto d) { input(d, ""); }, {"in.png"}, 1, "in.png: file is empty"},
         {"truncated png", [](auto d) { input(d, photoBytes().substr(0, 100000)); }, {"in.png"}, 1,
          "in.png: corrupt or truncated PNG file"},
