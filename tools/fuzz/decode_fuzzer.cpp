@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// decode_fuzzer.cpp - libFuzzer target over the in-memory PNG and JPEG
-// decoders. Any input must either decode to a whole picture or be refused
-// with a DecodeError; a crash, a sanitizer report or another exception is a
-// bug.
+// decode_fuzzer.cpp - libFuzzer target over the picture pipeline's generic
+// decode entry, and so over every decoder (PNG, JPEG, WebP, GIF, TIFF, BMP)
+// and the EXIF orientation reader. Any input must either decode to a whole
+// picture or be refused with a DecodeError; a crash, a sanitizer report or
+// another exception is a bug.
 #include <cstddef>
 #include <cstdint>
 

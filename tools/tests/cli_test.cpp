@@ -28,6 +28,10 @@
 
 #include <primova/image/decode.h>
 #include <primova/image/encode.h>
+#include <primova/image/orientation.h>
+#include <primova/image/resize.h>
+
+#include "formatfixtures.h"
 
 namespace fs = std::filesystem;
 using primova::image::RgbaImage;
@@ -398,6 +402,55 @@ std::string tinyPng(std::uint32_t w, std::uint32_t h)
 void input(const std::string& dir, const std::string& bytes, const std::string& name = "in.png")
 {
     writeFile(dir + "/" + name, bytes);
+}
+
+TEST_F(Cli, ExifOrientedJpegGivesUprightOutputsOfTheTurnedSize)
+{
+    RgbaImage stored = decodeFile(photo); // 451 x 300
+    const std::string jpeg = primova::image::encodeJpeg(stored, 92);
+    writeFile(path("turned.jpg"), primova_image_test::withJpegExif(jpeg, primova_image_test::exifBlock(6)));
+    const Result r = run(with(quick, {"-n", "60", "turned.jpg", "-o", "a.png", "-o", "a.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbaImage out = decodeFile(path("a.png"));
+    ASSERT_EQ(out.width, 300u);
+    ASSERT_EQ(out.height, 451u);
+    EXPECT_NE(readFile(path("a.svg")).find("width=\"300\" height=\"451\""), std::string::npos);
+    // Turned clockwise, as the tag says, not the other way.
+    RgbaImage clockwise = primova::image::applyOrientation(stored, 6);
+    RgbaImage anticlockwise = primova::image::applyOrientation(stored, 8);
+    EXPECT_LT(difference(out, clockwise), difference(out, anticlockwise) * 0.8);
+}
+
+TEST_F(Cli, ReadsWebPGifTiffAndBmp)
+{
+    namespace fx = primova_image_test;
+    RgbaImage small = primova::image::resizeImage(decodeFile(photo), 90, 60);
+    // GIF: the picture on a 3-3-2 bit palette.
+    std::vector<std::uint8_t> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(), {std::uint8_t((i >> 5) * 255 / 7), std::uint8_t(((i >> 2) & 7) * 255 / 7),
+                                       std::uint8_t((i & 3) * 255 / 3)});
+    fx::GifFrame frame{0, 0, 90, 60, {}, -1, false};
+    for (std::size_t i = 0; i < small.pixels.size(); i += 4)
+        frame.indices.push_back(std::uint8_t((small.pixels[i] >> 5) << 5 | (small.pixels[i + 1] >> 5) << 2 |
+                                             small.pixels[i + 2] >> 6));
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"in.webp", fx::losslessWebP(small)},
+        {"in.gif", fx::writeGif(90, 60, palette, {frame})},
+        {"in.tif", fx::writeTiff({small}, false)},
+        {"in.bmp", fx::bmpOf(small, 24, false)},
+        {"webp-named.png", fx::losslessWebP(small)}, // by content, not by name
+    };
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        writeFile(path(name), bytes);
+        const Result r = run(with(quick, {name, "-o", "out.png"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        RgbaImage out = decodeFile(path("out.png"));
+        EXPECT_EQ(out.width, 90u);
+        EXPECT_EQ(out.height, 60u);
+        EXPECT_LT(difference(out, small), 0.2);
+    }
 }
 
 TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
