@@ -16,13 +16,17 @@ CXX=clang++ CC=clang cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DPRIMOVA_BUILD_TESTS=OFF -DPRIMOVA_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target primova_decode_fuzzer -j"$(nproc)"
 
-# A fresh corpus each run: the seeds plus whatever this run finds.
+# A fresh corpus each run: the seeds plus whatever this run finds. Inputs
+# that fail are copied out of it (to $failures) before it is removed.
+failures=$build/failures
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/artifacts"
 cp tests/data/*.png "$work/corpus/"
-# JPEG seeds of every kind the decoder handles: baseline, progressive,
-# greyscale and Adobe CMYK, small so that mutations stay quick.
+# Seeds of every kind the decoders handle: JPEG baseline, progressive,
+# greyscale and Adobe CMYK, WebP still and animated, GIF, TIFF, BMP, and
+# JPEG, PNG and WebP with an EXIF orientation; small so that mutations stay
+# quick.
 python=
 for candidate in python3 /usr/bin/python3; do
   if "$candidate" -c "import PIL" 2>/dev/null; then python=$candidate; break; fi
@@ -43,6 +47,21 @@ photo.convert("CMYK").save(f"{out}/cmyk.jpg", quality=85)
 photo.resize((16, 11)).save(f"{out}/small.png")
 photo.resize((16, 11)).convert("P").save(f"{out}/palette.png", transparency=0)
 photo.resize((17, 9)).convert("RGBA").save(f"{out}/interlaced-like-odd.png")
+# An EXIF block holding Orientation 6, as JPEG's APP1 carries it.
+exif = (b"Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0")
+tiny = photo.resize((16, 11))
+tiny.save(f"{out}/rotated.jpg", quality=85, exif=exif)
+tiny.save(f"{out}/rotated.png", exif=exif)
+tiny.convert("RGBA").save(f"{out}/still.webp", lossless=True)
+tiny.save(f"{out}/lossy.webp", quality=80, exif=exif)
+tiny.save(f"{out}/animated.webp", save_all=True, append_images=[tiny.rotate(90)], duration=100, lossless=True)
+tiny.convert("P").save(f"{out}/still.gif", transparency=0)
+tiny.convert("P").save(f"{out}/animated.gif", save_all=True, append_images=[tiny.rotate(90).convert("P")],
+                       duration=100, interlace=True)
+tiny.save(f"{out}/lzw.tif", compression="tiff_lzw")
+tiny.convert("RGBA").save(f"{out}/alpha.tif")
+tiny.save(f"{out}/rgb24.bmp")
+tiny.convert("P").save(f"{out}/palette8.bmp")
 for name in ("coffee", "horse", "clock_motion"):
     small = Image.open(f"tests/data/{name}.png")
     small.thumbnail((48, 48))
@@ -50,16 +69,21 @@ for name in ("coffee", "horse", "clock_motion"):
 PY
 
 echo "fuzz: $(ls "$work/corpus" | wc -l) seeds, ${seconds} s, ${jobs} job(s)"
+# The fuzzer's status is taken from PIPESTATUS, so the pipeline must not end
+# the script (set -e with pipefail) before the artifacts are kept.
+set +e
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$build/tools/primova_decode_fuzzer" "$work/corpus" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -max_len=262144 \
   -jobs="$jobs" -workers="$jobs" -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 |
   tail -n 25
 status=${PIPESTATUS[0]}
+set -e
 if ((status != 0)); then
-  mkdir -p fuzz-artifacts
-  cp "$work"/artifacts/* fuzz-artifacts/ 2>/dev/null || true
-  echo "fuzz: FAILED (status $status); inputs that crash are in fuzz-artifacts/" >&2
+  mkdir -p "$failures"
+  cp "$work"/artifacts/* "$failures"/ 2>/dev/null || true
+  echo "fuzz: FAILED (status $status); the inputs that failed are in $PWD/$failures/:" >&2
+  ls -l "$failures" >&2 || true
   exit 1
 fi
 echo "fuzz: no crash in ${seconds} s"

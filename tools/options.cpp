@@ -75,7 +75,7 @@ int parseOptions(int argc, char** argv, Options& o)
     // aliases and scripts can override earlier settings.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    app.add_option("INPUT", o.input, "PNG or JPEG picture, - for standard input")->required()->type_name("FILE");
+    app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input")->required()->type_name("FILE");
     app.add_option("-o,--output", o.outputs, "Output file (see below), - for the SVG on standard output")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -125,7 +125,7 @@ int parseOptions(int argc, char** argv, Options& o)
                    "Starting colour: auto (the average colour), RRGGBB or RRGGBBAA")
         ->type_name("COLOR")
         ->capture_default_str();
-    app.add_option("--start", o.start, "Start from this picture (PNG or JPEG) instead of a flat colour")
+    app.add_option("--start", o.start, "Start from this picture (any input format) instead of a flat colour")
         ->type_name("IMAGE");
     app.add_option("--target-score", o.targetScore, "Stop once the score (0 = exact, 1 = opposite) is at most S")
         ->type_name("S")

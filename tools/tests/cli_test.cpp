@@ -28,11 +28,15 @@
 #include <primova/commonutil.h>
 #include <primova/core/difference.h>
 
-#include "imagedecode.h"
-#include "imageencode.h"
+#include <primova/image/decode.h>
+#include <primova/image/encode.h>
+#include <primova/image/orientation.h>
+#include <primova/image/resize.h>
+
+#include "formatfixtures.h"
 
 namespace fs = std::filesystem;
-using primova_tool::RgbaImage;
+using primova::image::RgbaImage;
 
 namespace {
 
@@ -57,7 +61,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 RgbaImage decodeFile(const std::string& path)
 {
     const std::string bytes = readFile(path);
-    return primova_tool::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1u << 30);
+    return primova::image::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1u << 30);
 }
 
 double difference(RgbaImage& a, RgbaImage& b)
@@ -436,7 +440,7 @@ TEST_F(Cli, StopsWhenNoShapeHelpsAndAtTheTargetScore)
     // of refused steps in a row instead of looping for 1000 kept shapes.
     RgbaImage flat(40, 30);
     flat.bitmap().fill({90, 90, 90, 255});
-    writeFile(path("flat.png"), primova_tool::encodePng(flat));
+    writeFile(path("flat.png"), primova::image::encodePng(flat));
     Result r = run({"flat.png", "-n", "1000", "--workers", "2", "--candidates", "2", "--mutations", "5", "--log", "f.jsonl",
                     "-o", "f.png"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -503,7 +507,7 @@ std::string tinyPng(std::uint32_t w, std::uint32_t h)
 {
     RgbaImage image(w, h);
     image.bitmap().fill({1, 2, 3, 255});
-    return primova_tool::encodePng(image);
+    return primova::image::encodePng(image);
 }
 
 void input(const std::string& dir, const std::string& bytes, const std::string& name = "in.png")
@@ -511,15 +515,65 @@ void input(const std::string& dir, const std::string& bytes, const std::string& 
     writeFile(dir + "/" + name, bytes);
 }
 
+TEST_F(Cli, ExifOrientedJpegGivesUprightOutputsOfTheTurnedSize)
+{
+    RgbaImage stored = decodeFile(photo); // 451 x 300
+    const std::string jpeg = primova::image::encodeJpeg(stored, 92);
+    writeFile(path("turned.jpg"), primova_image_test::withJpegExif(jpeg, primova_image_test::exifBlock(6)));
+    const Result r = run(with(quick, {"-n", "60", "turned.jpg", "-o", "a.png", "-o", "a.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbaImage out = decodeFile(path("a.png"));
+    ASSERT_EQ(out.width, 300u);
+    ASSERT_EQ(out.height, 451u);
+    EXPECT_NE(readFile(path("a.svg")).find("width=\"300\" height=\"451\""), std::string::npos);
+    // Turned clockwise, as the tag says, not the other way.
+    RgbaImage clockwise = primova::image::applyOrientation(stored, 6);
+    RgbaImage anticlockwise = primova::image::applyOrientation(stored, 8);
+    EXPECT_LT(difference(out, clockwise), difference(out, anticlockwise) * 0.8);
+}
+
+TEST_F(Cli, ReadsWebPGifTiffAndBmp)
+{
+    namespace fx = primova_image_test;
+    RgbaImage small = primova::image::resizeImage(decodeFile(photo), 90, 60);
+    // GIF: the picture on a 3-3-2 bit palette.
+    std::vector<std::uint8_t> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(), {std::uint8_t((i >> 5) * 255 / 7), std::uint8_t(((i >> 2) & 7) * 255 / 7),
+                                       std::uint8_t((i & 3) * 255 / 3)});
+    fx::GifFrame frame{0, 0, 90, 60, {}, -1, false};
+    for (std::size_t i = 0; i < small.pixels.size(); i += 4)
+        frame.indices.push_back(std::uint8_t((small.pixels[i] >> 5) << 5 | (small.pixels[i + 1] >> 5) << 2 |
+                                             small.pixels[i + 2] >> 6));
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"in.webp", fx::losslessWebP(small)},
+        {"in.gif", fx::writeGif(90, 60, palette, {frame})},
+        {"in.tif", fx::writeTiff({small}, false)},
+        {"in.bmp", fx::bmpOf(small, 24, false)},
+        {"webp-named.png", fx::losslessWebP(small)}, // by content, not by name
+    };
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        writeFile(path(name), bytes);
+        const Result r = run(with(quick, {name, "-o", "out.png"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        RgbaImage out = decodeFile(path("out.png"));
+        EXPECT_EQ(out.width, 90u);
+        EXPECT_EQ(out.height, 60u);
+        EXPECT_LT(difference(out, small), 0.2);
+    }
+}
+
 TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
 {
     const auto jpeg = [] {
-        return primova_tool::encodeJpeg(decodeFile(photo), 90);
+        return primova::image::encodeJpeg(decodeFile(photo), 90);
     };
     const std::vector<BadCase> cases = {
         {"text file", [](auto d) { input(d, "hello\n"); }, {"in.png"}, 1,
-         "in.png: not a PNG or JPEG file (the supported formats are PNG and JPEG)"},
-        {"gif", [](auto d) { input(d, "GIF89a\1\0\1\0", "in.gif"); }, {"in.gif"}, 1, "in.gif: not a PNG or JPEG"},
+         "in.png: not a picture in a supported format (PNG, JPEG, WebP, GIF, TIFF or BMP)"},
+        {"truncated gif", [](auto d) { input(d, "GIF89a\1\0\1\0", "in.gif"); }, {"in.gif"}, 1,
+         "in.gif: corrupt or truncated GIF file"},
         {"empty file", [](auto d) { input(d, ""); }, {"in.png"}, 1, "in.png: file is empty"},
         {"truncated png", [](auto d) { input(d, photoBytes().substr(0, 100000)); }, {"in.png"}, 1,
          "in.png: corrupt or truncated PNG file"},

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// imageio_test.cpp - the tool's decoders, encoders and resampler, in process.
+// imageio_test.cpp - the picture pipeline's PNG and JPEG decoders, encoders
+// and resampler.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,12 +11,13 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "imagedecode.h"
-#include "imageencode.h"
-#include "imagewriters.h"
-#include "resize.h"
+#include <primova/image/decode.h>
+#include <primova/image/encode.h>
+#include <primova/image/resize.h>
 
-using namespace primova_tool;
+#include "imagewriters.h"
+
+using namespace primova::image;
 using primova_tool_test::JpegFixture;
 using primova_tool_test::PngFixture;
 using primova_tool_test::writeJpeg;
@@ -357,8 +359,8 @@ TEST(Decode, RefusesEveryBrokenFileWithAReason)
     const std::string progressive = writeJpeg(rgbJpeg(true));
     const std::vector<BadInput> cases = {
         {"empty", [] { return std::string(); }, "file is empty"},
-        {"text", [] { return std::string("hello, world\n"); }, "not a PNG or JPEG file"},
-        {"gif", [] { return std::string("GIF89a\x01\x00\x01\x00", 10); }, "supported formats are PNG and JPEG"},
+        {"text", [] { return std::string("hello, world\n"); }, "not a picture in a supported format"},
+        {"gif header only", [] { return std::string("GIF89a\x01\x00\x01\x00", 10); }, "corrupt or truncated GIF"},
         {"png signature only", [&] { return png.substr(0, 8); }, "corrupt or truncated PNG"},
         {"png cut in the header", [&] { return png.substr(0, 20); }, "corrupt or truncated PNG"},
         {"png cut in the pixels", [&] { return png.substr(0, idatOffset(png) + 10); }, "corrupt or truncated PNG"},
