@@ -328,7 +328,7 @@ TEST_F(Cli, TranslucentBackgroundsAndStartsLookTheSameInThePngAndTheSvg)
             std::copy(q, q + 3, p);
             p[3] = static_cast<std::uint8_t>(x * 255 / (faded.width - 1));
         }
-    writeFile(path("faded.png"), primova_tool::encodePng(faded));
+    writeFile(path("faded.png"), primova::image::encodePng(faded));
     for (const char* kind : {"rotated_ellipse", "rotated_rectangle"}) {
         SCOPED_TRACE(std::string("start ") + kind);
         const Result r = run(with(few, {"--start", "faded.png", "-k", kind}));
@@ -730,7 +730,7 @@ TEST_F(Cli, TransparentPicturesStayTransparent)
     };
 
     // Left half fully transparent over a loud magenta that must never show.
-    writeFile(path("half.png"), primova_tool::encodePng(make(60, 40, [](std::uint32_t x, std::uint32_t y) {
+    writeFile(path("half.png"), primova::image::encodePng(make(60, 40, [](std::uint32_t x, std::uint32_t y) {
                   return x < 30 ? primova::rgba{255, 0, 255, 0}
                                 : primova::rgba{std::uint8_t(x * 4), std::uint8_t(y * 6), 100, 255};
               })));
@@ -749,7 +749,7 @@ TEST_F(Cli, TransparentPicturesStayTransparent)
     EXPECT_EQ(readFile(path("half-out.svg")).find("<rect x=\"0\" y=\"0\""), std::string::npos);
 
     // A logo: an opaque disc on a transparent background.
-    writeFile(path("logo.png"), primova_tool::encodePng(make(48, 48, [](std::uint32_t x, std::uint32_t y) {
+    writeFile(path("logo.png"), primova::image::encodePng(make(48, 48, [](std::uint32_t x, std::uint32_t y) {
                   const int dx = int(x) - 24, dy = int(y) - 24;
                   return dx * dx + dy * dy < 144 ? primova::rgba{200, 30, 30, 255} : primova::rgba{0, 0, 0, 0};
               })));
@@ -761,7 +761,7 @@ TEST_F(Cli, TransparentPicturesStayTransparent)
         EXPECT_LT(alphaAt(out, corner.first, corner.second), 64) << corner.first << "," << corner.second;
 
     // An alpha gradient is approximated, not given up on after one shape.
-    writeFile(path("fade.png"), primova_tool::encodePng(make(64, 32, [](std::uint32_t x, std::uint32_t) {
+    writeFile(path("fade.png"), primova::image::encodePng(make(64, 32, [](std::uint32_t x, std::uint32_t) {
                   return primova::rgba{220, 40, 40, std::uint8_t(x * 4)};
               })));
     r = run({"fade.png", "-n", "40", "--workers", "2", "--log", "fade.jsonl", "-o", "fade-out.png"});
