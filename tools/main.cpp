@@ -16,7 +16,8 @@
 
 #include <primova/primova.h>
 
-#include "transparency.h"
+#include <primova/image/transparency.h>
+
 #include "atomicwrite.h"
 #include "error.h"
 #include "input.h"
@@ -141,9 +142,9 @@ int run(int argc, char** argv)
     const Size inputSize{input.width, input.height};
     // A picture with transparency is searched premultiplied (see
     // transparency.h); resizing it so also keeps hidden colours out.
-    const bool transparent = hasTransparency(input);
+    const bool transparent = primova::image::hasTransparency(input);
     if (transparent)
-        premultiplyAlpha(input);
+        primova::image::premultiplyAlpha(input);
     Size workSize = inputSize;
     if (o.resize > 0 && std::max(input.width, input.height) > o.resize)
         workSize = fitLongerSide(inputSize, o.resize);
@@ -170,7 +171,7 @@ int run(int argc, char** argv)
         startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
         // The outputs draw the start as it is; the search sees it premultiplied.
         RgbaImage premultipliedStart = *startImage;
-        premultiplyAlpha(premultipliedStart);
+        primova::image::premultiplyAlpha(premultipliedStart);
         startWork = resizeImage(premultipliedStart, workSize.width, workSize.height);
     }
 
@@ -186,7 +187,7 @@ int run(int argc, char** argv)
             // A picture with transparency starts from nothing: transparent black.
             if (o.autoBackground)
                 background = primova::rgba{0, 0, 0, 0};
-            runner->getModel().reset(premultiplied(background));
+            runner->getModel().reset(primova::image::premultiplied(background));
         }
     }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // transparency.cpp - premultiplied pictures for the search.
-#include "transparency.h"
+#include <primova/image/transparency.h>
 
 #include <cstddef>
 #include <cstdint>
 
-namespace primova_tool {
+namespace primova::image {
 namespace {
 
 std::uint8_t times(std::uint32_t channel, std::uint32_t alpha)
@@ -40,4 +40,17 @@ void premultiplyAlpha(RgbaImage& image)
     }
 }
 
-} // namespace primova_tool
+void unpremultiplyAlpha(RgbaImage& image)
+{
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint32_t a = image.pixels[i + 3];
+        if (a == 255 || a == 0)
+            continue;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t value = (image.pixels[i + k] * 255u + a / 2u) / a;
+            image.pixels[i + k] = static_cast<std::uint8_t>(value > 255u ? 255u : value);
+        }
+    }
+}
+
+} // namespace primova::image

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// transparency.h - how pictures with transparency are searched.
+// primova/image/transparency.h - how pictures with transparency are searched.
 //
 // The search compares all four channels and blends each shape's colour over
 // the current image's channels. Given pictures whose colour is multiplied by
@@ -14,9 +14,9 @@
 
 #include <primova/bitmap/rgba.h>
 
-#include "image.h"
+#include <primova/image/image.h>
 
-namespace primova_tool {
+namespace primova::image {
 
 // True when some pixel has alpha below 255.
 bool hasTransparency(const RgbaImage& image);
@@ -26,4 +26,8 @@ bool hasTransparency(const RgbaImage& image);
 primova::rgba premultiplied(primova::rgba color);
 void premultiplyAlpha(RgbaImage& image);
 
-} // namespace primova_tool
+// The inverse, rounded to nearest and at most 255: premultiplying the result
+// again gives back exactly the premultiplied picture.
+void unpremultiplyAlpha(RgbaImage& image);
+
+} // namespace primova::image
