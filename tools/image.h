@@ -1,25 +1,11 @@
 // SPDX-License-Identifier: MIT
-// image.h - an 8-bit RGBA picture that owns its pixels, as the tool passes
-// them between decoding, resizing, the search and encoding.
+// image.h - the tool's name for the picture pipeline's RGBA picture.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include <primova/bitmap/bitmap.h>
+#include <primova/image/image.h>
 
 namespace primova_tool {
 
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels; // width * height * 4 bytes, rows top first, r g b a
-
-    RgbaImage() = default;
-    RgbaImage(std::uint32_t w, std::uint32_t h) : width(w), height(h), pixels(std::size_t{w} * h * 4) {}
-
-    // A view for the library; the image must outlive it and keep its size.
-    primova::Bitmap bitmap() { return primova::Bitmap(width, height, pixels.data()); }
-};
+using primova::image::RgbaImage;
 
 } // namespace primova_tool

@@ -1,22 +1,15 @@
 // SPDX-License-Identifier: MIT
-// imageencode.h - PNG and JPEG encoding of an RGBA picture to memory.
+// imageencode.h - the tool's names for the picture pipeline's encoders.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include <primova/image/encode.h>
 
 #include "image.h"
 
 namespace primova_tool {
 
-class EncodeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// An opaque picture is written as 8-bit RGB, any other as 8-bit RGBA.
-std::string encodePng(const RgbaImage& image);
-// JPEG has no alpha: the colour channels are written as they are.
-std::string encodeJpeg(const RgbaImage& image, int quality);
+using primova::image::EncodeError;
+using primova::image::encodeJpeg;
+using primova::image::encodePng;
 
 } // namespace primova_tool

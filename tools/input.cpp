@@ -10,10 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <primova/image/decode.h>
+
 #include "error.h"
-#include "imagedecode.h"
 
 namespace primova_tool {
+
+using primova::image::DecodeError;
+using primova::image::decodeImage;
+
 namespace {
 
 std::string readAll(int fd, const std::string& name)

@@ -1,26 +1,15 @@
 // SPDX-License-Identifier: MIT
-// resize.h - resampling pictures and choosing sizes by their longer side.
+// resize.h - the tool's names for the picture pipeline's resampling.
 #pragma once
 
-#include <cstdint>
+#include <primova/image/resize.h>
 
 #include "image.h"
 
 namespace primova_tool {
 
-struct Size {
-    std::uint32_t width;
-    std::uint32_t height;
-};
-
-// The size whose longer side is longerSide, keeping the aspect ratio, the
-// shorter side rounded to the nearest pixel and at least 1.
-Size fitLongerSide(Size size, std::uint32_t longerSide);
-
-// Resamples to exactly width x height with a tent filter that widens with
-// the reduction, so downscaling averages every source pixel and upscaling
-// interpolates linearly. Colours are weighted by alpha. The same size gives
-// an exact copy.
-RgbaImage resizeImage(const RgbaImage& image, std::uint32_t width, std::uint32_t height);
+using primova::image::Size;
+using primova::image::fitLongerSide;
+using primova::image::resizeImage;
 
 } // namespace primova_tool

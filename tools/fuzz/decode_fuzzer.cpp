@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imagedecode.h"
+#include <primova/image/decode.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // itself is the code under test as much as the decoding.
     constexpr std::uint64_t maxPixels = 4u << 20;
     try {
-        const primova_tool::RgbaImage image = primova_tool::decodeImage(data, size, maxPixels);
+        const primova::image::RgbaImage image = primova::image::decodeImage(data, size, maxPixels);
         if (image.pixels.size() != std::size_t{image.width} * image.height * 4 || image.width == 0 ||
             image.height == 0 || std::uint64_t{image.width} * image.height > maxPixels)
             __builtin_trap();
-    } catch (const primova_tool::DecodeError&) {
+    } catch (const primova::image::DecodeError&) {
     }
     return 0;
 }

@@ -26,11 +26,11 @@
 #include <primova/commonutil.h>
 #include <primova/core/difference.h>
 
-#include "imagedecode.h"
-#include "imageencode.h"
+#include <primova/image/decode.h>
+#include <primova/image/encode.h>
 
 namespace fs = std::filesystem;
-using primova_tool::RgbaImage;
+using primova::image::RgbaImage;
 
 namespace {
 
@@ -55,7 +55,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 RgbaImage decodeFile(const std::string& path)
 {
     const std::string bytes = readFile(path);
-    return primova_tool::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1u << 30);
+    return primova::image::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1u << 30);
 }
 
 double difference(RgbaImage& a, RgbaImage& b)
@@ -325,7 +325,7 @@ TEST_F(Cli, StopsWhenNoShapeHelpsAndAtTheTargetScore)
     // of refused steps in a row instead of looping for 1000 kept shapes.
     RgbaImage flat(40, 30);
     flat.bitmap().fill({90, 90, 90, 255});
-    writeFile(path("flat.png"), primova_tool::encodePng(flat));
+    writeFile(path("flat.png"), primova::image::encodePng(flat));
     Result r = run({"flat.png", "-n", "1000", "--workers", "2", "--candidates", "2", "--mutations", "5", "--log", "f.jsonl",
                     "-o", "f.png"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -392,7 +392,7 @@ std::string tinyPng(std::uint32_t w, std::uint32_t h)
 {
     RgbaImage image(w, h);
     image.bitmap().fill({1, 2, 3, 255});
-    return primova_tool::encodePng(image);
+    return primova::image::encodePng(image);
 }
 
 void input(const std::string& dir, const std::string& bytes, const std::string& name = "in.png")
@@ -403,7 +403,7 @@ void input(const std::string& dir, const std::string& bytes, const std::string& 
 TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
 {
     const auto jpeg = [] {
-        return primova_tool::encodeJpeg(decodeFile(photo), 90);
+        return primova::image::encodeJpeg(decodeFile(photo), 90);
     };
     const std::vector<BadCase> cases = {
         {"text file", [](auto d) { input(d, "hello\n"); }, {"in.png"}, 1,

@@ -8,9 +8,9 @@
 
 #include <jpeglib.h>
 
-#include "imageencode.h"
+#include <primova/image/encode.h>
 
-namespace primova_tool {
+namespace primova::image {
 namespace {
 
 struct JpegWriter {
@@ -75,4 +75,4 @@ std::string encodeJpeg(const RgbaImage& image, int quality)
     return std::string(reinterpret_cast<const char*>(writer.buffer), writer.size);
 }
 
-} // namespace primova_tool
+} // namespace primova::image

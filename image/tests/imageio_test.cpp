@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// imageio_test.cpp - the tool's decoders, encoders and resampler, in process.
+// imageio_test.cpp - the picture pipeline's PNG and JPEG decoders, encoders
+// and resampler.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,12 +11,13 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "imagedecode.h"
-#include "imageencode.h"
-#include "imagewriters.h"
-#include "resize.h"
+#include <primova/image/decode.h>
+#include <primova/image/encode.h>
+#include <primova/image/resize.h>
 
-using namespace primova_tool;
+#include "imagewriters.h"
+
+using namespace primova::image;
 using primova_tool_test::JpegFixture;
 using primova_tool_test::PngFixture;
 using primova_tool_test::writeJpeg;

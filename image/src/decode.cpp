@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// imagedecode.cpp - format detection and dispatch to the PNG and JPEG decoders.
-#include "imagedecode.h"
+// decode.cpp - format detection and dispatch to the decoders.
+#include <primova/image/decode.h>
 
 #include <cstring>
 
-namespace primova_tool {
+namespace primova::image {
 
 ImageFormat detectImageFormat(const std::uint8_t* data, std::size_t size)
 {
@@ -17,6 +17,27 @@ ImageFormat detectImageFormat(const std::uint8_t* data, std::size_t size)
     return ImageFormat::Unknown;
 }
 
+const char* formatName(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Png:
+        return "PNG";
+    case ImageFormat::Jpeg:
+        return "JPEG";
+    case ImageFormat::WebP:
+        return "WebP";
+    case ImageFormat::Gif:
+        return "GIF";
+    case ImageFormat::Tiff:
+        return "TIFF";
+    case ImageFormat::Bmp:
+        return "BMP";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
 RgbaImage decodeImage(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
 {
     if (size == 0)
@@ -26,10 +47,10 @@ RgbaImage decodeImage(const std::uint8_t* data, std::size_t size, std::uint64_t 
         return decodePng(data, size, maxPixels);
     case ImageFormat::Jpeg:
         return decodeJpeg(data, size, maxPixels);
-    case ImageFormat::Unknown:
+    default:
         break;
     }
     throw DecodeError("not a PNG or JPEG file (the supported formats are PNG and JPEG)");
 }
 
-} // namespace primova_tool
+} // namespace primova::image

@@ -5,9 +5,9 @@
 
 #include <png.h>
 
-#include "imageencode.h"
+#include <primova/image/encode.h>
 
-namespace primova_tool {
+namespace primova::image {
 
 std::string encodePng(const RgbaImage& image)
 {
@@ -43,4 +43,4 @@ std::string encodePng(const RgbaImage& image)
     return bytes;
 }
 
-} // namespace primova_tool
+} // namespace primova::image

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // resize.cpp - separable tent-filter resampling on alpha-weighted colours.
-#include "resize.h"
+#include <primova/image/resize.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace primova_tool {
+namespace primova::image {
 
 Size fitLongerSide(Size size, std::uint32_t longerSide)
 {
@@ -127,4 +127,4 @@ RgbaImage resizeImage(const RgbaImage& image, std::uint32_t width, std::uint32_t
     return result;
 }
 
-} // namespace primova_tool
+} // namespace primova::image

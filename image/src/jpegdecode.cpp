@@ -12,10 +12,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "decodelimits.h"
-#include "imagedecode.h"
+#include <primova/image/decode.h>
 
-namespace primova_tool {
+#include "decodelimits_p.h"
+
+namespace primova::image {
 namespace {
 
 // Progressive files may hold any number of scans, each a pass over the whole
@@ -168,4 +169,4 @@ RgbaImage decodeJpeg(const std::uint8_t* data, std::size_t size, std::uint64_t m
     return std::move(reader.image);
 }
 
-} // namespace primova_tool
+} // namespace primova::image

@@ -12,10 +12,11 @@
 
 #include <png.h>
 
-#include "decodelimits.h"
-#include "imagedecode.h"
+#include <primova/image/decode.h>
 
-namespace primova_tool {
+#include "decodelimits_p.h"
+
+namespace primova::image {
 namespace {
 
 struct PngReader {
@@ -137,4 +138,4 @@ RgbaImage decodePng(const std::uint8_t* data, std::size_t size, std::uint64_t ma
     return std::move(reader.image);
 }
 
-} // namespace primova_tool
+} // namespace primova::image

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace primova_tool {
+namespace primova::image {
 
 // Writes the reason to refuse the size into message and returns false, or
 // returns true. Plain C formatting: the decoders call this between setjmp
@@ -30,4 +30,4 @@ inline bool checkPictureSize(std::uint64_t width, std::uint64_t height, std::uin
     return true;
 }
 
-} // namespace primova_tool
+} // namespace primova::image
