@@ -1,14 +1,19 @@
 # SPDX-License-Identifier: MIT
-"""Builds primova._primova from the binding's sources (src/ of this folder)
-and the library's own sources.
+"""Builds primova._primova from the binding's sources (src/ of this folder),
+the library's own sources and those of the picture pipeline.
 
 The extension compiles every source file of the C++ library itself (src/ of
-the repository), so installing needs no earlier CMake build. It is built in
-the repository, so pip must be pointed at this folder in place:
+the repository) and of the picture pipeline (image/src/, which the tool uses
+too), so installing needs no earlier CMake build. The pipeline's image
+libraries are found with pkg-config. It is built in the repository, so pip
+must be pointed at this folder in place:
 
     pip install --no-build-isolation ./python
 """
 import os
+import re
+import shlex
+import subprocess
 from pathlib import Path
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
@@ -20,22 +25,83 @@ ROOT = HERE.parent
 if not (ROOT / "src").is_dir() or not (ROOT / "include" / "primova").is_dir():
     raise SystemExit("primova: build this package from inside the repository (src/ and include/ must be next to python/)")
 
+if not (ROOT / "image" / "src").is_dir() or not (ROOT / "image" / "include" / "primova").is_dir():
+    raise SystemExit("primova: the picture pipeline (image/src/ and image/include/) is missing from the repository")
+
+# The image libraries, by the headers the pipeline's sources include: PNG and
+# JPEG always, the others as their decoders appear in image/src/. Each is
+# (pkg-config package or None, Debian package, link flags without a .pc file).
+IMAGE_LIBRARIES = {
+    "png.h": ("libpng", "libpng-dev", None),
+    "jpeglib.h": ("libjpeg", "libjpeg62-turbo-dev", None),
+    "webp/decode.h": ("libwebp", "libwebp-dev", None),
+    "webp/demux.h": ("libwebpdemux", "libwebp-dev", None),
+    "tiffio.h": ("libtiff-4", "libtiff-dev", None),
+    "libexif/exif-data.h": ("libexif", "libexif-dev", None),
+    # giflib ships no .pc file on Debian.
+    "gif_lib.h": (None, "libgif-dev", ["-lgif"]),
+}
+ALWAYS = ("png.h", "jpeglib.h")
+INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.MULTILINE)
+
+
+def pkg_config(*args):
+    try:
+        done = subprocess.run(["pkg-config", *args], capture_output=True, text=True)
+    except FileNotFoundError:
+        raise SystemExit("primova: pkg-config is not installed; it finds the image libraries (install pkg-config)")
+    return done.returncode == 0, done.stdout
+
+
+def image_libraries(sources):
+    """Compile and link flags of the image libraries the sources include."""
+    headers = set(ALWAYS)
+    for source in sources:
+        headers.update(INCLUDE.findall(source.read_text(encoding="utf-8", errors="replace")))
+    packages, extra = [], []
+    for header, (package, debian, flags) in IMAGE_LIBRARIES.items():
+        if header not in headers:
+            continue
+        if package is None:
+            if not any((Path(folder) / header).exists() for folder in ("/usr/include", "/usr/local/include")):
+                raise SystemExit("primova: %s is not found, which the picture pipeline needs (install %s)"
+                                 % (header, debian))
+            extra += flags
+        elif not pkg_config("--exists", package)[0]:
+            raise SystemExit("primova: pkg-config cannot find %s, which the picture pipeline needs (install %s)"
+                             % (package, debian))
+        elif package not in packages:
+            packages.append(package)
+    found, output = pkg_config("--cflags", "--libs", *packages)
+    if not found:
+        raise SystemExit("primova: pkg-config --cflags --libs %s failed" % " ".join(packages))
+    words = shlex.split(output) + extra
+    link = [word for word in words if word.startswith(("-l", "-L", "-Wl,"))]
+    return [word for word in words if word not in link], link
+
+
 # Paths relative to this folder: setuptools wants relative source paths.
 binding_sources = sorted(os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.cpp"))
 library_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.cpp"))
+# A glob, so that decoders added to the pipeline are compiled in too.
+image_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "image" / "src").glob("*.cpp"))
+image_compile_flags, image_link_flags = image_libraries(
+    [ROOT / "image" / "src" / name for name in os.listdir(ROOT / "image" / "src")])
 
 extension = Pybind11Extension(
     "primova._primova",
-    [*binding_sources, *library_sources],
-    include_dirs=[str(ROOT / "include"), str(ROOT / "src")],
+    [*binding_sources, *library_sources, *image_sources],
+    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), str(ROOT / "image" / "include"), str(ROOT / "image" / "src")],
     cxx_std=17,
     define_macros=[("PRIMOVA_BUILDING", "1")],
     # Results must be bit for bit those of the C++ library: no FMA
     # contraction, never -ffast-math.
-    extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden", "-pthread"],
-    extra_link_args=["-pthread"],
+    extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden", "-pthread",
+                        *image_compile_flags],
+    extra_link_args=["-pthread", *image_link_flags],
     depends=[os.path.relpath(path, HERE) for path in (ROOT / "include").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.h")]
+    + [os.path.relpath(path, HERE) for path in (ROOT / "image").rglob("*.h") if "tests" not in path.parts]
     + [os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.h")],
 )
 

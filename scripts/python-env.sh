@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Creates .venv (with the system's numpy, pybind11, dask, PIL and pytest) and
-# installs the primova Python module into it, compiling the library's sources
-# into the extension. Nothing is downloaded. Reinstalls only when the
-# module's or the library's sources changed since the last install.
+# installs the primova Python module into it, compiling the library's and the
+# picture pipeline's sources into the extension. Nothing is downloaded.
+# Reinstalls only when the module's, the library's or the pipeline's sources
+# changed since the last install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ if [[ ! -x .venv/bin/python ]]; then
 fi
 
 stamp=.venv/primova-sources.sha256
-sum=$(find python/setup.py python/pyproject.toml python/src python/primova src include -type f \
+sum=$(find python/setup.py python/pyproject.toml python/src python/primova src include image/src image/include -type f \
         \( -name '*.py' -o -name '*.pyi' -o -name '*.cpp' -o -name '*.h' -o -name '*.toml' -o -name 'py.typed' \) \
         -not -path '*/__pycache__/*' -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
 

@@ -15,11 +15,18 @@ The same images, seed and options give the same shapes and scores as the
 C++ library, bit for bit, on any machine. workers (searches per step,
 DEFAULT_WORKERS unless given) changes the shapes; threads (the threads that
 run those searches, 0 = all cores) only changes the speed.
+
+primova.load(path) reads a picture file as the command-line tool does (the
+same decoders and resizing), so primova.approximate("photo.jpg", ...)
+searches on the same pixels as `primova photo.jpg ...`.
 """
+import os
 from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
 
 from ._primova import (
+    DEFAULT_MAX_PIXELS,
+    DEFAULT_RESIZE,
     DEFAULT_WORKERS,
     KINDS,
     LIBRARY_VERSION,
@@ -36,6 +43,8 @@ from . import _primova
 __version__ = "1.0.0"
 
 __all__ = [
+    "DEFAULT_MAX_PIXELS",
+    "DEFAULT_RESIZE",
     "DEFAULT_WORKERS",
     "KINDS",
     "LIBRARY_VERSION",
@@ -43,6 +52,7 @@ __all__ = [
     "Shape",
     "approximate",
     "average_color",
+    "load",
     "parse_kinds",
     "to_bmp",
     "to_json",
@@ -103,6 +113,60 @@ def to_svg(
     return _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse], channels, *display)
 
 
+_BUFFERS = (bytes, bytearray, memoryview)
+
+
+def _size_option(value: Any, name: str, none_means: int) -> int:
+    if value is None:
+        return none_means
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError("%s must be an integer or None, got %s" % (name, type(value).__name__))
+    number = value.__index__()
+    if number < 0:
+        raise ValueError("%s must be at least 0, got %d" % (name, number))
+    return number
+
+
+def _load(source: Any, resize: Optional[int], max_pixels: int):
+    """load()'s picture and the decoded picture's own (width, height)."""
+    longer_side = _size_option(resize, "resize", 0)
+    if longer_side > 0xFFFFFFFF:
+        raise ValueError("resize must be at most %d, got %d" % (0xFFFFFFFF, longer_side))
+    limit = _size_option(max_pixels, "max_pixels", 0)
+    if limit < 1:
+        raise ValueError("max_pixels must be at least 1, got %d" % limit)
+    if isinstance(source, _BUFFERS):
+        return _primova._load(source, longer_side, limit, "image data")
+    if not isinstance(source, (str, os.PathLike)):
+        raise TypeError("load takes a path (str or os.PathLike) or the file's bytes, got %s" % type(source).__name__)
+    path = os.fspath(source)
+    if isinstance(path, bytes):
+        path = os.fsdecode(path)
+    # open() raises FileNotFoundError, IsADirectoryError, ... naming the file.
+    with open(path, "rb") as file:
+        data = file.read()
+    return _primova._load(data, longer_side, limit, path)
+
+
+def load(source: Any, resize: Optional[int] = DEFAULT_RESIZE, *, max_pixels: int = DEFAULT_MAX_PIXELS):
+    """Read a picture as the command-line tool reads its input: the (H, W, 4)
+    uint8 RGBA array it searches on.
+
+    source: a path (str or os.PathLike), or the file's bytes (bytes,
+    bytearray or a contiguous memoryview). The format is recognised by the
+    content, never by the name; the picture is turned upright by its EXIF
+    orientation. resize: the working size of the tool's --resize, whose
+    default DEFAULT_RESIZE is the tool's: a picture whose longer side is
+    larger is shrunk to that longer side, keeping its aspect ratio; None or
+    0 keeps the full size. max_pixels: pictures with more pixels are refused
+    from their header (the tool's --max-pixels, default DEFAULT_MAX_PIXELS).
+
+    A file the decoders refuse (not a picture, broken, cut off, too large)
+    raises ValueError "<file>: <reason>"; a missing file FileNotFoundError.
+    """
+    return _load(source, resize, max_pixels)[0]
+
+
 def approximate(
     image: Any,
     shapes: int = 200,
@@ -114,13 +178,18 @@ def approximate(
 ) -> Runner:
     """Approximate an image in one call and return the runner after its run.
 
-    Builds Runner(image, start, seed) and runs `shapes` steps. A step that
+    image: anything Runner takes, or a path (str or os.PathLike), read with
+    primova.load(path) at the tool's working size (for another size, pass
+    primova.load(path, resize=...)). Builds Runner(image, start, seed) and
+    runs `shapes` steps. A step that
     finds no improvement keeps nothing, so len(runner.results) can be lower.
     options are those of Runner.step: kinds, alpha, candidates, mutations,
     workers (searches per step, DEFAULT_WORKERS; changes the shapes),
     threads (0 = all cores; never changes the shapes), bounds. progress is
     passed on to Runner.run.
     """
+    if isinstance(image, (str, os.PathLike)):
+        image = load(image)
     runner = Runner(image, start=start, seed=seed)
     runner.run(shapes, progress=progress, **options)
     return runner

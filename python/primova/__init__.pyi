@@ -1,7 +1,13 @@
 # SPDX-License-Identifier: MIT
 """Type stubs for primova."""
+import os
 from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
+import numpy as np
+import numpy.typing as npt
+
+from ._primova import DEFAULT_MAX_PIXELS as DEFAULT_MAX_PIXELS
+from ._primova import DEFAULT_RESIZE as DEFAULT_RESIZE
 from ._primova import DEFAULT_WORKERS as DEFAULT_WORKERS
 from ._primova import KINDS as KINDS
 from ._primova import LIBRARY_VERSION as LIBRARY_VERSION
@@ -23,8 +29,14 @@ def to_svg(
     rotated_ellipse: str = "group",
     display_size: Optional[Tuple[int, int]] = None,
 ) -> str: ...
+def load(
+    source: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview],
+    resize: Optional[int] = ...,
+    *,
+    max_pixels: int = ...,
+) -> npt.NDArray[np.uint8]: ...
 def approximate(
-    image: ImageLike,
+    image: Union[ImageLike, str, "os.PathLike[str]"],
     shapes: int = 200,
     *,
     start: Optional[ImageLike] = None,

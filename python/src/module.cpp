@@ -13,6 +13,7 @@
 #include <primova/primova.h>
 
 #include "arguments.h"
+#include "load.h"
 #include "runner.h"
 #include "shapes.h"
 
@@ -29,6 +30,9 @@ PYBIND11_MODULE(_primova, m)
     docOptions.disable_function_signatures();
     m.attr("LIBRARY_VERSION") = primova::versionString();
     m.attr("DEFAULT_WORKERS") = defaultWorkers;
+    m.attr("DEFAULT_RESIZE") = defaultResize;
+    m.attr("DEFAULT_MAX_PIXELS") = defaultMaxPixels;
+    m.attr("_APPLIES_ORIENTATION") = appliesOrientation();
 
     m.attr("KINDS") = kindNames(primova::allShapeKinds);
 
@@ -172,6 +176,11 @@ kind raises ValueError naming it and the choices.)doc");
         [](py::handle image, const std::string& name) { imageArray(image, name.c_str(), minimumTargetSide); },
         py::arg("image"), py::arg("name"),
         "_check_target(image, name)\n--\n\nRaises what Runner(image) would for a bad target, calling it name.");
+
+    m.def("_load", &loadPicture, py::arg("data"), py::arg("resize"), py::arg("max_pixels"), py::arg("name"),
+          "_load(data, resize, max_pixels, name)\n--\n\n"
+          "Decodes and shrinks the bytes as the tool does: ((H, W, 4) array, (width, height) as decoded); "
+          "primova.load wraps it.");
 
     m.def(
         "to_json", [](py::handle results) { return primova::exporter::exportShapeJson(resultsOf(results)); },

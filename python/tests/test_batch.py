@@ -22,7 +22,8 @@ from conftest import DATA
 OPTIONS = dict(shapes=12, candidates=8, mutations=15, workers=3, seed=5, kinds="triangle,ellipse,line")
 FORMATS = ("svg", "json", "png")
 GOOD = ["cat.png", "coffee.jpg", "sub/clock.png", "sub/horse.png"]
-BAD = {"broken.png": "OSError", "notes.png": "not an image"}
+# The decoders' reasons (the batch decodes as primova.load does).
+BAD = {"broken.png": "truncated", "notes.png": "supported format"}
 
 
 def make_photos(folder: Path, size=(40, 28), copies=1):

@@ -140,7 +140,9 @@ def test_refusals_name_the_mode_or_shape_and_the_fix(call, text):
 
 
 def sixteen_bit_gradient_png(orientation=None):
-    """A 16-bit grey PNG: a horizontal gradient over the full 16-bit range."""
+    """A 16-bit grey PNG: a horizontal gradient over the full 16-bit range,
+    and its grey as the picture pipeline reads it (the tool too): scaled to
+    8 bits with rounding, as libpng's png_set_scale_16 does."""
     values = np.tile(np.linspace(0, 65535, 40), (28, 1)).astype(np.uint16)
     options = {}
     if orientation is not None:
@@ -149,21 +151,24 @@ def sixteen_bit_gradient_png(orientation=None):
         options["exif"] = exif
     data = io.BytesIO()
     Image.fromarray(values).save(data, format="PNG", **options)
-    return data.getvalue(), grey_rgba((values >> 8).astype(np.uint8))[..., :3]
+    scaled = ((values.astype(np.uint32) * 255 + 32767) // 65535).astype(np.uint8)
+    return data.getvalue(), grey_rgba(scaled)[..., :3]
 
 
 def test_batch_reads_a_16_bit_grey_png_as_its_gradient():
     data, expected = sixteen_bit_gradient_png()
     target, size = batch.images.load_image(data, 0)
-    assert size == (40, 28) and (target == expected).all()
+    assert size == (40, 28) and (target[..., :3] == expected).all() and (target[..., 3] == 255).all()
     outcome = batch.process_image(data, 0, batch.options.normalise_options(dict(shapes=30)), ["png"])
     with Image.open(io.BytesIO(outcome["outputs"]["png"])) as result:
         mean = np.asarray(result.convert("RGB"), dtype=float).mean()
     assert abs(mean - expected.mean()) < 8, (mean, expected.mean())
 
 
+@pytest.mark.skipif(not primova._primova._APPLIES_ORIENTATION,
+                    reason="this build's picture pipeline reads no EXIF orientation")
 def test_batch_turns_a_picture_upright_by_its_exif_orientation():
     data, expected = sixteen_bit_gradient_png(orientation=6)  # stored turned left: turn it right
     target, size = batch.images.load_image(data, 0)
-    assert size == (28, 40) and (target == np.rot90(expected, -1)).all()
+    assert size == (28, 40) and (target[..., :3] == np.rot90(expected, -1)).all()
 

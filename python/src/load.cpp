@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// load.cpp - the picture pipeline behind primova.load.
+#include "load.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <primova/image/decode.h>
+#include <primova/image/resize.h>
+
+#include "arguments.h"
+
+namespace primovapy {
+namespace {
+
+using primova::image::RgbaImage;
+
+// Holds a buffer export for as long as the bytes are read; a bytearray
+// cannot be resized meanwhile.
+class BufferView {
+public:
+    explicit BufferView(py::handle object)
+    {
+        if (PyObject_GetBuffer(object.ptr(), &m_view, PyBUF_SIMPLE) != 0) {
+            PyErr_Clear();
+            throw py::type_error("data must be bytes, bytearray or a contiguous memoryview, got " + typeName(object));
+        }
+    }
+    ~BufferView() { PyBuffer_Release(&m_view); }
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+
+    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(m_view.buf); }
+    std::size_t size() const { return static_cast<std::size_t>(m_view.len); }
+
+private:
+    Py_buffer m_view{};
+};
+
+} // namespace
+
+py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPixels, const std::string& name)
+{
+    const BufferView bytes(data);
+    RgbaImage picture, working;
+    std::string failure;
+    {
+        py::gil_scoped_release release;
+        try {
+            picture = primova::image::decodeImage(bytes.data(), bytes.size(), maxPixels);
+            // As the tool does: only a picture larger than resize shrinks.
+            primova::image::Size size{picture.width, picture.height};
+            if (resize > 0 && std::max(picture.width, picture.height) > resize)
+                size = primova::image::fitLongerSide(size, resize);
+            working = primova::image::resizeImage(picture, size.width, size.height);
+        } catch (const primova::image::DecodeError& error) {
+            failure = error.what();
+        }
+    }
+    if (!failure.empty())
+        throw py::value_error(name.empty() ? failure : name + ": " + failure);
+    py::array_t<std::uint8_t> array = imageToArray(working.width, working.height, working.pixels);
+    // The caller's own picture, unlike a runner's read-only views.
+    array.attr("flags").attr("writeable") = true;
+    return py::make_tuple(array, py::make_tuple(picture.width, picture.height));
+}
+
+bool appliesOrientation()
+{
+#if __has_include(<primova/image/orientation.h>)
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace primovapy

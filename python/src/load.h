@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// load.h - pictures decoded and resized by the picture pipeline the tool
+// uses, so that a file gives the tool's working picture in Python too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+namespace primovapy {
+
+namespace py = pybind11;
+
+// The tool's default for --resize (tools/options.h) and --max-pixels: the
+// same numbers, so the tool and Python search on the same picture.
+constexpr std::uint32_t defaultResize = 512;
+constexpr std::uint64_t defaultMaxPixels = 100000000;
+
+// Decodes the bytes of an encoded picture (any contiguous buffer) and
+// shrinks it as the tool does: the longer side at most resize, 0 for full
+// size. Returns (array, (width, height)): an (H, W, 4) uint8 array and the
+// decoded picture's own size. A file the pipeline refuses raises ValueError
+// "name: reason" (only the reason for an empty name).
+py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPixels, const std::string& name);
+
+// Whether decoding turns pictures upright by their EXIF orientation.
+bool appliesOrientation();
+
+} // namespace primovapy
