@@ -105,26 +105,42 @@ std::string kindsText(primova::ShapeTypes kinds)
     return text;
 }
 
-// Where shapes are placed, on the working grid. The whole picture by
-// default, the last column and row included.
-ClipRect placementBounds(const Options& o, Size work)
+// The placement bounds of the search, as the library maps them (the same
+// shapes as the Python module and the batch give): with no --bounds the
+// library's default, which leaves out the last column and row; --bounds in
+// percent of the last column and row index. The library widens a rectangle
+// under 2 pixels to the whole picture; the tool refuses it instead.
+primova::ImageRunnerShapeBoundsOptions searchBounds(const Options& o, const primova::Bitmap& target)
 {
-    const auto w = static_cast<std::int32_t>(work.width), h = static_cast<std::int32_t>(work.height);
     if (o.bounds.empty())
-        return {0, 0, w, h};
-    // Percent of the whole picture: 0,0,100,100 is the same as no bounds.
-    const auto at = [](double percent, std::int32_t side) {
-        return static_cast<std::int32_t>(std::lround(percent / 100.0 * side));
+        return {false, 0.0, 0.0, 100.0, 100.0};
+    const primova::ImageRunnerShapeBoundsOptions bounds{true, o.bounds[0], o.bounds[1], o.bounds[2], o.bounds[3]};
+    const primova::ImageRunnerShapeBoundsOptions whole{false, 0.0, 0.0, 100.0, 100.0};
+    const std::vector<std::int32_t> mapped = primova::commonutil::mapShapeBoundsToImage(bounds, target);
+    const std::vector<std::int32_t> full = primova::commonutil::mapShapeBoundsToImage(whole, target);
+    const auto span = [](double a, double b, std::uint32_t side) {
+        const double last = static_cast<double>(side) - 1.0;
+        return std::round(std::min(last, std::max(a, b) / 100.0 * last)) -
+               std::round(std::min(last, std::min(a, b) / 100.0 * last));
     };
-    const std::int32_t xMin = at(std::min(o.bounds[0], o.bounds[2]), w);
-    const std::int32_t xMax = at(std::max(o.bounds[0], o.bounds[2]), w);
-    const std::int32_t yMin = at(std::min(o.bounds[1], o.bounds[3]), h);
-    const std::int32_t yMax = at(std::max(o.bounds[1], o.bounds[3]), h);
-    if (xMax - xMin < 2 || yMax - yMin < 2)
-        throw ToolError("--bounds", "the rectangle is under 2 pixels wide or high on the " + sizeText(work) +
-                                        " working picture",
+    if ((mapped[0] == full[0] && mapped[2] == full[2] && span(o.bounds[0], o.bounds[2], target.getWidth()) < 2) ||
+        (mapped[1] == full[1] && mapped[3] == full[3] && span(o.bounds[1], o.bounds[3], target.getHeight()) < 2))
+        throw ToolError("--bounds", "the rectangle is under 2 pixels wide or high on the " +
+                                        sizeText({target.getWidth(), target.getHeight()}) + " working picture",
                         exitUsage);
-    return {xMin, yMin, xMax, yMax};
+    return bounds;
+}
+
+// Where the outputs clip the shapes, on the working grid: nowhere without
+// --bounds (the shapes are drawn whole, as in the SVG), else the search's
+// bounds.
+ClipRect outputClip(const Options& o, const primova::ImageRunnerShapeBoundsOptions& bounds,
+                    const primova::Bitmap& target)
+{
+    if (o.bounds.empty())
+        return {0, 0, static_cast<std::int32_t>(target.getWidth()), static_cast<std::int32_t>(target.getHeight())};
+    const std::vector<std::int32_t> mapped = primova::commonutil::mapShapeBoundsToImage(bounds, target);
+    return {mapped[0], mapped[1], mapped[2], mapped[3]};
 }
 
 int run(int argc, char** argv)
@@ -200,8 +216,8 @@ int run(int argc, char** argv)
     settings.runnerOptions.randomSeed = o.seed;
     settings.runnerOptions.threadCount = o.workers;
     settings.runnerOptions.threadLimit = o.threads;
-    const ClipRect bounds = placementBounds(o, workSize);
-    settings.creator = primova::createDefaultShapeCreator(o.kinds, bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax);
+    settings.runnerOptions.placementBounds = searchBounds(o, targetBitmap);
+    const ClipRect bounds = outputClip(o, settings.runnerOptions.placementBounds, targetBitmap);
     settings.targetScore = o.targetScore;
     settings.timeLimit = o.timeLimit;
     settings.keepLog = !o.log.empty();

@@ -27,7 +27,7 @@ SearchOutcome runSearch(primova::ImageRunner& runner, const SearchSettings& sett
         }
         if (settings.timeLimit > 0.0 && elapsed() >= settings.timeLimit)
             break;
-        const std::vector<primova::ShapeResult> kept = runner.step(settings.runnerOptions, settings.creator);
+        const std::vector<primova::ShapeResult> kept = runner.step(settings.runnerOptions);
         ++outcome.steps;
         if (kept.empty()) {
             ++refusedInARow;

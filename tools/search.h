@@ -21,8 +21,7 @@ constexpr std::uint32_t maxRefusedInARow = 100;
 
 struct SearchSettings {
     std::uint32_t shapes;            // shapes to keep
-    primova::ImageRunnerOptions runnerOptions;
-    primova::ShapeCreator creator;
+    primova::ImageRunnerOptions runnerOptions; // the bounds too: the library's default creator places the shapes
     double targetScore;              // below 0: none
     double timeLimit;                // 0: none
     bool keepLog;

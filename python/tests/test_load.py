@@ -133,7 +133,6 @@ def test_approximate_loads_a_path(tmp_path):
 # included (0..W, 0..H: placementBounds in tools/main.cpp); the library's
 # default, which Runner uses, stops one short (0..W-1, 0..H-1). The pixels
 # and every other option agree, but the random shapes differ from the first.
-@pytest.mark.xfail(strict=True, reason="the tool's shape bounds are 0..W x 0..H, the library's 0..W-1 x 0..H-1")
 def test_the_tool_and_python_give_the_same_shapes(tool, tmp_path):
     out = tmp_path / "x.json"
     subprocess.run([str(tool), str(CHELSEA), "-n", "20", "--seed", "3", "--workers", "1", "--candidates", "10",

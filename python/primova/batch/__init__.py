@@ -93,7 +93,7 @@ def run(
     rotated_ellipse"), alpha (128), candidates (50), mutations (100),
     workers (searches per step, primova.DEFAULT_WORKERS; changes the
     shapes), threads (library threads per task, 1; never changes the
-    shapes), bounds (None), as for primova.Runner.step; resize (256): search
+    shapes), bounds (None), as for primova.Runner.step; resize (primova.DEFAULT_RESIZE, 512): search
     on a copy whose longer side is at most this many pixels, 0 for full
     size. The SVG is then shown at the input's size; the PNG is the working
     size.

@@ -21,14 +21,14 @@ SPEED_OPTIONS = ("threads",)
 DEFAULTS: Dict[str, Any] = {
     "shapes": 300,
     "seed": 0,
-    "kinds": "triangle,rotated_ellipse",
+    "kinds": "rotated_rectangle,rotated_ellipse",  # the tool's -k default
     "alpha": 128,
     "candidates": 50,
     "mutations": 100,
     "workers": primova.DEFAULT_WORKERS,
     "threads": 1,
     "bounds": None,
-    "resize": 256,
+    "resize": primova.DEFAULT_RESIZE,  # the tool's -r default
 }
 
 
