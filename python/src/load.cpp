@@ -8,6 +8,7 @@
 
 #include <primova/image/decode.h>
 #include <primova/image/resize.h>
+#include <primova/image/transparency.h>
 
 #include "arguments.h"
 
@@ -53,7 +54,17 @@ py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPi
             primova::image::Size size{picture.width, picture.height};
             if (resize > 0 && std::max(picture.width, picture.height) > resize)
                 size = primova::image::fitLongerSide(size, resize);
-            working = primova::image::resizeImage(picture, size.width, size.height);
+            // A picture with transparency shrinks premultiplied, as the tool
+            // shrinks it, so hidden colours stay out; it comes back straight,
+            // and the runner's premultiplying gives exactly the tool's picture.
+            if (primova::image::hasTransparency(picture)) {
+                RgbaImage premultiplied = picture;
+                primova::image::premultiplyAlpha(premultiplied);
+                working = primova::image::resizeImage(premultiplied, size.width, size.height);
+                primova::image::unpremultiplyAlpha(working);
+            } else {
+                working = primova::image::resizeImage(picture, size.width, size.height);
+            }
         } catch (const primova::image::DecodeError& error) {
             failure = error.what();
         }

@@ -4,25 +4,52 @@
 
 #include <utility>
 
+#include <primova/image/transparency.h>
+
 #include "shapes.h"
 
 namespace primovapy {
 
 using primova::ShapeResult;
 
+namespace {
+
+void premultiply(Image& image)
+{
+    primova::image::RgbaImage picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.pixels = std::move(image.pixels);
+    primova::image::premultiplyAlpha(picture);
+    image.pixels = std::move(picture.pixels);
+}
+
+} // namespace
+
 PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
     : m_target(imageArgument(target, "target", minimumTargetSide)),
       m_seed(static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll)))
 {
-    const primova::Bitmap targetBitmap = m_target.bitmap();
+    m_transparent = false;
+    for (std::size_t i = 3; i < m_target.pixels.size() && !m_transparent; i += 4)
+        m_transparent = m_target.pixels[i] != 255;
+    if (m_transparent) {
+        m_search = m_target;
+        premultiply(m_search);
+    }
+    const primova::Bitmap targetBitmap = m_transparent ? m_search.bitmap() : m_target.bitmap();
     if (start.is_none()) {
         m_runner = std::make_unique<primova::ImageRunner>(targetBitmap);
+        // A picture with transparency starts from transparent black, as in the tool.
+        if (m_transparent)
+            m_runner->getModel().reset(primova::rgba{0, 0, 0, 0});
     } else {
         m_start = imageArgument(start, "start", minimumTargetSide);
         if (m_start->width != m_target.width || m_start->height != m_target.height)
             throw py::value_error("start must have the target's size " + std::to_string(m_target.width) + " x " +
                                   std::to_string(m_target.height) + ", got " + std::to_string(m_start->width) +
                                   " x " + std::to_string(m_start->height));
+        premultiply(*m_start);
         m_runner = std::make_unique<primova::ImageRunner>(targetBitmap, m_start->bitmap());
     }
 }
@@ -69,6 +96,13 @@ py::array_t<std::uint8_t> PyRunner::current()
         const primova::Bitmap& bitmap = m_runner->getCurrent();
         return std::vector<std::uint8_t>(bitmap.data(), bitmap.data() + bitmap.size());
     });
+    // The search's picture may be premultiplied; the caller gets it straight.
+    primova::image::RgbaImage straight;
+    straight.width = m_target.width;
+    straight.height = m_target.height;
+    straight.pixels = std::move(pixels);
+    primova::image::unpremultiplyAlpha(straight);
+    pixels = std::move(straight.pixels);
     return imageToArray(m_target.width, m_target.height, pixels);
 }
 

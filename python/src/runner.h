@@ -60,6 +60,10 @@ private:
 
     // The stores are declared before the runner, which views them.
     Image m_target;
+    // With transparency, the search works on the target premultiplied (see
+    // primova/image/transparency.h); m_target stays as given.
+    bool m_transparent = false;
+    Image m_search;
     std::optional<Image> m_start;
     std::unique_ptr<primova::ImageRunner> m_runner;
     std::vector<primova::ShapeResult> m_results;

@@ -237,7 +237,7 @@ def test_bad_options_fail_before_any_work(photos, tmp_path):
 def test_kinds_are_read_as_the_module_reads_them(photos, tmp_path):
     # However they are spelt, the same kinds give the same manifest and report.
     normalise = batch.options.normalise_options
-    assert normalise(dict(kinds="Triangle, rotated-ellipse")) == normalise({})
+    assert normalise(dict(kinds="Rotated-Rectangle, rotated-ellipse")) == normalise({})
     assert normalise(dict(kinds=["LINE", "circle", "line"]))["kinds"] == ["circle", "line"]
     assert normalise(dict(kinds="all"))["kinds"] == normalise(dict(kinds=list(primova.KINDS)))["kinds"] == "all"
     with pytest.raises(ValueError) as raised:

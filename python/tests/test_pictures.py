@@ -115,7 +115,12 @@ def test_every_mode_gives_the_right_rgba_target(name, make, expected, tolerance)
     assert (target[..., 3] == expected[..., 3]).all(), "alpha is exact"
     # The other ways in take images the same way.
     assert (primova.approximate(image, shapes=0).target == target).all()
-    assert (primova.Runner(SOURCE, start=image).current == target).all()
+    # A start is searched premultiplied and shown straight again, so its
+    # colours come back as exactly as their alpha holds them.
+    def premultiplied(rgba):
+        rgba = rgba.astype(np.uint32)
+        return np.dstack([(rgba[..., :3] * rgba[..., 3:] + 127) // 255, rgba[..., 3]])
+    assert (premultiplied(primova.Runner(SOURCE, start=image).current) == premultiplied(target)).all()
     assert primova.average_color(image) == primova.average_color(target)
 
 

@@ -33,7 +33,10 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
     outputs: Dict[str, bytes] = {}
     for fmt in formats:
         if fmt == "svg":
-            outputs[fmt] = _svg(runner, primova.average_color(target), original).encode("utf-8")
+            # A picture with transparency starts from nothing: no background.
+            opaque = bool((target[..., 3] == 255).all()) if target.shape[-1] == 4 else True
+            background = primova.average_color(target) if opaque else None
+            outputs[fmt] = _svg(runner, background, original).encode("utf-8")
         elif fmt == "json":
             outputs[fmt] = primova.to_json(runner).encode("utf-8")
         elif fmt == "png":

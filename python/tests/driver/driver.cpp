@@ -6,6 +6,7 @@
 //        CANDIDATES MUTATIONS WORKERS THREADS STEPS [X1 Y1 X2 Y2]
 // Images are raw RGBA bytes. Writes OUT_DIR/shapes.json, shapes.txt,
 // shapes.svg, current.bmp and scores.txt (the score after every step, %.17g).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,10 +70,27 @@ int main(int argc, char** argv)
         options.placementBounds = {true, std::strtod(argv[14], nullptr), std::strtod(argv[15], nullptr),
                                    std::strtod(argv[16], nullptr), std::strtod(argv[17], nullptr)};
 
+    // The module's rules for transparency, written out here on their own: a
+    // target with any alpha below 255 is searched premultiplied (each colour
+    // times alpha / 255, rounded to nearest) from transparent black; a start
+    // is always premultiplied.
+    const auto premultiply = [](std::vector<std::uint8_t>& pixels) {
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+            for (std::size_t k = 0; k < 3; ++k)
+                pixels[i + k] = std::uint8_t((pixels[i + k] * unsigned(pixels[i + 3]) + 127u) / 255u);
+    };
+    bool transparent = false;
+    for (std::size_t i = 3; i < target.size(); i += 4)
+        transparent = transparent || target[i] != 255;
+    if (transparent)
+        premultiply(target);
+    premultiply(start);
     const primova::Bitmap targetBitmap(width, height, target.data());
     std::unique_ptr<primova::ImageRunner> owner =
         start.empty() ? std::make_unique<primova::ImageRunner>(targetBitmap)
                       : std::make_unique<primova::ImageRunner>(targetBitmap, primova::Bitmap(width, height, start.data()));
+    if (start.empty() && transparent)
+        owner->getModel().reset(primova::rgba{0, 0, 0, 0});
     primova::ImageRunner& runner = *owner;
     std::vector<primova::ShapeResult> results;
     std::string scores;
@@ -86,7 +104,17 @@ int main(int argc, char** argv)
     writeFile(out + "/shapes.json", primova::exporter::exportShapeJson(results));
     writeFile(out + "/shapes.txt", primova::exporter::exportShapeArray(results));
     writeFile(out + "/shapes.svg", primova::exporter::exportSVG(results, width, height, {}));
-    writeFile(out + "/current.bmp", primova::exporter::exportBMP(runner.getCurrent()));
+    // The current picture straight again, as the module shows it.
+    const primova::Bitmap& current = runner.getCurrent();
+    std::vector<std::uint8_t> straight(current.data(), current.data() + current.size());
+    for (std::size_t i = 0; i + 3 < straight.size(); i += 4) {
+        const unsigned a = straight[i + 3];
+        if (a == 0 || a == 255)
+            continue;
+        for (std::size_t k = 0; k < 3; ++k)
+            straight[i + k] = std::uint8_t(std::min(255u, (straight[i + k] * 255u + a / 2) / a));
+    }
+    writeFile(out + "/current.bmp", primova::exporter::exportBMP(primova::Bitmap(width, height, straight.data())));
     writeFile(out + "/scores.txt", scores);
     return 0;
 }
