@@ -70,6 +70,20 @@ std::string displayName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
+primova::image::WorkingPicture loadWorkingPicture(const std::string& path, std::uint64_t maxPixels,
+                                                 std::uint32_t longerSide)
+{
+    const std::string bytes = readFile(path);
+    try {
+        return primova::image::decodeWorkingPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                                    maxPixels, longerSide);
+    } catch (const DecodeError& e) {
+        throw ToolError(displayName(path), e.what());
+    } catch (const std::bad_alloc&) {
+        throw ToolError(displayName(path), "not enough memory to decode the picture");
+    }
+}
+
 RgbaImage loadPicture(const std::string& path, std::uint64_t maxPixels)
 {
     const std::string bytes = readFile(path);

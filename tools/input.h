@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <primova/image/working.h>
+
 #include "image.h"
 
 namespace primova_tool {
@@ -15,5 +17,11 @@ std::string displayName(const std::string& path);
 // Reads the whole file, or standard input for "-", and decodes it; throws a
 // ToolError naming the file.
 RgbaImage loadPicture(const std::string& path, std::uint64_t maxPixels);
+
+// Reads the file and decodes it straight to the working size (longer side at
+// most longerSide, 0 for the whole size), premultiplied when it has
+// transparency; see primova/image/working.h.
+primova::image::WorkingPicture loadWorkingPicture(const std::string& path, std::uint64_t maxPixels,
+                                                 std::uint32_t longerSide);
 
 } // namespace primova_tool

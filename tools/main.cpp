@@ -153,24 +153,19 @@ int run(int argc, char** argv)
     const std::vector<OutputRequest> requests = checkOutputs(o);
     installInterruptHandlers(o.quiet);
 
-    // The input and the working copy.
-    RgbaImage input = loadPicture(o.input, o.maxPixels);
-    const Size inputSize{input.width, input.height};
-    // A picture with transparency is searched premultiplied (see
-    // transparency.h); resizing it so also keeps hidden colours out.
-    const bool transparent = primova::image::hasTransparency(input);
-    if (transparent)
-        primova::image::premultiplyAlpha(input);
-    Size workSize = inputSize;
-    if (o.resize > 0 && std::max(input.width, input.height) > o.resize)
-        workSize = fitLongerSide(inputSize, o.resize);
+    // The working copy, decoded straight to its size: only the input's size
+    // is needed beyond it (raster outputs are drawn anew from the shapes).
+    // A picture with transparency comes premultiplied (see transparency.h).
+    primova::image::WorkingPicture working = loadWorkingPicture(o.input, o.maxPixels, o.resize);
+    const Size inputSize = working.fullSize;
+    const bool transparent = working.transparent;
+    const Size workSize{working.image.width, working.image.height};
     if (workSize.width < minSide || workSize.height < minSide)
         throw ToolError(displayName(o.input), "picture is " + sizeText(workSize) + " pixels" +
-                                                  (o.resize > 0 ? " after resizing" : "") + "; at least " +
-                                                  std::to_string(minSide) + " x " + std::to_string(minSide) +
-                                                  " are needed");
-    RgbaImage target = resizeImage(input, workSize.width, workSize.height);
-    input.pixels = {}; // only its size matters from here on; a large photo frees a lot
+                                                  (o.resize > 0 ? " after resizing" : "") +
+                                                  "; at least " + std::to_string(minSide) + " x " +
+                                                  std::to_string(minSide) + " are needed");
+    RgbaImage target = std::move(working.image);
 
     Size outputSize = inputSize;
     if (o.outputSize > 0)

@@ -15,6 +15,8 @@
 #include <primova/image/decode.h>
 
 #include "decodelimits_p.h"
+#include "resample_p.h"
+#include "working_p.h"
 
 namespace primova::image {
 namespace {
@@ -31,6 +33,12 @@ struct PngReader {
     png_infop info = nullptr;
     RgbaImage image;
     std::vector<png_bytep> rows;
+    // The working picture, streamed.
+    std::uint32_t longerSide = 0;
+    Size fullSize{0, 0};
+    bool transparent = false;
+    std::vector<std::uint8_t> row;
+    RowResizer resizer;
 
     ~PngReader()
     {
@@ -106,9 +114,72 @@ bool readPng(PngReader& reader)
     return true;
 }
 
-} // namespace
+std::uint8_t times(std::uint32_t channel, std::uint32_t alpha)
+{
+    return static_cast<std::uint8_t>((channel * alpha + 127u) / 255u);
+}
 
-RgbaImage decodePng(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+// As readPng, but each row goes through the resizer as soon as it is
+// decoded, premultiplied (which leaves opaque pixels as they are), so the
+// whole picture is never held.
+bool readPngWorking(PngReader& reader)
+{
+    if (setjmp(reader.jump))
+        return false;
+
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    png_set_read_fn(png, &reader, onRead);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!checkPictureSize(width, height, reader.maxPixels, reader.message, sizeof reader.message)) {
+        reader.refused = true;
+        return false;
+    }
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        fail(reader, "interlaced picture in the row-by-row decoder");
+
+    // The same conversions as readPng, so the rows are the same bytes.
+    const int colorType = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (!(colorType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    const bool mayHaveAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (!mayHaveAlpha)
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4 || png_get_bit_depth(png, info) != 8)
+        fail(reader, "unexpected pixel layout after conversion");
+
+    reader.fullSize = {width, height};
+    const Size work = workingSize(reader.fullSize, reader.longerSide);
+    reader.resizer.start(width, height, work.width, work.height);
+    reader.row.resize(std::size_t{width} * 4);
+    std::uint8_t* row = reader.row.data();
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        if (mayHaveAlpha) {
+            for (std::size_t i = 0; i < std::size_t{width} * 4; i += 4) {
+                const std::uint32_t a = row[i + 3];
+                if (a == 255)
+                    continue;
+                reader.transparent = true;
+                row[i] = times(row[i], a);
+                row[i + 1] = times(row[i + 1], a);
+                row[i + 2] = times(row[i + 2], a);
+            }
+        }
+        reader.resizer.addRow(row);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
+void checkHeader(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
 {
     // IHDR must come first; its size is checked here, before libpng reads
     // any further chunk, so a bomb is refused however the rest looks.
@@ -122,6 +193,39 @@ RgbaImage decodePng(const std::uint8_t* data, std::size_t size, std::uint64_t ma
         if (width != 0 && height != 0 && !checkPictureSize(width, height, maxPixels, message, sizeof message))
             throw DecodeError(message);
     }
+}
+
+} // namespace
+
+WorkingPicture decodePngWorking(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+                                std::uint32_t longerSide, std::size_t memoryBudget)
+{
+    checkHeader(data, size, maxPixels);
+    PngReader reader;
+    reader.data = data;
+    reader.size = size;
+    reader.maxPixels = maxPixels;
+    reader.longerSide = longerSide;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, onError, onWarning);
+    if (reader.png)
+        reader.info = png_create_info_struct(reader.png);
+    if (!reader.png || !reader.info)
+        throw DecodeError("out of memory");
+    // Text and profile chunks are held whole; keep them inside the budget.
+    png_set_chunk_malloc_max(reader.png, memoryBudget);
+    if (!readPngWorking(reader))
+        throw DecodeError(reader.refused ? std::string(reader.message)
+                                         : std::string("corrupt or truncated PNG file: ") + reader.message);
+    WorkingPicture result;
+    result.image = reader.resizer.take();
+    result.fullSize = reader.fullSize;
+    result.transparent = reader.transparent;
+    return result;
+}
+
+RgbaImage decodePng(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    checkHeader(data, size, maxPixels);
 
     PngReader reader;
     reader.data = data;

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// working.cpp - the working picture: streamed where the format allows it,
+// otherwise decoded whole, then premultiplied and resized.
+#include <primova/image/working.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include <primova/image/decode.h>
+#include <primova/image/orientation.h>
+#include <primova/image/transparency.h>
+
+#include "working_p.h"
+
+namespace primova::image {
+
+Size workingSize(Size upright, std::uint32_t longerSide)
+{
+    if (longerSide == 0 || std::max(upright.width, upright.height) <= longerSide)
+        return upright;
+    return fitLongerSide(upright, longerSide);
+}
+
+void budgetMessage(char* message, std::size_t messageSize, const char* what, std::uint64_t width,
+                   std::uint64_t height, std::uint64_t bytes, std::size_t budget)
+{
+    std::snprintf(message, messageSize,
+                  "%s of %" PRIu64 " x %" PRIu64 " pixels needs %" PRIu64
+                  " MiB to decode, more than the budget of %zu MiB",
+                  what, width, height, (bytes + (1u << 20) - 1) >> 20, budget >> 20);
+}
+
+namespace {
+
+// PNG needs a buffer of the whole picture when interlaced: Adam7 passes
+// revisit every row.
+bool pngInterlaced(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 29 && data[28] != 0;
+}
+
+WorkingPicture fromWhole(RgbaImage whole, std::uint32_t longerSide)
+{
+    WorkingPicture result;
+    result.fullSize = {whole.width, whole.height};
+    result.transparent = hasTransparency(whole);
+    if (result.transparent)
+        premultiplyAlpha(whole);
+    const Size work = workingSize(result.fullSize, longerSide);
+    result.image = resizeImage(whole, work.width, work.height);
+    return result;
+}
+
+} // namespace
+
+WorkingPicture decodeWorkingPicture(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
+                                    std::uint32_t longerSide, std::size_t memoryBudget)
+{
+    if (size == 0)
+        throw DecodeError("file is empty");
+    const ImageFormat format = detectImageFormat(data, size);
+    if (format == ImageFormat::Jpeg)
+        return decodeJpegWorking(data, size, maxPixels, longerSide, readExifOrientation(format, data, size),
+                                 memoryBudget);
+    if (format == ImageFormat::Png) {
+        const int orientation = readExifOrientation(format, data, size);
+        if (orientation == 1 && !pngInterlaced(data, size))
+            return decodePngWorking(data, size, maxPixels, longerSide, memoryBudget);
+        // Interlaced or to be turned: the whole picture, if it fits the budget.
+        if (size >= 24) {
+            const auto word = [&](std::size_t at) {
+                return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+                       std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+            };
+            const std::uint64_t width = word(16), height = word(20);
+            if (width * height <= maxPixels && width * height * 4 > memoryBudget) {
+                char message[256];
+                budgetMessage(message, sizeof message,
+                              orientation == 1 ? "interlaced PNG" : "PNG with an EXIF orientation", width, height,
+                              width * height * 4, memoryBudget);
+                throw DecodeError(message);
+            }
+        }
+    }
+    return fromWhole(decodeImage(data, size, maxPixels), longerSide);
+}
+
+} // namespace primova::image
