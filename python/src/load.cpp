@@ -9,6 +9,7 @@
 #include <primova/image/decode.h>
 #include <primova/image/resize.h>
 #include <primova/image/transparency.h>
+#include <primova/image/working.h>
 
 #include "arguments.h"
 
@@ -44,27 +45,22 @@ private:
 py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPixels, const std::string& name)
 {
     const BufferView bytes(data);
-    RgbaImage picture, working;
+    RgbaImage working;
+    primova::image::Size fullSize{0, 0};
     std::string failure;
     {
         py::gil_scoped_release release;
         try {
-            picture = primova::image::decodeImage(bytes.data(), bytes.size(), maxPixels);
-            // As the tool does: only a picture larger than resize shrinks.
-            primova::image::Size size{picture.width, picture.height};
-            if (resize > 0 && std::max(picture.width, picture.height) > resize)
-                size = primova::image::fitLongerSide(size, resize);
-            // A picture with transparency shrinks premultiplied, as the tool
-            // shrinks it, so hidden colours stay out; it comes back straight,
-            // and the runner's premultiplying gives exactly the tool's picture.
-            if (primova::image::hasTransparency(picture)) {
-                RgbaImage premultiplied = picture;
-                primova::image::premultiplyAlpha(premultiplied);
-                working = primova::image::resizeImage(premultiplied, size.width, size.height);
+            // The tool's own intake: decoded straight to the working size
+            // (resize 0: full size), premultiplied when transparent. The
+            // caller gets it straight; the runner premultiplies it back to
+            // exactly the tool's picture.
+            primova::image::WorkingPicture picture =
+                primova::image::decodeWorkingPicture(bytes.data(), bytes.size(), maxPixels, resize);
+            fullSize = picture.fullSize;
+            working = std::move(picture.image);
+            if (picture.transparent)
                 primova::image::unpremultiplyAlpha(working);
-            } else {
-                working = primova::image::resizeImage(picture, size.width, size.height);
-            }
         } catch (const primova::image::DecodeError& error) {
             failure = error.what();
         }
@@ -74,7 +70,7 @@ py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPi
     py::array_t<std::uint8_t> array = imageToArray(working.width, working.height, working.pixels);
     // The caller's own picture, unlike a runner's read-only views.
     array.attr("flags").attr("writeable") = true;
-    return py::make_tuple(array, py::make_tuple(picture.width, picture.height));
+    return py::make_tuple(array, py::make_tuple(fullSize.width, fullSize.height));
 }
 
 bool appliesOrientation()

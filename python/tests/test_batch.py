@@ -54,7 +54,10 @@ def reference(path: Path, name: str, options=OPTIONS):
                mutations=options["mutations"], workers=options["workers"], threads=0)
     png = io.BytesIO()
     Image.fromarray(runner.current, "RGBA").save(png, format="PNG")
-    return {"svg": primova.to_svg(runner, background=primova.average_color(target)).encode(),
+    # A picture with transparency starts from transparent black: no background.
+    opaque = target.shape[-1] == 3 or bool((target[..., 3] == 255).all())
+    background = primova.average_color(target) if opaque else None
+    return {"svg": primova.to_svg(runner, background=background).encode(),
             "json": primova.to_json(runner).encode(), "png": png.getvalue(), "score": runner.score}
 
 
