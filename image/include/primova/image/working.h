@@ -37,7 +37,11 @@ struct WorkingPicture {
     bool transparent = false; // some pixel of the whole picture has alpha below 255
 };
 
-constexpr std::size_t defaultDecodeBudget = std::size_t{64} << 20;
+// What a whole-picture buffer may take: the pictures that cannot be read a
+// row at a time (progressive JPEG, interlaced PNG, a PNG turned by its EXIF
+// orientation) up to about 80 megapixels, so a 24-megapixel progressive photo
+// is read; everything else streams in far less.
+constexpr std::size_t defaultDecodeBudget = std::size_t{256} << 20;
 
 // longerSide 0, or at least the picture's longer side, keeps the whole size.
 // Throws DecodeError like decodeImage, and for a picture over the budget.
