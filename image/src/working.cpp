@@ -7,6 +7,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <webp/decode.h>
+
 #include <primova/image/decode.h>
 #include <primova/image/orientation.h>
 #include <primova/image/transparency.h>
@@ -54,6 +56,37 @@ WorkingPicture fromWhole(RgbaImage whole, std::uint32_t longerSide)
 
 } // namespace
 
+namespace {
+
+// The size a WebP, GIF or BMP header gives, before anything is decoded; false
+// when it cannot be told cheaply (the decoder then finds out, within
+// maxPixels).
+bool storedSize(ImageFormat format, const std::uint8_t* data, std::size_t size, std::uint64_t& width,
+                std::uint64_t& height)
+{
+    const auto le16 = [&](std::size_t at) { return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8; };
+    const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
+    if (format == ImageFormat::WebP) {
+        int w = 0, h = 0;
+        if (!WebPGetInfo(data, size, &w, &h))
+            return false;
+        width = std::uint64_t(w), height = std::uint64_t(h);
+        return true;
+    }
+    if (format == ImageFormat::Gif && size >= 10) {
+        width = le16(6), height = le16(8);
+        return true;
+    }
+    if (format == ImageFormat::Bmp && size >= 26) {
+        const std::int32_t w = static_cast<std::int32_t>(le32(18)), h = static_cast<std::int32_t>(le32(22));
+        width = std::uint64_t(w < 0 ? -std::int64_t(w) : w), height = std::uint64_t(h < 0 ? -std::int64_t(h) : h);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 WorkingPicture decodeWorkingPicture(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,
                                     std::uint32_t longerSide, std::size_t memoryBudget)
 {
@@ -82,6 +115,14 @@ WorkingPicture decodeWorkingPicture(const std::uint8_t* data, std::size_t size, 
                 throw DecodeError(message);
             }
         }
+    }
+    // The other formats are decoded whole: their picture must fit the budget.
+    std::uint64_t width = 0, height = 0;
+    if (storedSize(format, data, size, width, height) && width * height <= maxPixels &&
+        width * height * 4 > memoryBudget) {
+        char message[256];
+        budgetMessage(message, sizeof message, formatName(format), width, height, width * height * 4, memoryBudget);
+        throw DecodeError(message);
     }
     return fromWhole(decodeImage(data, size, maxPixels), longerSide);
 }

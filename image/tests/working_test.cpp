@@ -236,6 +236,21 @@ TEST(WorkingPicture, WholePictureBuffersOverTheBudgetAreRefused)
         EXPECT_EQ(got.image.width, 100u);
         EXPECT_EQ(got.fullSize.width, 1024u);
     }
+    // Formats decoded whole are held to the budget from their headers, before
+    // anything is decoded: a GIF and a BMP claiming 2048 x 1024 pixels.
+    std::string gif = std::string("GIF89a") + std::string("\x00\x08\x00\x04", 4) + std::string(16, '\0');
+    std::string bmp(54, '\0');
+    bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[19] = 0x08, bmp[23] = 0x04, bmp[26] = 1, bmp[28] = 24;
+    for (const auto& c : {std::make_pair(std::string("GIF"), gif), std::make_pair(std::string("BMP"), bmp)}) {
+        SCOPED_TRACE(c.first);
+        try {
+            working(c.second, 100, budget);
+            ADD_FAILURE() << "not refused";
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      c.first + " of 2048 x 1024 pixels needs 8 MiB to decode, more than the budget of 1 MiB");
+        }
+    }
     // A baseline JPEG and a plain PNG of that size stream within the small budget.
     EXPECT_EQ(working(patternJpeg(1024, 1024, false), 100, budget).image.width, 100u);
     EXPECT_EQ(working(patternPng({"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false}, 1024, 1024), 100, budget).image.width,
