@@ -239,3 +239,34 @@ TEST(ImageRunner, AccessorsAreTheModelsAndAStartImageIsPaintedInPlace)
     ASSERT_EQ(runner.step(quickOptions(RECTANGLE)).size(), 1u);
     EXPECT_NE(start.pixels, std::vector<std::uint8_t>(start.pixels.size(), 0));
 }
+
+// A run carried on from its shapes, seed state and recorded score gives what
+// the run itself gives next, step for step.
+TEST(ImageRunner, ARunCarriedOnFromItsShapesSeedStateAndScoreGoesOnExactly)
+{
+    for (const std::uint32_t workers : {1u, 3u}) {
+        SCOPED_TRACE(workers);
+        primova_test::Image a = smallChelsea();
+        primova_test::Image b = smallChelsea();
+        ImageRunner whole(a.bitmap());
+        const ImageRunnerOptions options = quickOptions(static_cast<ShapeTypes>(0), workers);
+        std::vector<ShapeResult> kept;
+        for (int step = 0; step < 15; ++step)
+            for (const ShapeResult& r : whole.step(options))
+                kept.push_back(r);
+
+        ImageRunner resumed(b.bitmap());
+        for (const ShapeResult& r : kept) {
+            std::shared_ptr<Shape> copy = r.shape->clone();
+            resumed.getModel().drawShape(copy, r.color);
+        }
+        ASSERT_TRUE(sameBitmaps(whole.getCurrent(), resumed.getCurrent()));
+        resumed.getModel().setCurrentScore(whole.getModel().getCurrentScore());
+        resumed.getModel().setSeedCounter(whole.getModel().getSeedCounter());
+        for (int step = 0; step < 15; ++step) {
+            SCOPED_TRACE(step);
+            expectSameResults(whole.step(options), resumed.step(options));
+            ASSERT_EQ(whole.getModel().getCurrentScore(), resumed.getModel().getCurrentScore());
+        }
+    }
+}

@@ -388,4 +388,19 @@ void Model::setThreadLimit(std::uint32_t limit)
     m_impl->m_threadLimit.store(limit);
 }
 
+std::uint32_t Model::getSeedCounter() const
+{
+    return m_impl->m_seedCounter.load();
+}
+
+void Model::setSeedCounter(std::uint32_t counter)
+{
+    m_impl->m_seedCounter.store(counter);
+}
+
+void Model::setCurrentScore(double score)
+{
+    m_impl->m_currentScore = score;
+}
+
 } // namespace primova

@@ -87,6 +87,16 @@ public:
     // thread). Only speed depends on it, never a result.
     void setThreadLimit(std::uint32_t limit);
 
+    // What carrying a run on needs beside its shapes. Search i of a step is
+    // seeded with the base (setSeed) plus the counter, which then advances
+    // by one: the counter is the seed state of the next step. The running
+    // score is kept incrementally and drifts slightly from a fresh
+    // differenceFull over many steps, so a resumed run restores the recorded
+    // value instead of recomputing it; setCurrentScore changes nothing else.
+    std::uint32_t getSeedCounter() const;
+    void setSeedCounter(std::uint32_t counter);
+    void setCurrentScore(double score);
+
 private:
     std::unique_ptr<ModelImpl> m_impl;
 };
