@@ -163,3 +163,94 @@ TEST(SvgDocument, RejectsAnInvertedClip)
                   "<rect x=\"4\" y=\"0\" width=\"0\" height=\"20\" />"),
               std::string::npos);
 }
+
+namespace {
+
+// Every id="..." value, in order.
+std::vector<std::string> idsOf(const std::string& svg)
+{
+    std::vector<std::string> ids;
+    const std::string key = " id=\"";
+    for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at)) {
+        at += key.size();
+        const std::size_t end = svg.find('"', at);
+        ids.push_back(svg.substr(at, end - at));
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(SvgDocument, IdsAreUniqueAndStartWithThePrefix)
+{
+    // Shape 1 is a rotated ellipse, so the group form writes a group and an
+    // ellipse for it; the clip adds its clip path's id.
+    const std::vector<ShapeResult> mixed = {
+        {0.5, {255, 0, 0, 128}, std::make_shared<Circle>(10, 12, 5)},
+        {0.4, {1, 2, 3, 4}, std::make_shared<RotatedEllipse>(5, 6, 7, 3, 30)},
+        {0.3, {0, 0, 255, 255}, std::make_shared<Line>(1, 2, 3, 4.5f)},
+    };
+    struct Case {
+        std::string prefix;
+        bool clip;
+        exporter::RotatedEllipseSvgForm form;
+    };
+    std::vector<Case> cases;
+    for (const std::string prefix : {"", "pic-2."})
+        for (const bool clip : {false, true})
+            for (const auto form :
+                 {exporter::RotatedEllipseSvgForm::GROUP_TRANSFORM, exporter::RotatedEllipseSvgForm::POINT_POLYGON})
+                cases.push_back({prefix, clip, form});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("prefix '" + c.prefix + "', clip " + std::to_string(c.clip) + ", form " +
+                     std::to_string(static_cast<int>(c.form)));
+        const SvgDocumentOptions options = with([&](auto& o) {
+            o.idPrefix = c.prefix;
+            o.rotatedEllipseForm = c.form;
+            if (c.clip)
+                o.clipXMin = 2;
+        });
+        const std::string svg = exporter::exportSvgDocument(mixed, 30, 20, options);
+        std::vector<std::string> expected = {c.prefix + "0", c.prefix + "1", c.prefix + "2"};
+        if (c.clip) {
+            expected.insert(expected.begin(), c.prefix + "bounds");
+            EXPECT_NE(svg.find("<g clip-path=\"url(#" + c.prefix + "bounds)\">"), std::string::npos);
+        }
+        EXPECT_EQ(idsOf(svg), expected);
+        if (c.prefix.empty() && !c.clip) {
+            // Today's document, byte for byte.
+            exporter::SVGExportOptions plain;
+            plain.rotatedEllipseForm = c.form;
+            EXPECT_EQ(svg, exporter::exportSVG(mixed, 30, 20, plain));
+        } else if (!c.prefix.empty()) {
+            // The prefix changes the ids and nothing else.
+            std::string unprefixed = svg;
+            for (std::size_t at = unprefixed.find(c.prefix); at != std::string::npos; at = unprefixed.find(c.prefix, at))
+                unprefixed.erase(at, c.prefix.size());
+            EXPECT_EQ(unprefixed, exporter::exportSvgDocument(mixed, 30, 20, with([&](auto& o) {
+                                                                  o = options;
+                                                                  o.idPrefix.clear();
+                                                              })));
+        }
+    }
+}
+
+TEST(SvgDocument, RefusesAPrefixThatIsNoXmlName)
+{
+    struct Case {
+        const char* prefix;
+        bool valid;
+    };
+    const Case cases[] = {{"", true},    {"a", true},    {"_x", true},   {"Pic-1.a_", true}, {"1a", false},
+                          {"-a", false}, {".a", false},  {"a b", false}, {"a:b", false},     {"a\"", false},
+                          {"\xc3\xa9", false}, {"a#", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        EXPECT_EQ(exporter::isSvgIdPrefix(c.prefix), c.valid);
+        const SvgDocumentOptions options = with([&](auto& o) { o.idPrefix = c.prefix; });
+        if (c.valid)
+            EXPECT_NO_THROW(exporter::exportSvgDocument(results, 30, 20, options));
+        else
+            EXPECT_THROW(exporter::exportSvgDocument(results, 30, 20, options), std::invalid_argument);
+    }
+}

@@ -235,7 +235,8 @@ int run(int argc, char** argv)
     progress.finish();
 
     // The outputs, all made in memory first, then written all or nothing.
-    const Picture picture{outcome.results, inputSize, workSize, outputSize, background, startImage.get(), bounds};
+    const Picture picture{outcome.results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
+                          o.svgIdPrefix};
     OutputMaker maker(picture);
     std::vector<OutputFile> files;
     std::string standardOutput;

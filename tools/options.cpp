@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <primova/exporter/svgdocument.h>
 #include <primova/shape/shapekinds.h>
 #include <primova/version.h>
 
@@ -148,6 +149,9 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("N")
         ->check(quietRange(std::uint64_t{4}, std::uint64_t{1} << 30))
         ->capture_default_str();
+    app.add_option("--svg-id-prefix", o.svgIdPrefix,
+                   "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
+        ->type_name("PREFIX");
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -170,6 +174,11 @@ int parseOptions(int argc, char** argv, Options& o)
                             exitUsage);
         if (!o.bounds.empty() && o.bounds.size() != 4)
             throw ToolError("--bounds", "give four numbers X1,Y1,X2,Y2", exitUsage);
+        if (app.count("--svg-id-prefix") != 0 &&
+            (o.svgIdPrefix.empty() || !primova::exporter::isSvgIdPrefix(o.svgIdPrefix)))
+            throw ToolError("--svg-id-prefix",
+                            "'" + o.svgIdPrefix + "' is not a letter or _ followed by letters, digits, _, - or .",
+                            exitUsage);
         if (o.quiet && o.verbose)
             throw ToolError("-q and -v", "choose one", exitUsage);
         o.kinds = parseKinds(o.kindsText);

@@ -57,6 +57,7 @@ struct Options {
     bool quiet = false;
     bool verbose = false;
     std::uint64_t maxPixels = Defaults::maxPixels;
+    std::string svgIdPrefix; // empty: derived from the shapes
 };
 
 // Fills options from the command line. Returns -1 to go on, or the exit

@@ -91,7 +91,7 @@ std::string OutputMaker::make(OutputKind kind)
             backgroundPng = encodePng(resizeImage(*m_picture.startImage, embedded.width, embedded.height));
         }
         return buildSvgDocument(m_picture.results, m_picture.inputSize, m_picture.workSize, m_picture.background,
-                                backgroundPng, m_picture.bounds);
+                                backgroundPng, m_picture.bounds, m_picture.svgIdPrefix);
     }
     case OutputKind::Json:
         return primova::exporter::exportShapeJson(m_picture.results) + "\n";

@@ -35,6 +35,7 @@ struct Picture {
     primova::rgba background;     // the starting colour, unless startImage
     const RgbaImage* startImage;  // the starting picture as decoded, or null
     ClipRect bounds;              // where shapes were placed and clipped, on the working grid
+    std::string svgIdPrefix;      // empty: derived from the shapes
 };
 
 // Makes output bytes; the raster picture is drawn once and shared by all

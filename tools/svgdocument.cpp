@@ -2,12 +2,30 @@
 // svgdocument.cpp - the tool's SVG output: the library's document writer.
 #include "svgdocument.h"
 
+#include <cstdint>
+
+#include <primova/exporter/shapejsonexporter.h>
 #include <primova/exporter/svgdocument.h>
 
 namespace primova_tool {
 
+std::string contentIdPrefix(const std::vector<primova::ShapeResult>& results)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : primova::exporter::exportShapeJson(results)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string prefix = "p";
+    for (int shift = 60; shift >= 32; shift -= 4)
+        prefix += digits[(hash >> shift) & 15];
+    return prefix + "-";
+}
+
 std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size inputSize, Size workSize,
-                             primova::rgba background, const std::string& backgroundPng, ClipRect bounds)
+                             primova::rgba background, const std::string& backgroundPng, ClipRect bounds,
+                             const std::string& idPrefix)
 {
     primova::exporter::SvgDocumentOptions options;
     options.displayWidth = inputSize.width;
@@ -23,6 +41,7 @@ std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, S
     options.clipYMin = bounds.yMin;
     options.clipXMax = bounds.xMax;
     options.clipYMax = bounds.yMax;
+    options.idPrefix = idPrefix.empty() ? contentIdPrefix(results) : idPrefix;
     // A text file ends with a newline.
     return primova::exporter::exportSvgDocument(results, workSize.width, workSize.height, options) + "\n";
 }

@@ -20,8 +20,16 @@ namespace primova_tool {
 // backgroundPng is not empty, with that PNG
 // embedded as an image stretched over the view; shapes are clipped to bounds
 // as in the search when bounds is not the whole picture. It is the library's
-// exportSvgDocument with a final newline.
+// exportSvgDocument with a final newline. Every id starts with idPrefix, or
+// when it is empty with contentIdPrefix(results).
 std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size inputSize, Size workSize,
-                             primova::rgba background, const std::string& backgroundPng, ClipRect bounds);
+                             primova::rgba background, const std::string& backgroundPng, ClipRect bounds,
+                             const std::string& idPrefix);
+
+// "p", the first 8 hex digits of the FNV-1a 64 hash of the shapes' JSON text,
+// and "-": the same shapes give the same prefix, so a run's SVG is the same
+// bytes every time, while pictures of different shapes inlined in one page
+// do not share ids (barring a 1 in 2^32 chance per pair).
+std::string contentIdPrefix(const std::vector<primova::ShapeResult>& results);
 
 } // namespace primova_tool

@@ -81,6 +81,7 @@ def to_svg(
     background: Optional[Sequence[int]] = None,
     rotated_ellipse: str = "group",
     display_size: Optional[Tuple[int, int]] = None,
+    id_prefix: str = "",
 ) -> str:
     """Return the results as an SVG 1.2 Tiny document (a str).
 
@@ -98,6 +99,10 @@ def to_svg(
     display_size=(w, h) shows the document at that size, the shapes'
     grid (the viewBox) stretched over it: for shapes found on a resized copy
     of a picture, placed at the picture's own size.
+
+    id_prefix starts every shape id (id_prefix + "0", ...): documents inlined
+    in one HTML page need different prefixes. A letter or _ followed by
+    letters, digits, _, - and .; empty (the default) for the ids 0, 1, 2, ...
     """
     if rotated_ellipse not in _ROTATED_ELLIPSE_FORMS:
         raise ValueError("rotated_ellipse must be 'group' or 'polygon', got %r" % (rotated_ellipse,))
@@ -110,7 +115,10 @@ def to_svg(
             raise TypeError("display_size must be a (width, height) pair of ints") from None
         if len(display_size) != 2 or min(display) < 1:
             raise ValueError("display_size must be two sizes of at least 1, got %r" % (tuple(display_size),))
-    return _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse], channels, *display)
+    if not isinstance(id_prefix, str):
+        raise TypeError("id_prefix must be a str, got %r" % (id_prefix,))
+    return _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse], channels, *display,
+                            id_prefix=id_prefix)
 
 
 _BUFFERS = (bytes, bytearray, memoryview)

@@ -28,6 +28,7 @@ def to_svg(
     background: Optional[Sequence[int]] = None,
     rotated_ellipse: str = "group",
     display_size: Optional[Tuple[int, int]] = None,
+    id_prefix: str = "",
 ) -> str: ...
 def load(
     source: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview],

@@ -136,7 +136,8 @@ threads run in parallel.
     m.def(
         "_to_svg",
         [](py::handle results, py::handle width, py::handle height, bool polygonEllipses,
-           const std::vector<int>& background, std::uint32_t displayWidth, std::uint32_t displayHeight) {
+           const std::vector<int>& background, std::uint32_t displayWidth, std::uint32_t displayHeight,
+           const std::string& idPrefix) {
             // background: empty, or channels already checked by primova.to_svg.
             primova::exporter::SvgDocumentOptions options;
             options.rotatedEllipseForm = polygonEllipses ? primova::exporter::RotatedEllipseSvgForm::POINT_POLYGON
@@ -152,13 +153,19 @@ threads run in parallel.
                 options.displayHeight = displayHeight;
                 options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH_BEFORE_VIEW_BOX;
             }
+            if (!primova::exporter::isSvgIdPrefix(idPrefix))
+                throw py::value_error("id_prefix must be empty or a letter or _ followed by letters, digits, _, - "
+                                      "or ., got '" + idPrefix + "'");
+            options.idPrefix = idPrefix;
             const std::uint32_t w = sizeArgument(width, results, "width", true);
             const std::uint32_t h = sizeArgument(height, results, "height", false);
             return primova::exporter::exportSvgDocument(resultsOf(results), w, h, options);
         },
         py::arg("results"), py::arg("width"), py::arg("height"), py::arg("polygon_ellipses"),
         py::arg("background") = std::vector<int>(), py::arg("display_width") = 0u, py::arg("display_height") = 0u,
-        "_to_svg(results, width, height, polygon_ellipses, background=[], display_width=0, display_height=0)\n--\n\n"
+        py::arg("id_prefix") = std::string(),
+        "_to_svg(results, width, height, polygon_ellipses, background=[], display_width=0, display_height=0, "
+        "id_prefix='')\n--\n\n"
         "The library's SVG document; primova.to_svg wraps it.");
 
     m.def(

@@ -241,6 +241,16 @@ def test_exporters(chelsea):
     shown = primova.to_svg(runner, display_size=(400, 280)).split("\n")
     assert shown[1].endswith('width="400" height="280" preserveAspectRatio="none" viewBox="0 0 40 28">')
     assert shown[2:] == group.split("\n")[2:]
+    # A prefix changes the ids and nothing else; the default keeps 0, 1, 2, ...
+    ids = [' id="%d"' % i for i in range(len(runner.results))]
+    assert all(group.count(i) == 1 for i in ids)
+    for form in ("group", "polygon"):
+        plain = primova.to_svg(runner, rotated_ellipse=form)
+        prefixed = primova.to_svg(runner, rotated_ellipse=form, id_prefix="cat-1_")
+        assert prefixed.count(' id="') == plain.count(' id="') == len(ids)
+        assert prefixed.count(' id="cat-1_') == len(ids)
+        assert prefixed.replace(' id="cat-1_', ' id="') == plain
+        assert primova.to_svg(runner, rotated_ellipse=form, id_prefix="") == plain
     assert primova.to_json([]) == '{"shapes":\n[\n]}' and primova.to_shape_array([]) == ""
 
     bmp = primova.to_bmp(runner)
@@ -381,6 +391,9 @@ BAD_INPUTS = [
     (lambda: primova.to_svg([], 1, 1, background=(1, 2)), ValueError, "background"),
     (lambda: primova.to_svg([], 1, 1, display_size=(0, 5)), ValueError, "display_size"),
     (lambda: primova.to_svg([], 1, 1, display_size=5), TypeError, "display_size"),
+    (lambda: primova.to_svg([], 1, 1, id_prefix="1a"), ValueError, "id_prefix must be empty or a letter"),
+    (lambda: primova.to_svg([], 1, 1, id_prefix="a b"), ValueError, "id_prefix"),
+    (lambda: primova.to_svg([], 1, 1, id_prefix=3), TypeError, "id_prefix must be a str"),
     (lambda: primova.to_json("shapes"), TypeError, "results must be an iterable"),
     (lambda: primova.to_shape_array([None]), TypeError, "results must hold primova.Shape"),
     (lambda: primova.to_bmp(np.zeros((4, 4, 5), np.uint8)), ValueError, "image must have shape"),

@@ -104,7 +104,10 @@ void appendSvgDocumentStart(std::string& out, std::uint32_t gridWidth, std::uint
         out += "\" />\n";
     }
     if (clip) {
-        out += "<defs><clipPath id=\"bounds\"><rect x=\"";
+        // Shape ids are the prefix and digits, so this one is never a shape's.
+        out += "<defs><clipPath id=\"";
+        out += options.idPrefix;
+        out += "bounds\"><rect x=\"";
         appendSigned(out, options.clipXMin);
         out += "\" y=\"";
         appendSigned(out, options.clipYMin);
@@ -112,7 +115,9 @@ void appendSvgDocumentStart(std::string& out, std::uint32_t gridWidth, std::uint
         appendSigned(out, std::int64_t{options.clipXMax} - options.clipXMin);
         out += "\" height=\"";
         appendSigned(out, std::int64_t{options.clipYMax} - options.clipYMin);
-        out += "\" /></clipPath></defs>\n<g clip-path=\"url(#bounds)\">\n";
+        out += "\" /></clipPath></defs>\n<g clip-path=\"url(#";
+        out += options.idPrefix;
+        out += "bounds)\">\n";
     }
 }
 
@@ -126,16 +131,32 @@ void appendSvgDocumentEnd(std::string& out, std::uint32_t gridWidth, std::uint32
 
 } // namespace detail
 
+bool isSvgIdPrefix(const std::string& prefix)
+{
+    // ASCII only: the same bytes then read as the same name in any encoding.
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = prefix[i];
+        if (!letter(c) && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.')))
+            return false;
+    }
+    return true;
+}
+
 std::string exportSvgDocument(const std::vector<ShapeResult>& results, std::uint32_t gridWidth,
                               std::uint32_t gridHeight, const SvgDocumentOptions& options)
 {
     if (options.clipXMax < options.clipXMin || options.clipYMax < options.clipYMin)
         throw std::invalid_argument("the clip rectangle's maximum is below its minimum");
+    if (!isSvgIdPrefix(options.idPrefix))
+        throw std::invalid_argument("the id prefix '" + options.idPrefix +
+                                    "' is not a letter or _ followed by letters, digits, _, - or .");
     std::string out;
     detail::appendSvgDocumentStart(out, gridWidth, gridHeight, options);
     for (std::size_t i = 0; i < results.size(); ++i) {
         PRIMOVA_CHECK(results[i].shape != nullptr);
-        detail::appendSvgElement(out, results[i].color, *results[i].shape, options.rotatedEllipseForm, i);
+        detail::appendSvgElement(out, results[i].color, *results[i].shape, options.rotatedEllipseForm, options.idPrefix,
+                                 i);
     }
     detail::appendSvgDocumentEnd(out, gridWidth, gridHeight, options);
     return out;

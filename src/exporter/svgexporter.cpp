@@ -59,8 +59,8 @@ void appendPoints(std::string& out, const Points& points)
 // One empty element being written: open, attributes, then styled and closed.
 class Element {
 public:
-    Element(std::string& out, const rgba& color, std::uint64_t id, bool stroked)
-        : m_out(out), m_color(color), m_id(id), m_stroked(stroked)
+    Element(std::string& out, const rgba& color, const std::string& idPrefix, std::uint64_t id, bool stroked)
+        : m_out(out), m_color(color), m_idPrefix(idPrefix), m_id(id), m_stroked(stroked)
     {
     }
 
@@ -111,6 +111,7 @@ private:
     void styleAndClose(const char* end)
     {
         m_out += " id=\"";
+        m_out += m_idPrefix;
         detail::appendUnsigned(m_out, m_id);
         m_out += m_stroked ? "\" stroke=\"rgb(" : "\" fill=\"rgb(";
         detail::appendUnsigned(m_out, m_color.r);
@@ -127,6 +128,7 @@ private:
 
     std::string& m_out;
     const rgba m_color;
+    const std::string& m_idPrefix;
     const std::uint64_t m_id;
     const bool m_stroked;
 };
@@ -218,10 +220,10 @@ void writeGeometry(Element& element, const Polyline& shape, RotatedEllipseSvgFor
 namespace detail {
 
 void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, RotatedEllipseSvgForm form,
-                      std::uint64_t id)
+                      const std::string& idPrefix, std::uint64_t id)
 {
     const bool known = primova::detail::visitShape(shape, [&](const auto& s) {
-        Element element(out, color, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
+        Element element(out, color, idPrefix, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
         writeGeometry(element, s, form);
     });
     if (!known)
@@ -234,7 +236,7 @@ void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, R
 std::string getSingleShapeSVGData(const rgba& color, const Shape& shape, SVGExportOptions options)
 {
     std::string out;
-    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, options.shapeId);
+    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, std::string(), options.shapeId);
     return out;
 }
 
@@ -245,7 +247,7 @@ std::string exportSingleShapeSVG(const rgba& color, const Shape& shape, std::uin
     const SvgDocumentOptions plain;
     std::string out;
     detail::appendSvgDocumentStart(out, width, height, plain);
-    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, options.shapeId);
+    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, plain.idPrefix, options.shapeId);
     detail::appendSvgDocumentEnd(out, width, height, plain);
     return out;
 }

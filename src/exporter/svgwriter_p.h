@@ -18,10 +18,10 @@ namespace primova {
 namespace exporter {
 namespace detail {
 
-// One styled element of the shape followed by "\n"; a type that is none of
-// the nine kinds is fatal.
+// One styled element of the shape followed by "\n", with the id idPrefix
+// and then id in decimal; a type that is none of the nine kinds is fatal.
 void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, RotatedEllipseSvgForm form,
-                      std::uint64_t id);
+                      const std::string& idPrefix, std::uint64_t id);
 
 // Everything before the first element: the XML declaration, the root, the
 // background and the opening of the clip group.

@@ -353,6 +353,58 @@ TEST_F(Cli, SameInputAndOptionsGiveTheSameBytes)
         EXPECT_TRUE(readFile(path("run1." + kind)) == readFile(path("run2." + kind))) << kind;
 }
 
+namespace {
+
+// Every id="..." value in order.
+std::vector<std::string> idsOf(const std::string& svg)
+{
+    std::vector<std::string> ids;
+    const std::string key = " id=\"";
+    for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at)) {
+        at += key.size();
+        ids.push_back(svg.substr(at, svg.find('"', at) - at));
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(Cli, SvgIdsComeFromTheShapesOrTheGivenPrefix)
+{
+    // Clipped, so the clip path has an id too; seed 1 twice, then seed 2.
+    std::vector<std::string> svgs;
+    for (const char* seed : {"1", "1", "2"}) {
+        const Result r = run(with(quick, {photo, "--bounds", "0,0,50,100", "--seed", seed, "-q", "-o", "-"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        svgs.push_back(r.out);
+    }
+    EXPECT_TRUE(svgs[0] == svgs[1]);
+    const std::vector<std::string> first = idsOf(svgs[0]);
+    const std::vector<std::string> other = idsOf(svgs[2]);
+    ASSERT_EQ(first.size(), 31u);
+    const std::string prefix = first[0].substr(0, 10);
+    EXPECT_EQ(prefix.size(), 10u);
+    EXPECT_EQ(prefix[0], 'p');
+    EXPECT_EQ(prefix[9], '-');
+    EXPECT_EQ(first[0], prefix + "bounds");
+    for (std::size_t i = 1; i < first.size(); ++i)
+        EXPECT_EQ(first[i], prefix + std::to_string(i - 1));
+    // Two different pictures inlined in one page share no id.
+    std::set<std::string> all(first.begin(), first.end());
+    all.insert(other.begin(), other.end());
+    EXPECT_EQ(all.size(), first.size() + other.size());
+
+    // A given prefix replaces the derived one and changes nothing else.
+    const Result given =
+        run(with(quick, {photo, "--bounds", "0,0,50,100", "--seed", "1", "-q", "--svg-id-prefix", "cat_", "-o", "-"}));
+    ASSERT_EQ(given.status, 0) << given.err;
+    std::string expected = svgs[0];
+    for (std::size_t at = expected.find(prefix); at != std::string::npos; at = expected.find(prefix, at))
+        expected.replace(at, prefix.size(), "cat_");
+    EXPECT_TRUE(given.out == expected);
+    EXPECT_EQ(idsOf(given.out)[1], "cat_0");
+}
+
 TEST_F(Cli, ThreadsNeverChangeTheOutputs)
 {
     // Only --workers decides the shapes; -j just spreads them over threads.
@@ -625,6 +677,10 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
         {"bounds too narrow", [](auto) {}, {photo, "-r", "64", "--bounds", "10,10,10.5,90"}, 2,
          "--bounds: the rectangle is under 2 pixels wide or high"},
         {"bad progress mode", [](auto) {}, {photo, "--progress", "loud"}, 2, "--progress"},
+        {"svg id prefix starting with a digit", [](auto) {}, {photo, "--svg-id-prefix", "1x"}, 2,
+         "--svg-id-prefix: '1x' is not a letter or _ followed by letters, digits, _, - or ."},
+        {"svg id prefix with a space", [](auto) {}, {photo, "--svg-id-prefix", "a b"}, 2, "--svg-id-prefix: 'a b'"},
+        {"empty svg id prefix", [](auto) {}, {photo, "--svg-id-prefix", ""}, 2, "--svg-id-prefix: ''"},
         {"huge output size", [](auto) {}, {photo, "--output-size", "60000"}, 2,
          "--output-size: raster outputs of 60000 x 39911 pixels are more than --max-pixels 100000000"},
     };

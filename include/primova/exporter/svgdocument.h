@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // primova/exporter/svgdocument.h - a picture for display as one SVG document.
 //
-// exportSvgDocument writes the results (ids 0, 1, 2, ...) in the coordinates
-// of the grid they were found on, gridWidth x gridHeight, which is always the
-// viewBox. The options add what a picture for display needs around them:
+// exportSvgDocument writes the results (ids 0, 1, 2, ... after the options'
+// idPrefix) in the coordinates of the grid they were found on, gridWidth x
+// gridHeight, which is always the viewBox. The options add what a picture for display needs around them:
 //
 //   - a display size, the root's width and height (0: the grid's), usually
 //     with preserveAspectRatio="none", so that a display size whose ratio
@@ -66,11 +66,23 @@ struct SvgDocumentOptions {
     std::int32_t clipYMax = std::numeric_limits<std::int32_t>::max();
 
     RotatedEllipseSvgForm rotatedEllipseForm = RotatedEllipseSvgForm::GROUP_TRANSFORM;
+
+    // The start of every id the document writes: the shapes' prefix0,
+    // prefix1, ... and the clip path's prefixbounds. Two documents inlined in
+    // one HTML page need different prefixes, as ids are shared by the page.
+    // Empty: the ids 0, 1, ... and bounds. Otherwise an XML name, see
+    // isSvgIdPrefix.
+    std::string idPrefix;
 };
 
+// Is prefix empty, or an ASCII letter or _ followed by letters, digits, _, -
+// and .? Such a prefix and any digits make an XML name, so the ids are valid.
+PRIMOVA_API bool isSvgIdPrefix(const std::string& prefix);
+
 // Throws std::invalid_argument for a clip rectangle whose maximum is below
-// its minimum. A result without a shape, or with a shape of none of the nine
-// kinds, is fatal, as in exportSVG.
+// its minimum, or for an id prefix that isSvgIdPrefix refuses. A result
+// without a shape, or with a shape of none of the nine kinds, is fatal, as in
+// exportSVG.
 PRIMOVA_API std::string exportSvgDocument(const std::vector<ShapeResult>& results, std::uint32_t gridWidth,
                                           std::uint32_t gridHeight, const SvgDocumentOptions& options);
 
