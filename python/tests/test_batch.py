@@ -329,3 +329,31 @@ def test_killed_batch_finishes_when_started_again(tmp_path):
     assert cli(*args[:2], clean, *args[3:]).returncode == 1
     for (name, fmt), path in outputs(out, names).items():
         assert path.read_bytes() == outputs(clean, names)[name, fmt].read_bytes()
+
+
+def test_an_output_folder_in_an_input_folder_is_refused(photos, tmp_path):
+    for out, where in [(photos, "is the input folder"), (photos / "out", "is inside the input folder"),
+                       (photos / "sub" / "deeper", "is inside the input folder")]:
+        with pytest.raises(ValueError, match=where):
+            batch.run([photos / "sub", photos], out, progress=False)
+        assert not out.exists() or out == photos
+    refused = cli(photos, "-o", photos / "out")
+    assert refused.returncode == 2 and "inside the input folder" in refused.stderr, refused.stderr
+    assert not (photos / "report.json").exists() and not (photos / "out").exists()
+
+
+def test_a_file_name_that_is_not_utf8_fails_only_that_image(client, tmp_path):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    Image.open(DATA / "coffee.png").convert("RGB").resize((20, 14)).save(folder / "good.png")
+    bad = os.path.join(os.fsencode(folder), b"caf\xe9.png")
+    with open(bad, "wb") as copy:
+        copy.write((folder / "good.png").read_bytes())
+    result = batch.run([folder], tmp_path / "out", client=client, progress=False, shapes=2, candidates=3,
+                       mutations=3)
+    assert (result.done, result.failed) == (1, 1)
+    report = json.loads((tmp_path / "out" / "report.json").read_text("utf-8"))
+    images = {entry["input"]: entry for entry in report["images"]}
+    assert images["good.png"]["status"] == "done"
+    assert images["caf\\xe9.png"]["status"] == "failed"
+    assert images["caf\\xe9.png"]["error"] == "file name is not valid UTF-8"

@@ -47,7 +47,7 @@ from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Unio
 
 # Everything primova.batch has offered is importable from it, wherever it lives now.
 from .driver import Pending, cluster_client, run_pending
-from .inputs import IMAGE_EXTENSIONS, Job, collect_inputs, image_seed
+from .inputs import IMAGE_EXTENSIONS, Job, check_out_dir, collect_inputs, image_seed
 from .options import DEFAULTS, FORMATS, check_retries, normalise_formats, normalise_options
 from .outputs import (MANIFEST_DIR, MANIFEST_VERSION, TEMP_SUFFIX, complete_manifest, fingerprint, output_paths,
                       sha256 as _sha256, write_report)
@@ -104,6 +104,8 @@ def run(
     formats = normalise_formats(formats)
     check_retries(retries)
     options = normalise_options(options)
+    inputs = [inputs] if isinstance(inputs, (str, os.PathLike)) else list(inputs)
+    check_out_dir(inputs, out_dir)
     out_dir = Path(out_dir)
     out_dir.mkdir(parents=True, exist_ok=True)
     jobs = collect_inputs(inputs, out_dir)
