@@ -272,7 +272,7 @@ def test_cli_exit_status(photos, expected, tmp_path):
 
     good = cli(str(photos / "sub" / "*.png"), "-o", tmp_path / "good", *common, "-q")
     assert good.returncode == 0, good.stderr
-    assert "[1/2]" not in good.stderr and "done 2, skipped 0, failed 0" in good.stderr
+    assert (good.stdout, good.stderr) == ("", ""), "-q prints nothing when every image is done"
     assert cli(photos, "-o", tmp_path / "x", "--alpha", "300").returncode == 2
     assert cli(photos, "-o", tmp_path / "x", "--workers", "0").returncode == 2
 
@@ -357,3 +357,37 @@ def test_a_file_name_that_is_not_utf8_fails_only_that_image(client, tmp_path):
     assert images["good.png"]["status"] == "done"
     assert images["caf\\xe9.png"]["status"] == "failed"
     assert images["caf\\xe9.png"]["error"] == "file name is not valid UTF-8"
+
+
+def test_quiet_prints_only_failures_and_no_dask_warnings(tmp_path):
+    # An input over a megabyte: Dask warns of large objects in a task.
+    folder = tmp_path / "in"
+    folder.mkdir()
+    noise = np.random.default_rng(3).integers(0, 256, (700, 700, 3), dtype=np.uint8)
+    Image.fromarray(noise).save(folder / "noise.png")
+    assert (folder / "noise.png").stat().st_size > 1 << 20
+    args = ["-n", 1, "--candidates", 2, "--mutations", 2, "--tasks", 1, "-r", 16]
+    loud = cli(folder, "-o", tmp_path / "loud", *args)
+    assert loud.returncode == 0 and "done 1" in loud.stderr and "arge" not in loud.stderr, loud.stderr
+    quiet = cli(folder, "-o", tmp_path / "quiet", *args, "-q")
+    assert (quiet.returncode, quiet.stdout, quiet.stderr) == (0, "", "")
+    (folder / "broken.png").write_bytes(b"not a picture")
+    failing = cli(folder, "-o", tmp_path / "failing", *args, "-q")
+    assert failing.returncode == 1 and failing.stdout == ""
+    lines = failing.stderr.splitlines()
+    assert len(lines) == 2 and lines[0].startswith("failed  broken.png: ") and "done 1, skipped 0, failed 1" in lines[1]
+
+
+def test_an_unreachable_scheduler_is_one_line_and_status_1(tmp_path):
+    import socket
+
+    with socket.socket() as probe:  # a port nothing listens on
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    (tmp_path / "in").mkdir()
+    Image.new("RGB", (8, 8)).save(tmp_path / "in" / "a.png")
+    run = cli(tmp_path / "in", "-o", tmp_path / "out", "--scheduler", "tcp://127.0.0.1:%d" % port)
+    assert run.returncode == 1 and run.stdout == ""
+    assert run.stderr.splitlines() == ["primova.batch: error: cannot reach the scheduler at tcp://127.0.0.1:%d "
+                                       "within %d s" % (port, batch.CONNECT_TIMEOUT)], run.stderr
+    assert "%d s" % batch.CONNECT_TIMEOUT in cli("--help").stdout

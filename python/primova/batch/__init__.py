@@ -46,7 +46,7 @@ from pathlib import Path
 from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Union
 
 # Everything primova.batch has offered is importable from it, wherever it lives now.
-from .driver import Pending, cluster_client, run_pending
+from .driver import CONNECT_TIMEOUT, Pending, SchedulerUnreachable, cluster_client, run_pending
 from .inputs import IMAGE_EXTENSIONS, Job, check_out_dir, collect_inputs, image_seed
 from .options import DEFAULTS, FORMATS, check_retries, normalise_formats, normalise_options
 from .outputs import (MANIFEST_DIR, MANIFEST_VERSION, TEMP_SUFFIX, complete_manifest, fingerprint, output_paths,
@@ -54,7 +54,8 @@ from .outputs import (MANIFEST_DIR, MANIFEST_VERSION, TEMP_SUFFIX, complete_mani
 from .process import process_image
 from .records import BatchResult, Records, progress_printer
 
-__all__ = ["FORMATS", "IMAGE_EXTENSIONS", "BatchResult", "Job", "collect_inputs", "image_seed", "run"]
+__all__ = ["CONNECT_TIMEOUT", "FORMATS", "IMAGE_EXTENSIONS", "BatchResult", "Job", "SchedulerUnreachable", "collect_inputs",
+           "image_seed", "run"]
 
 
 def run(
@@ -79,7 +80,8 @@ def run(
     colour, the target's average), "json" (the library's shape document) and
     "png" (the final current image).
 
-    client: a distributed.Client to run on; or scheduler="tcp://host:8786";
+    client: a distributed.Client to run on; or scheduler="tcp://host:8786"
+    (SchedulerUnreachable when it does not answer within CONNECT_TIMEOUT s);
     otherwise a local cluster running `tasks` images at once (default: one
     per CPU) in this process is started and closed again. force: redo images
     that are complete.

@@ -52,12 +52,15 @@ def parser():
     p.add_argument("-r", "--resize", type=int, default=d["resize"], metavar="PIXELS",
                    help="search on a copy whose longer side is at most this many pixels, 0 = full size "
                         "(default %(default)s)")
-    p.add_argument("--scheduler", metavar="ADDRESS", help="run on this Dask scheduler, e.g. tcp://host:8786")
+    p.add_argument("--scheduler", metavar="ADDRESS",
+                   help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
+                        "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)
     p.add_argument("--tasks", type=int, help="images done at once on the local cluster (default: one per CPU)")
     p.add_argument("--retries", type=int, default=2, help="reruns of a task whose worker died (default 2)")
     p.add_argument("--force", action="store_true", help="redo images whose outputs are complete")
     p.add_argument("--report", default="report.json", help="report file, relative to OUT_DIR (default report.json)")
-    p.add_argument("-q", "--quiet", action="store_true", help="no line per image")
+    p.add_argument("-q", "--quiet", action="store_true",
+                   help="print nothing but the images that failed and, if any did, the summary")
     return p
 
 
@@ -74,9 +77,18 @@ def main(argv=None):
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2
+    except batch.SchedulerUnreachable as error:
+        print("primova.batch: error: %s" % error, file=sys.stderr)
+        return 1
     except KeyboardInterrupt:
         print("primova.batch: interrupted; run again to finish", file=sys.stderr)
         return 130
+    if args.quiet:
+        if result.ok:
+            return 0
+        for entry in result.images:
+            if entry["status"] == "failed":
+                print("failed  %s: %s" % (entry["input"], entry["error"]), file=sys.stderr)
     print(result.summary() + (" (report: %s)" % result.report if result.report else ""), file=sys.stderr)
     return 0 if result.ok else 1
 
