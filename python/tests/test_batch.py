@@ -391,3 +391,35 @@ def test_an_unreachable_scheduler_is_one_line_and_status_1(tmp_path):
     assert run.stderr.splitlines() == ["primova.batch: error: cannot reach the scheduler at tcp://127.0.0.1:%d "
                                        "within %d s" % (port, batch.CONNECT_TIMEOUT)], run.stderr
     assert "%d s" % batch.CONNECT_TIMEOUT in cli("--help").stdout
+
+
+def test_output_size_and_jpeg(photos, client, tmp_path):
+    fit = batch.options.fit_longer_side
+    for size, side, wanted in [((451, 300), 1000, (1000, 665)), ((300, 451), 2, (1, 2)), ((4, 2), 5, (5, 3)),
+                               ((2, 4), 3, (2, 3)), ((40, 28), 40, (40, 28))]:
+        assert fit(size, side) == wanted, (size, side)  # halves round away from zero, as the library's
+
+    out = tmp_path / "out"
+    run = lambda **extra: batch.run([photos / "cat.png"], out, formats=("svg", "jpg", "png"), client=client,
+                                    progress=False, **dict(OPTIONS, **extra))
+    assert run(output_size=100).done == 1
+    svg = (out / "cat.svg").read_text()
+    assert 'width="100" height="70" preserveAspectRatio="none" viewBox="0 0 40 28"' in svg
+    wanted = reference(photos / "cat.png", "cat.png")
+    with Image.open(io.BytesIO(wanted["png"])) as current:
+        jpeg = io.BytesIO()
+        current.convert("RGB").save(jpeg, format="JPEG", quality=92, optimize=True)
+    assert (out / "cat.jpg").read_bytes() == jpeg.getvalue()
+    with Image.open(out / "cat.jpg") as picture:
+        assert (picture.format, picture.mode, picture.size) == ("JPEG", "RGB", (40, 28))
+    assert (out / "cat.png").read_bytes() == wanted["png"], "the PNG stays the working size"
+
+    assert run(output_size=100).skipped == 1
+    unset = batch.options.normalise_options({})
+    before = {key: value for key, value in unset.items() if key != "output_size"}
+    assert batch.fingerprint(unset, 1) == batch.fingerprint(before, 1), "older manifests still match"
+    assert run().done == 1 and (out / "cat.svg").read_bytes() == wanted["svg"], "no output_size: the input's size"
+    for value, error in [(1, ValueError), (65536, ValueError), (2.5, TypeError)]:
+        with pytest.raises(error, match="output_size"):
+            run(output_size=value)
+    assert cli(photos / "cat.png", "-o", tmp_path / "x", "--output-size", "1").returncode == 2

@@ -78,7 +78,8 @@ def run(
     patterns. out_dir: where OUT_DIR/<relative path>.<format> is written.
     formats: any of "svg" (the shapes over a background rect of the start
     colour, the target's average), "json" (the library's shape document) and
-    "png" (the final current image).
+    "png" and "jpg" (the final current image; the JPEG at the tool's
+    quality, 92, without alpha).
 
     client: a distributed.Client to run on; or scheduler="tcp://host:8786"
     (SchedulerUnreachable when it does not answer within CONNECT_TIMEOUT s);
@@ -97,8 +98,9 @@ def run(
     shapes), threads (library threads per task, 1; never changes the
     shapes), bounds (None), as for primova.Runner.step; resize (primova.DEFAULT_RESIZE, 512): search
     on a copy whose longer side is at most this many pixels, 0 for full
-    size. The SVG is then shown at the input's size; the PNG is the working
-    size.
+    size. The SVG is then shown at the input's size, or with output_size
+    (2 to 65535, None by default) on its longer side; the PNG and JPEG are
+    the working size, as the module cannot draw the shapes at another.
 
     Returns a BatchResult; result.ok is False when any image failed.
     """

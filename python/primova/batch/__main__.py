@@ -32,7 +32,7 @@ def parser():
     p.add_argument("inputs", nargs="+", metavar="INPUT", help="image files, folders or glob patterns")
     p.add_argument("-o", "--out", required=True, metavar="OUT_DIR", help="output folder")
     p.add_argument("-f", "--format", dest="formats", type=_formats, action="append", metavar="FORMATS",
-                   help="comma-separated: svg, json, png (default svg); may be repeated")
+                   help="comma-separated: svg, json, png, jpg (default svg); may be repeated")
     d = batch.DEFAULTS
     p.add_argument("-n", "--shapes", type=int, default=d["shapes"], help="steps per image (default %(default)s)")
     p.add_argument("--seed", type=int, default=d["seed"],
@@ -52,6 +52,9 @@ def parser():
     p.add_argument("-r", "--resize", type=int, default=d["resize"], metavar="PIXELS",
                    help="search on a copy whose longer side is at most this many pixels, 0 = full size "
                         "(default %(default)s)")
+    p.add_argument("--output-size", type=int, metavar="PIXELS",
+                   help="longer side the SVG is shown at, 2 to 65535 (default: the input's size); "
+                        "the PNG and JPEG stay the size searched on")
     p.add_argument("--scheduler", metavar="ADDRESS",
                    help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
                         "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)
@@ -73,7 +76,7 @@ def main(argv=None):
             force=args.force, retries=args.retries, report=args.report, progress=not args.quiet,
             shapes=args.shapes, seed=args.seed, kinds=args.kinds, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
-            resize=args.resize)
+            resize=args.resize, output_size=args.output_size)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2
