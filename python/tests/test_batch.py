@@ -272,7 +272,7 @@ def test_cli_exit_status(photos, expected, tmp_path):
 
     good = cli(str(photos / "sub" / "*.png"), "-o", tmp_path / "good", *common, "-q")
     assert good.returncode == 0, good.stderr
-    assert "[1/2]" not in good.stderr and "done 2, skipped 0, failed 0" in good.stderr
+    assert (good.stdout, good.stderr) == ("", ""), "-q prints nothing when every image is done"
     assert cli(photos, "-o", tmp_path / "x", "--alpha", "300").returncode == 2
     assert cli(photos, "-o", tmp_path / "x", "--workers", "0").returncode == 2
 
@@ -329,3 +329,97 @@ def test_killed_batch_finishes_when_started_again(tmp_path):
     assert cli(*args[:2], clean, *args[3:]).returncode == 1
     for (name, fmt), path in outputs(out, names).items():
         assert path.read_bytes() == outputs(clean, names)[name, fmt].read_bytes()
+
+
+def test_an_output_folder_in_an_input_folder_is_refused(photos, tmp_path):
+    for out, where in [(photos, "is the input folder"), (photos / "out", "is inside the input folder"),
+                       (photos / "sub" / "deeper", "is inside the input folder")]:
+        with pytest.raises(ValueError, match=where):
+            batch.run([photos / "sub", photos], out, progress=False)
+        assert not out.exists() or out == photos
+    refused = cli(photos, "-o", photos / "out")
+    assert refused.returncode == 2 and "inside the input folder" in refused.stderr, refused.stderr
+    assert not (photos / "report.json").exists() and not (photos / "out").exists()
+
+
+def test_a_file_name_that_is_not_utf8_fails_only_that_image(client, tmp_path):
+    folder = tmp_path / "in"
+    folder.mkdir()
+    Image.open(DATA / "coffee.png").convert("RGB").resize((20, 14)).save(folder / "good.png")
+    bad = os.path.join(os.fsencode(folder), b"caf\xe9.png")
+    with open(bad, "wb") as copy:
+        copy.write((folder / "good.png").read_bytes())
+    result = batch.run([folder], tmp_path / "out", client=client, progress=False, shapes=2, candidates=3,
+                       mutations=3)
+    assert (result.done, result.failed) == (1, 1)
+    report = json.loads((tmp_path / "out" / "report.json").read_text("utf-8"))
+    images = {entry["input"]: entry for entry in report["images"]}
+    assert images["good.png"]["status"] == "done"
+    assert images["caf\\xe9.png"]["status"] == "failed"
+    assert images["caf\\xe9.png"]["error"] == "file name is not valid UTF-8"
+
+
+def test_quiet_prints_only_failures_and_no_dask_warnings(tmp_path):
+    # An input over a megabyte: Dask warns of large objects in a task.
+    folder = tmp_path / "in"
+    folder.mkdir()
+    noise = np.random.default_rng(3).integers(0, 256, (700, 700, 3), dtype=np.uint8)
+    Image.fromarray(noise).save(folder / "noise.png")
+    assert (folder / "noise.png").stat().st_size > 1 << 20
+    args = ["-n", 1, "--candidates", 2, "--mutations", 2, "--tasks", 1, "-r", 16]
+    loud = cli(folder, "-o", tmp_path / "loud", *args)
+    assert loud.returncode == 0 and "done 1" in loud.stderr and "arge" not in loud.stderr, loud.stderr
+    quiet = cli(folder, "-o", tmp_path / "quiet", *args, "-q")
+    assert (quiet.returncode, quiet.stdout, quiet.stderr) == (0, "", "")
+    (folder / "broken.png").write_bytes(b"not a picture")
+    failing = cli(folder, "-o", tmp_path / "failing", *args, "-q")
+    assert failing.returncode == 1 and failing.stdout == ""
+    lines = failing.stderr.splitlines()
+    assert len(lines) == 2 and lines[0].startswith("failed  broken.png: ") and "done 1, skipped 0, failed 1" in lines[1]
+
+
+def test_an_unreachable_scheduler_is_one_line_and_status_1(tmp_path):
+    import socket
+
+    with socket.socket() as probe:  # a port nothing listens on
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    (tmp_path / "in").mkdir()
+    Image.new("RGB", (8, 8)).save(tmp_path / "in" / "a.png")
+    run = cli(tmp_path / "in", "-o", tmp_path / "out", "--scheduler", "tcp://127.0.0.1:%d" % port)
+    assert run.returncode == 1 and run.stdout == ""
+    assert run.stderr.splitlines() == ["primova.batch: error: cannot reach the scheduler at tcp://127.0.0.1:%d "
+                                       "within %d s" % (port, batch.CONNECT_TIMEOUT)], run.stderr
+    assert "%d s" % batch.CONNECT_TIMEOUT in cli("--help").stdout
+
+
+def test_output_size_and_jpeg(photos, client, tmp_path):
+    fit = batch.options.fit_longer_side
+    for size, side, wanted in [((451, 300), 1000, (1000, 665)), ((300, 451), 2, (1, 2)), ((4, 2), 5, (5, 3)),
+                               ((2, 4), 3, (2, 3)), ((40, 28), 40, (40, 28))]:
+        assert fit(size, side) == wanted, (size, side)  # halves round away from zero, as the library's
+
+    out = tmp_path / "out"
+    run = lambda **extra: batch.run([photos / "cat.png"], out, formats=("svg", "jpg", "png"), client=client,
+                                    progress=False, **dict(OPTIONS, **extra))
+    assert run(output_size=100).done == 1
+    svg = (out / "cat.svg").read_text()
+    assert 'width="100" height="70" preserveAspectRatio="none" viewBox="0 0 40 28"' in svg
+    wanted = reference(photos / "cat.png", "cat.png")
+    with Image.open(io.BytesIO(wanted["png"])) as current:
+        jpeg = io.BytesIO()
+        current.convert("RGB").save(jpeg, format="JPEG", quality=92, optimize=True)
+    assert (out / "cat.jpg").read_bytes() == jpeg.getvalue()
+    with Image.open(out / "cat.jpg") as picture:
+        assert (picture.format, picture.mode, picture.size) == ("JPEG", "RGB", (40, 28))
+    assert (out / "cat.png").read_bytes() == wanted["png"], "the PNG stays the working size"
+
+    assert run(output_size=100).skipped == 1
+    unset = batch.options.normalise_options({})
+    before = {key: value for key, value in unset.items() if key != "output_size"}
+    assert batch.fingerprint(unset, 1) == batch.fingerprint(before, 1), "older manifests still match"
+    assert run().done == 1 and (out / "cat.svg").read_bytes() == wanted["svg"], "no output_size: the input's size"
+    for value, error in [(1, ValueError), (65536, ValueError), (2.5, TypeError)]:
+        with pytest.raises(error, match="output_size"):
+            run(output_size=value)
+    assert cli(photos / "cat.png", "-o", tmp_path / "x", "--output-size", "1").returncode == 2

@@ -46,15 +46,16 @@ from pathlib import Path
 from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Union
 
 # Everything primova.batch has offered is importable from it, wherever it lives now.
-from .driver import Pending, cluster_client, run_pending
-from .inputs import IMAGE_EXTENSIONS, Job, collect_inputs, image_seed
+from .driver import CONNECT_TIMEOUT, Pending, SchedulerUnreachable, cluster_client, run_pending
+from .inputs import IMAGE_EXTENSIONS, Job, check_out_dir, collect_inputs, image_seed
 from .options import DEFAULTS, FORMATS, check_retries, normalise_formats, normalise_options
 from .outputs import (MANIFEST_DIR, MANIFEST_VERSION, TEMP_SUFFIX, complete_manifest, fingerprint, output_paths,
                       sha256 as _sha256, write_report)
 from .process import process_image
 from .records import BatchResult, Records, progress_printer
 
-__all__ = ["FORMATS", "IMAGE_EXTENSIONS", "BatchResult", "Job", "collect_inputs", "image_seed", "run"]
+__all__ = ["CONNECT_TIMEOUT", "FORMATS", "IMAGE_EXTENSIONS", "BatchResult", "Job", "SchedulerUnreachable", "collect_inputs",
+           "image_seed", "run"]
 
 
 def run(
@@ -77,9 +78,11 @@ def run(
     patterns. out_dir: where OUT_DIR/<relative path>.<format> is written.
     formats: any of "svg" (the shapes over a background rect of the start
     colour, the target's average), "json" (the library's shape document) and
-    "png" (the final current image).
+    "png" and "jpg" (the final current image; the JPEG at the tool's
+    quality, 92, without alpha).
 
-    client: a distributed.Client to run on; or scheduler="tcp://host:8786";
+    client: a distributed.Client to run on; or scheduler="tcp://host:8786"
+    (SchedulerUnreachable when it does not answer within CONNECT_TIMEOUT s);
     otherwise a local cluster running `tasks` images at once (default: one
     per CPU) in this process is started and closed again. force: redo images
     that are complete.
@@ -95,8 +98,9 @@ def run(
     shapes), threads (library threads per task, 1; never changes the
     shapes), bounds (None), as for primova.Runner.step; resize (primova.DEFAULT_RESIZE, 512): search
     on a copy whose longer side is at most this many pixels, 0 for full
-    size. The SVG is then shown at the input's size; the PNG is the working
-    size.
+    size. The SVG is then shown at the input's size, or with output_size
+    (2 to 65535, None by default) on its longer side; the PNG and JPEG are
+    the working size, as the module cannot draw the shapes at another.
 
     Returns a BatchResult; result.ok is False when any image failed.
     """
@@ -104,6 +108,8 @@ def run(
     formats = normalise_formats(formats)
     check_retries(retries)
     options = normalise_options(options)
+    inputs = [inputs] if isinstance(inputs, (str, os.PathLike)) else list(inputs)
+    check_out_dir(inputs, out_dir)
     out_dir = Path(out_dir)
     out_dir.mkdir(parents=True, exist_ok=True)
     jobs = collect_inputs(inputs, out_dir)

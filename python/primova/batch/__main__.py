@@ -32,7 +32,7 @@ def parser():
     p.add_argument("inputs", nargs="+", metavar="INPUT", help="image files, folders or glob patterns")
     p.add_argument("-o", "--out", required=True, metavar="OUT_DIR", help="output folder")
     p.add_argument("-f", "--format", dest="formats", type=_formats, action="append", metavar="FORMATS",
-                   help="comma-separated: svg, json, png (default svg); may be repeated")
+                   help="comma-separated: svg, json, png, jpg (default svg); may be repeated")
     d = batch.DEFAULTS
     p.add_argument("-n", "--shapes", type=int, default=d["shapes"], help="steps per image (default %(default)s)")
     p.add_argument("--seed", type=int, default=d["seed"],
@@ -52,12 +52,18 @@ def parser():
     p.add_argument("-r", "--resize", type=int, default=d["resize"], metavar="PIXELS",
                    help="search on a copy whose longer side is at most this many pixels, 0 = full size "
                         "(default %(default)s)")
-    p.add_argument("--scheduler", metavar="ADDRESS", help="run on this Dask scheduler, e.g. tcp://host:8786")
+    p.add_argument("--output-size", type=int, metavar="PIXELS",
+                   help="longer side the SVG is shown at, 2 to 65535 (default: the input's size); "
+                        "the PNG and JPEG stay the size searched on")
+    p.add_argument("--scheduler", metavar="ADDRESS",
+                   help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
+                        "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)
     p.add_argument("--tasks", type=int, help="images done at once on the local cluster (default: one per CPU)")
     p.add_argument("--retries", type=int, default=2, help="reruns of a task whose worker died (default 2)")
     p.add_argument("--force", action="store_true", help="redo images whose outputs are complete")
     p.add_argument("--report", default="report.json", help="report file, relative to OUT_DIR (default report.json)")
-    p.add_argument("-q", "--quiet", action="store_true", help="no line per image")
+    p.add_argument("-q", "--quiet", action="store_true",
+                   help="print nothing but the images that failed and, if any did, the summary")
     return p
 
 
@@ -70,13 +76,22 @@ def main(argv=None):
             force=args.force, retries=args.retries, report=args.report, progress=not args.quiet,
             shapes=args.shapes, seed=args.seed, kinds=args.kinds, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
-            resize=args.resize)
+            resize=args.resize, output_size=args.output_size)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2
+    except batch.SchedulerUnreachable as error:
+        print("primova.batch: error: %s" % error, file=sys.stderr)
+        return 1
     except KeyboardInterrupt:
         print("primova.batch: interrupted; run again to finish", file=sys.stderr)
         return 130
+    if args.quiet:
+        if result.ok:
+            return 0
+        for entry in result.images:
+            if entry["status"] == "failed":
+                print("failed  %s: %s" % (entry["input"], entry["error"]), file=sys.stderr)
     print(result.summary() + (" (report: %s)" % result.report if result.report else ""), file=sys.stderr)
     return 0 if result.ok else 1
 

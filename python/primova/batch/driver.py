@@ -2,6 +2,7 @@
 """Driving Dask: the client to run on, and the pending images fed to it a
 few at a time, each stored as soon as it comes back."""
 import os
+import warnings
 from contextlib import contextmanager
 from pathlib import Path
 from typing import Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple
@@ -11,12 +12,52 @@ from .outputs import output_paths, sha256, store
 from .process import process_image
 
 
+# How long a --scheduler address may take to answer before the batch gives up.
+CONNECT_TIMEOUT = 10
+
+
+class SchedulerUnreachable(Exception):
+    """The scheduler named did not answer; the message says which and how long was waited."""
+
+
 class Pending(NamedTuple):
     """An image to do: its job, the fingerprint of its outputs and its seed."""
 
     job: Job
     fingerprint: str
     seed: int
+
+
+@contextmanager
+def _large_object_warnings_off() -> Iterator[None]:
+    """Dask warns when a task carries much data, as every task here carries
+    its image's bytes on purpose (only this process reads the files). The
+    filters are the process's, so they also hold on Dask's own threads
+    while the batch runs."""
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", message=r"(Large object|Sending large graph) of size", category=UserWarning)
+        yield
+
+
+def _scheduler_client(address: str):
+    import logging
+
+    from distributed import Client
+
+    # Dask logs each failed attempt; the one line that matters is ours.
+    comm_log = logging.getLogger("distributed")
+    level = comm_log.level
+    comm_log.setLevel(logging.CRITICAL)
+    try:
+        return Client(address, timeout=CONNECT_TIMEOUT)
+    except (OSError, TimeoutError) as error:
+        reason = (str(error).splitlines() or [type(error).__name__])[0]
+        message = "cannot reach the scheduler at %s within %d s" % (address, CONNECT_TIMEOUT)
+        if not reason.startswith("Timed out"):
+            message += ": " + reason
+        raise SchedulerUnreachable(message) from None
+    finally:
+        comm_log.setLevel(level)
 
 
 def _local_client(tasks: Optional[int]):
@@ -43,18 +84,18 @@ def cluster_client(client: Any, scheduler: Optional[str], tasks: Optional[int]) 
     if client is not None:
         yield client
         return
-    own_cluster = None
-    if scheduler is not None:
-        from distributed import Client
-        own_client = Client(scheduler)
-    else:
-        own_client, own_cluster = _local_client(tasks)
-    try:
-        yield own_client
-    finally:
-        own_client.close()
-        if own_cluster is not None:
-            own_cluster.close()
+    with _large_object_warnings_off():
+        own_cluster = None
+        if scheduler is not None:
+            own_client = _scheduler_client(scheduler)
+        else:
+            own_client, own_cluster = _local_client(tasks)
+        try:
+            yield own_client
+        finally:
+            own_client.close()
+            if own_cluster is not None:
+                own_cluster.close()
 
 
 def run_pending(client, pending: List[Pending], out_dir: Path, formats: Sequence[str], options: Dict[str, Any],
@@ -82,20 +123,27 @@ def run_pending(client, pending: List[Pending], out_dir: Path, formats: Sequence
             running[future] = (image, sha256(data))  # the bytes actually processed
             completed.add(future)
 
-    submit_next()
-    for future in completed:
-        image, source_sha = running.pop(future)
-        try:
-            outcome = future.result()
-        except Exception as error:
-            outcome = {"error": "task failed: %s: %s" % (type(error).__name__, error)}
-        finally:
-            future.release()
-        job = image.job
-        if "error" in outcome:
-            record(job, "failed", error=outcome["error"])
-        else:
-            store(out_dir, job.name, source_sha, image.fingerprint, image.seed, formats, outcome)
-            record(job, "done", score=outcome["score"], shapes=outcome["shapes"],
-                   outputs=output_paths(out_dir, job.name, formats), seconds=round(outcome["seconds"], 3))
+    with _large_object_warnings_off():
         submit_next()
+        for future in completed:
+            _finish(future, running.pop(future), out_dir, formats, record)
+            submit_next()
+
+
+def _finish(future, running: Tuple[Pending, str], out_dir: Path, formats: Sequence[str],
+            record: Callable[..., None]) -> None:
+    """Stores and records one image whose task has ended."""
+    image, source_sha = running
+    try:
+        outcome = future.result()
+    except Exception as error:
+        outcome = {"error": "task failed: %s: %s" % (type(error).__name__, error)}
+    finally:
+        future.release()
+    job = image.job
+    if "error" in outcome:
+        record(job, "failed", error=outcome["error"])
+    else:
+        store(out_dir, job.name, source_sha, image.fingerprint, image.seed, formats, outcome)
+        record(job, "done", score=outcome["score"], shapes=outcome["shapes"],
+               outputs=output_paths(out_dir, job.name, formats), seconds=round(outcome["seconds"], 3))

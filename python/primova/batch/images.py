@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Images in and out of a task: decoding an input's bytes into the array a
-runner searches on, and encoding the final image as PNG."""
+runner searches on, and encoding the final image as PNG or JPEG."""
 import io
 
 from primova import DEFAULT_MAX_PIXELS, _primova
@@ -37,4 +37,13 @@ def encode_png(current) -> bytes:
 
     buffer = io.BytesIO()
     Image.fromarray(current, "RGBA").save(buffer, format="PNG")
+    return buffer.getvalue()
+
+
+def encode_jpeg(current, quality: int) -> bytes:
+    """The final image as JPEG; like the tool's, it drops the alpha channel."""
+    from PIL import Image
+
+    buffer = io.BytesIO()
+    Image.fromarray(current, "RGBA").convert("RGB").save(buffer, format="JPEG", quality=quality, optimize=True)
     return buffer.getvalue()

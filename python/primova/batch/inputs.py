@@ -36,6 +36,28 @@ class Job:
     error: Optional[str] = None  # set when the input itself is unusable
 
 
+def printable(text: str) -> str:
+    """A name as it can be shown and written to JSON: bytes that are not
+    UTF-8 (held by Python as lone surrogates) become \\xNN escapes."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
+
+
+def check_out_dir(inputs: Iterable[Union[str, os.PathLike]], out_dir: Union[str, os.PathLike]) -> None:
+    """Refuses an output folder that is an input folder or inside one: its
+    own outputs would be inputs of the next run."""
+    if isinstance(inputs, (str, os.PathLike)):
+        inputs = [inputs]
+    out_root = Path(out_dir).resolve()
+    for item in inputs:
+        folder = Path(os.fspath(item))
+        if folder.is_dir():
+            root = folder.resolve()
+            if out_root == root or root in out_root.parents:
+                raise ValueError("output folder %s is %s input folder %s; choose one outside it"
+                                 % (printable(os.fspath(out_dir)), "the" if out_root == root else "inside the",
+                                    printable(os.fspath(item))))
+
+
 def _relative(path: Path, root: Path) -> str:
     return path.relative_to(root).as_posix()
 
@@ -86,6 +108,10 @@ def collect_inputs(inputs: Iterable[Union[str, os.PathLike]], out_dir: Union[str
     seen_files = set()
     stems: Dict[str, str] = {}
     for job in sorted(found, key=lambda j: j.name):
+        if job.error is None and printable(job.name) != job.name:
+            # The name gives the seed and the output names, both UTF-8.
+            job.name = printable(job.name)
+            job.error = "file name is not valid UTF-8"
         if job.error is None:
             resolved = job.source.resolve()
             if out_root is not None and (resolved == out_root or out_root in resolved.parents):

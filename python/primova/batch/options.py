@@ -4,13 +4,16 @@
 Every step option and the seed are checked by the module itself, so a batch
 refuses exactly what primova.Runner refuses, with the module's message.
 """
+import math
 from typing import Any, Dict, Sequence, Tuple
 
 import numpy as np
 
 import primova
 
-FORMATS = ("svg", "json", "png")
+FORMATS = ("svg", "json", "png", "jpg")
+# The command-line tool's JPEG quality.
+JPEG_QUALITY = 92
 
 STEP_OPTIONS = ("kinds", "alpha", "candidates", "mutations", "workers", "threads", "bounds")
 # Options that only change the speed: left out of the manifest, so a rerun
@@ -29,6 +32,7 @@ DEFAULTS: Dict[str, Any] = {
     "threads": 1,
     "bounds": None,
     "resize": primova.DEFAULT_RESIZE,  # the tool's -r default
+    "output_size": None,  # the SVG is shown at the input's size
 }
 
 
@@ -56,7 +60,7 @@ def _normalise_kinds(kinds: Any) -> Any:
 
 
 def _check_sizes(merged: Dict[str, Any]) -> None:
-    """shapes and resize, the two options the module does not see as such."""
+    """shapes, resize and output_size, the options the module does not see as such."""
     for name, low in (("shapes", 0), ("resize", 0)):
         value = merged[name]
         if value is None and name == "resize":
@@ -67,6 +71,12 @@ def _check_sizes(merged: Dict[str, Any]) -> None:
             raise ValueError("%s must be between %d and %d, got %d" % (name, low, 2**31 - 1, value))
     if merged["resize"] == 1:
         raise ValueError("resize must be 0 (full size) or at least 2")
+    size = merged["output_size"]
+    if size is not None:
+        if isinstance(size, bool) or not isinstance(size, int):
+            raise TypeError("output_size must be an integer or None, got %s" % type(size).__name__)
+        if not 2 <= size <= 65535:  # the tool's --output-size range
+            raise ValueError("output_size must be between 2 and 65535, got %d" % size)
 
 
 def normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
@@ -85,6 +95,20 @@ def normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
     if merged["bounds"] is not None:
         merged["bounds"] = [float(value) for value in merged["bounds"]]
     return merged
+
+
+def fit_longer_side(size: Tuple[int, int], longer_side: int) -> Tuple[int, int]:
+    """size scaled so that its longer side is longer_side, the other rounded
+    half away from zero (at least 1), as the library's fitLongerSide does."""
+    width, height = size
+    longer = max(width, height)
+
+    def scaled(side: int) -> int:
+        value = float(side) * longer_side / longer
+        whole = math.floor(value)
+        return max(1, int(whole) + (1 if value - whole >= 0.5 else 0))
+
+    return (longer_side, scaled(height)) if width >= height else (scaled(width), longer_side)
 
 
 def step_options(options: Dict[str, Any]) -> Dict[str, Any]:

@@ -6,13 +6,15 @@ from typing import Any, Dict, Sequence, Tuple
 
 import primova
 
-from .images import UnreadableImage, encode_png, load_image
-from .options import step_options
+from .images import UnreadableImage, encode_jpeg, encode_png, load_image
+from .options import JPEG_QUALITY, fit_longer_side, step_options
 
 
-def _svg(runner, background, original: Tuple[int, int]) -> str:
-    # Shown at the input's size; the viewBox stays the working size.
-    shown = original if original != (runner.width, runner.height) else None
+def _svg(runner, background, original: Tuple[int, int], output_size) -> str:
+    # Shown at the input's size, or output_size on its longer side; the
+    # viewBox stays the working size.
+    shown = original if output_size is None else fit_longer_side(original, output_size)
+    shown = shown if shown != (runner.width, runner.height) else None
     return primova.to_svg(runner, background=background, display_size=shown)
 
 
@@ -36,11 +38,13 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
             # A picture with transparency starts from nothing: no background.
             opaque = bool((target[..., 3] == 255).all()) if target.shape[-1] == 4 else True
             background = primova.average_color(target) if opaque else None
-            outputs[fmt] = _svg(runner, background, original).encode("utf-8")
+            outputs[fmt] = _svg(runner, background, original, options["output_size"]).encode("utf-8")
         elif fmt == "json":
             outputs[fmt] = primova.to_json(runner).encode("utf-8")
         elif fmt == "png":
             outputs[fmt] = encode_png(runner.current)
+        elif fmt == "jpg":
+            outputs[fmt] = encode_jpeg(runner.current, JPEG_QUALITY)
     return {
         "outputs": outputs,
         "score": runner.score,

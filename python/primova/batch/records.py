@@ -6,7 +6,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Any, Callable, Dict, List, Optional, Sequence, Union
 
-from .inputs import Job, image_seed
+from .inputs import Job, image_seed, printable
 
 
 @dataclass
@@ -62,8 +62,8 @@ class Records:
         self.result = BatchResult()
 
     def record(self, job: Job, status: str, **fields: Any) -> None:
-        entry = {"input": job.name, "source": str(job.source), "status": status, "score": None, "shapes": None,
-                 "seed": image_seed(self._base_seed, job.name), "outputs": [], "error": None, "seconds": None}
+        entry = {"input": printable(job.name), "source": printable(str(job.source)), "status": status, "score": None, "shapes": None,
+                 "seed": image_seed(self._base_seed, printable(job.name)), "outputs": [], "error": None, "seconds": None}
         entry.update(fields)
         self._records[job.name] = entry
         if status == "done":
