@@ -476,6 +476,28 @@ TEST_F(Cli, StopsWhenNoShapeHelpsAndAtTheTargetScore)
     EXPECT_LT(field(log.back(), "elapsed"), 5.0);
 }
 
+TEST_F(Cli, NumbersAreDecimalAndAnInputMayBeginWithADash)
+{
+    // "010" is ten shapes, not octal eight.
+    fs::copy_file(photo, path("-photo.png"));
+    Result r = run(with(quick, {"-n", "010", "-q", "-o", "d.json", "--", "-photo.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(readFile(path("d.json")), "\"type\":"), 10u);
+}
+
+TEST_F(Cli, RepeatedKindsAddUp)
+{
+    const std::vector<std::vector<std::string>> spellings = {{"-k", "triangle", "-k", "circle"},
+                                                             {"-k", "triangle,circle"},
+                                                             {"--kinds", "circle", "-k", "triangle", "-k", "circle"}};
+    for (const std::vector<std::string>& kinds : spellings) {
+        SCOPED_TRACE(kinds[1]);
+        const Result r = run(with(with(quick, {photo, "-v", "-o", "k.svg"}), kinds));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(" shapes of triangle,circle, "), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Cli, ProgressAndQuiet)
 {
     Result r = run(with(quick, {photo, "--progress", "plain", "-o", "p.svg"}));
@@ -484,6 +506,12 @@ TEST_F(Cli, ProgressAndQuiet)
     r = run(with(quick, {photo, "-q", "-o", "p.svg"}));
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+    // Quiet silences even a bar or lines asked for by name.
+    for (const char* mode : {"bar", "plain"}) {
+        r = run(with(quick, {photo, "-q", "--progress", mode, "-o", "p.svg"}));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "") << mode;
+    }
     r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--shapes"), std::string::npos);
@@ -625,6 +653,36 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
         {"bounds too narrow", [](auto) {}, {photo, "-r", "64", "--bounds", "10,10,10.5,90"}, 2,
          "--bounds: the rectangle is under 2 pixels wide or high"},
         {"bad progress mode", [](auto) {}, {photo, "--progress", "loud"}, 2, "--progress"},
+        {"shapes not a number", [](auto) {}, {photo, "-n", "abc"}, 2, "--shapes: 'abc' is not a number"},
+        {"shapes not whole", [](auto) {}, {photo, "-n", "1.5"}, 2, "--shapes: '1.5' is not a whole number"},
+        {"alpha over the range", [](auto) {}, {photo, "-a", "256"}, 2, "--alpha: 256 is out of range: give 1 to 255"},
+        {"candidates of zero", [](auto) {}, {photo, "--candidates", "0"}, 2,
+         "--candidates: 0 is out of range: give 1 to 100000"},
+        {"mutations not a number", [](auto) {}, {photo, "--mutations", "many"}, 2,
+         "--mutations: 'many' is not a number"},
+        {"threads negative", [](auto) {}, {photo, "-j", "-1"}, 2, "--threads: -1 is out of range: give 0 to 1024"},
+        {"seed negative", [](auto) {}, {photo, "--seed", "-1"}, 2, "--seed: -1 is out of range: give 0 to 4294967295"},
+        {"seed too big", [](auto) {}, {photo, "--seed", "4294967296"}, 2, "--seed: 4294967296 is out of range"},
+        {"resize not a number", [](auto) {}, {photo, "-r", "big"}, 2, "--resize: 'big' is not a number"},
+        {"output size too small", [](auto) {}, {photo, "--output-size", "1"}, 2,
+         "--output-size: 1 is out of range: give 2 to 65535"},
+        {"max pixels negative", [](auto) {}, {photo, "--max-pixels", "-1"}, 2,
+         "--max-pixels: -1 is out of range: give 4 to 1073741824"},
+        {"no time", [](auto) {}, {photo, "--time-limit", "0"}, 2,
+         "--time-limit: 0 is out of range: give more than 0 seconds"},
+        {"time not a number", [](auto) {}, {photo, "--time-limit", "soon"}, 2, "--time-limit: 'soon' is not a number"},
+        {"target score over 1", [](auto) {}, {photo, "--target-score", "2"}, 2,
+         "--target-score: 2 is out of range: give 0 to 1"},
+        {"target score nan", [](auto) {}, {photo, "--target-score", "nan"}, 2, "--target-score: 'nan' is not a number"},
+        {"bounds over 100", [](auto) {}, {photo, "--bounds", "0,0,50,101"}, 2,
+         "--bounds: 101 is out of range: give 0 to 100"},
+        {"bounds nan", [](auto) {}, {photo, "--bounds", "0,nan,50,100"}, 2, "--bounds: 'nan' is not a number"},
+        {"bounds reversed across", [](auto) {}, {photo, "--bounds", "60,0,40,100"}, 2,
+         "--bounds: X1 is more than X2 or Y1 more than Y2"},
+        {"bounds reversed down", [](auto) {}, {photo, "--bounds", "0,70,100,20"}, 2,
+         "--bounds: X1 is more than X2 or Y1 more than Y2"},
+        {"input after -- that looks like an option", [](auto) {}, {"-o", "out.png", "--", "-photo.png"}, 1,
+         "primova: -photo.png: cannot open: No such file or directory", true},
         {"huge output size", [](auto) {}, {photo, "--output-size", "60000"}, 2,
          "--output-size: raster outputs of 60000 x 39911 pixels are more than --max-pixels 100000000"},
     };
