@@ -231,7 +231,7 @@ int parseOptions(int argc, char** argv, Options& o)
         ->check(CLI::IsMember({"auto", "bar", "plain", "none"}).description(""))
         ->type_name("MODE")
         ->capture_default_str();
-    app.add_option("--log", o.log, "Write one JSON line per step: step, shapes kept, score, elapsed seconds")
+    app.add_option("--log", o.log, "Write one JSON line per step: step, shapes kept, score, elapsed seconds; - for standard output")
         ->type_name("FILE.jsonl");
     app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
         ->type_name("N")

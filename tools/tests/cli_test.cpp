@@ -398,6 +398,16 @@ TEST_F(Cli, ReadsStandardInputAndWritesTheSvgToStandardOutput)
     EXPECT_EQ(piped.out, readFile(path("named.svg")));
 }
 
+TEST_F(Cli, LogDashWritesTheLogToStandardOutput)
+{
+    const Result r = run(with(quick, {photo, "-q", "--log", "-", "-o", "l.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), std::set<std::string>{"l.svg"}); // no file named -
+    EXPECT_GE(count(r.out, "\n"), 15u);
+    EXPECT_EQ(r.out.rfind("{\"step\":1,", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\"shapes\":30,"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, BackgroundStartImageAndBounds)
 {
     Result r = run(with(quick, {photo, "-n", "3", "--background", "102030", "-o", "b.svg"}));
@@ -683,6 +693,8 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
          "--bounds: X1 is more than X2 or Y1 more than Y2"},
         {"input after -- that looks like an option", [](auto) {}, {"-o", "out.png", "--", "-photo.png"}, 1,
          "primova: -photo.png: cannot open: No such file or directory", true},
+        {"log and svg both on standard output", [](auto) {}, {photo, "--log", "-", "-o", "-"}, 2,
+         "--log -: standard output already carries the SVG (-o -)"},
         {"huge output size", [](auto) {}, {photo, "--output-size", "60000"}, 2,
          "--output-size: raster outputs of 60000 x 39911 pixels are more than --max-pixels 100000000"},
     };
