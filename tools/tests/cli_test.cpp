@@ -513,6 +513,13 @@ TEST_F(Cli, ProgressAndQuiet)
     Result r = run(with(quick, {photo, "--progress", "plain", "-o", "p.svg"}));
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(count(r.err, "/30 shapes, score"), 10u) << r.err;
+    // A timed run far short of its shapes reports by time: a line at each
+    // tenth of the limit crossed by a step (a slow step may cross several).
+    r = run(with(quick, {photo, "-n", "1000000", "-r", "128", "--time-limit", "0.5", "--progress", "plain", "-o", "p.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(count(r.err, "/1000000 shapes, score"), 1u) << r.err;
+    EXPECT_LE(count(r.err, "/1000000 shapes, score"), 10u) << r.err;
+    EXPECT_NE(r.err.find(" of 0.5 s\n"), std::string::npos) << r.err;
     r = run(with(quick, {photo, "-q", "-o", "p.svg"}));
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
