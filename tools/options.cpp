@@ -84,7 +84,7 @@ CLI::Validator numberIn(T min, T max, const std::string& unit = "")
             if (!readNumber(text, number))
                 return "'" + text + "' is not a number";
             Read value{};
-            if (!readNumber(text, value)) // a whole number type, and not only digits
+            if (!readNumber(text, value)) // only a whole number type fails here: not digits alone
                 return number < static_cast<double>(min) || number > static_cast<double>(max)
                            ? text + range
                            : "'" + text + "' is not a whole number";
@@ -156,8 +156,8 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("-o,--output", o.outputs, "Output file (see below), - for the SVG on standard output")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        // One name per -o: a list would also swallow "--", so that a later
-        // input named "-photo.png" were read as an option.
+        // One name per -o: a list would also swallow "--", and a later
+        // input named "-photo.png" was then read as an option.
         ->expected(1)
         ->allow_extra_args(false);
     app.add_option("-n,--shapes", o.shapes, "Number of shapes to add")
