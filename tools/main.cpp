@@ -73,13 +73,17 @@ std::vector<OutputRequest> checkOutputs(const Options& o)
                 throw ToolError(path, "is the input; refusing to overwrite it", exitUsage);
             if (!o.start.empty() && o.start != "-" && sameFile(path, o.start))
                 throw ToolError(path, "is the --start picture; refusing to overwrite it", exitUsage);
-            if (!o.log.empty() && sameFile(path, o.log))
+            if (!o.log.empty() && o.log != "-" && sameFile(path, o.log))
                 throw ToolError(path, "is also the --log file", exitUsage);
             checkWritable(path);
         }
         requests.push_back(request);
     }
-    if (!o.log.empty()) {
+    // "--log -" is standard output, unless the SVG already goes there.
+    if (o.log == "-" && toStdout)
+        throw ToolError("--log -", "standard output already carries the SVG (-o -); give the log a file name",
+                        exitUsage);
+    if (!o.log.empty() && o.log != "-") {
         if (seen.count(normalPath(o.log)))
             throw ToolError(o.log, "is both an output and the --log file", exitUsage);
         if (o.input != "-" && sameFile(o.log, o.input))
@@ -250,7 +254,9 @@ int run(int argc, char** argv)
             throw ToolError(request.path, e.what());
         }
     }
-    if (!o.log.empty())
+    if (o.log == "-")
+        standardOutput = outcome.log;
+    else if (!o.log.empty())
         files.push_back({o.log, outcome.log});
     writeFilesAtomically(files);
     if (!standardOutput.empty()) {

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 
 #include <CLI/CLI.hpp>
 
@@ -32,13 +37,85 @@ then hold the shapes found so far; a second interrupt quits at once).
 Example:
   primova photo.jpg -o photo.svg -o photo.png)";
 
-// Range checks that keep the help text short: the help line gives the range
-// in words.
-template <typename T>
-CLI::Validator quietRange(T min, T max)
+std::string plainNumber(std::uint64_t value)
 {
-    return CLI::Range(min, max).description("");
+    return std::to_string(value);
 }
+
+std::string plainNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Whole numbers in decimal only: strtoull alone would take "-1" as the
+// largest value and "010" as octal.
+bool readNumber(const std::string& text, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+bool readNumber(const std::string& text, double& value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// Range checks that name the value and give the range in plain figures (the
+// help line gives it in words). NaN and infinities are not numbers here.
+template <typename T>
+CLI::Validator numberIn(T min, T max, const std::string& unit = "")
+{
+    using Read = std::conditional_t<std::is_floating_point<T>::value, double, std::uint64_t>;
+    return CLI::Validator(
+        [min, max, unit](std::string& text) -> std::string {
+            const std::string range =
+                " is out of range: give " + plainNumber(static_cast<Read>(min)) + " to " +
+                plainNumber(static_cast<Read>(max)) + unit;
+            double number = 0.0;
+            if (!readNumber(text, number))
+                return "'" + text + "' is not a number";
+            Read value{};
+            if (!readNumber(text, value)) // only a whole number type fails here: not digits alone
+                return number < static_cast<double>(min) || number > static_cast<double>(max)
+                           ? text + range
+                           : "'" + text + "' is not a whole number";
+            if (!(value >= static_cast<Read>(min) && value <= static_cast<Read>(max)))
+                return text + range;
+            // Plain decimal for the conversion after this check, which would
+            // read a leading 0 as octal.
+            if (std::is_integral<T>::value)
+                text = plainNumber(value);
+            return {};
+        },
+        "");
+}
+
+// Above zero, with no upper end.
+CLI::Validator positiveNumber(const std::string& unit)
+{
+    return CLI::Validator(
+        [unit](std::string& text) -> std::string {
+            double value = 0.0;
+            if (!readNumber(text, value))
+                return "'" + text + "' is not a number";
+            if (!(value > 0.0))
+                return text + " is out of range: give more than 0" + unit;
+            return {};
+        },
+        "");
+}
+
+constexpr std::uint32_t maxUint32 = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
 
@@ -79,49 +156,61 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input")->required()->type_name("FILE");
     app.add_option("-o,--output", o.outputs, "Output file (see below), - for the SVG on standard output")
         ->type_name("FILE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        // One name per -o: a list would also swallow "--", and a later
+        // input named "-photo.png" was then read as an option.
+        ->expected(1)
+        ->allow_extra_args(false);
     app.add_option("-n,--shapes", o.shapes, "Number of shapes to add")
         ->type_name("N")
-        ->check(quietRange(1u, 1000000u))
+        ->transform(numberIn(1u, 1000000u))
         ->capture_default_str();
-    app.add_option("-k,--kinds", o.kindsText, "Shape kinds, comma-separated, or all: " + primova::shapeKindNameList())
+    // Each -k adds its kinds to those of the others.
+    std::vector<std::string> kindLists;
+    app.add_option("-k,--kinds", kindLists,
+                   "Shape kinds, comma-separated (each -k adds), or all: " + primova::shapeKindNameList())
         ->type_name("LIST")
-        ->capture_default_str();
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->default_str(Defaults::kinds);
     app.add_option("-a,--alpha", o.alpha, "Opacity of every shape, 1 to 255")
         ->type_name("N")
-        ->check(quietRange(1u, 255u))
+        ->transform(numberIn(1u, 255u))
         ->capture_default_str();
     app.add_option("--candidates", o.candidates, "Random shapes tried per step and search")
         ->type_name("N")
-        ->check(quietRange(1u, 100000u))
+        ->transform(numberIn(1u, 100000u))
         ->capture_default_str();
     app.add_option("--mutations", o.mutations, "Failed mutations in a row that end a hill climb")
         ->type_name("N")
-        ->check(quietRange(0u, 1000000u))
+        ->transform(numberIn(0u, 1000000u))
         ->capture_default_str();
     app.add_option("--workers", o.workers, "Searches per step, 1 to 1024 (changes the result)")
         ->type_name("N")
-        ->check(quietRange(1u, 1024u))
+        ->transform(numberIn(1u, 1024u))
         ->capture_default_str();
     app.add_option("-j,--threads", o.threads, "Threads to run them on, 0 = all cores (never changes the result)")
         ->type_name("N")
-        ->check(quietRange(0u, 1024u))
+        ->transform(numberIn(0u, 1024u))
         ->capture_default_str();
     app.add_option("--seed", o.seed, "Random seed; the same seed and options give the same outputs")
         ->type_name("N")
+        ->transform(numberIn(0u, maxUint32))
         ->capture_default_str();
     app.add_option("-r,--resize", o.resize,
                    "Search on a copy whose longer side is at most this many pixels, 0 = full size")
         ->type_name("PIXELS")
+        ->transform(numberIn(0u, maxUint32))
         ->capture_default_str();
     app.add_option("--output-size", o.outputSize, "Longer side of raster outputs (default: the input's size)")
         ->type_name("PIXELS")
-        ->check(quietRange(2u, 65535u));
+        ->transform(numberIn(2u, 65535u));
     app.add_option("--bounds", o.bounds, "Rectangle the shapes are placed in, in percent of the picture")
         ->type_name("X1,Y1,X2,Y2")
         ->delimiter(',')
         ->expected(4)
-        ->check(quietRange(0.0, 100.0));
+        ->transform(numberIn(0.0, 100.0));
     app.add_option("--background", o.backgroundText,
                    "Starting colour: auto (the average colour), RRGGBB or RRGGBBAA")
         ->type_name("COLOR")
@@ -130,10 +219,10 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("IMAGE");
     app.add_option("--target-score", o.targetScore, "Stop once the score (0 = exact, 1 = opposite) is at most S")
         ->type_name("S")
-        ->check(quietRange(0.0, 1.0));
+        ->transform(numberIn(0.0, 1.0));
     app.add_option("--time-limit", o.timeLimit, "Stop after this many seconds (the result then depends on timing)")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber.description(""));
+        ->check(positiveNumber(" seconds"));
     std::string progressText = "auto";
     const std::map<std::string, ProgressMode> progressModes = {
         {"auto", ProgressMode::Auto}, {"bar", ProgressMode::Bar}, {"plain", ProgressMode::Plain},
@@ -143,11 +232,11 @@ int parseOptions(int argc, char** argv, Options& o)
         ->check(CLI::IsMember({"auto", "bar", "plain", "none"}).description(""))
         ->type_name("MODE")
         ->capture_default_str();
-    app.add_option("--log", o.log, "Write one JSON line per step: step, shapes kept, score, elapsed seconds")
+    app.add_option("--log", o.log, "Write one JSON line per step: step, shapes kept, score, elapsed seconds; - for standard output")
         ->type_name("FILE.jsonl");
     app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
         ->type_name("N")
-        ->check(quietRange(std::uint64_t{4}, std::uint64_t{1} << 30))
+        ->transform(numberIn(std::uint64_t{4}, std::uint64_t{1} << 30))
         ->capture_default_str();
     app.add_option("--svg-id-prefix", o.svgIdPrefix,
                    "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
@@ -179,14 +268,24 @@ int parseOptions(int argc, char** argv, Options& o)
             throw ToolError("--svg-id-prefix",
                             "'" + o.svgIdPrefix + "' is not a letter or _ followed by letters, digits, _, - or .",
                             exitUsage);
+        if (!o.bounds.empty() && (o.bounds[0] > o.bounds[2] || o.bounds[1] > o.bounds[3]))
+            throw ToolError("--bounds", "X1 is more than X2 or Y1 more than Y2 (give the left, top, right and "
+                                        "bottom edges, in that order)",
+                            exitUsage);
         if (o.quiet && o.verbose)
             throw ToolError("-q and -v", "choose one", exitUsage);
+        if (!kindLists.empty()) {
+            o.kindsText.clear();
+            for (const std::string& list : kindLists)
+                o.kindsText += (o.kindsText.empty() ? "" : ",") + list;
+        }
         o.kinds = parseKinds(o.kindsText);
         o.progress = progressModes.at(progressText);
         o.autoBackground = o.backgroundText == "auto";
         if (!o.autoBackground && !parseColor(o.backgroundText, o.background))
             throw ToolError("--background", "'" + o.backgroundText + "' is not auto, RRGGBB or RRGGBBAA", exitUsage);
-        if (o.quiet && o.progress == ProgressMode::Auto)
+        // Quiet means no progress of any kind, whatever --progress says.
+        if (o.quiet)
             o.progress = ProgressMode::None;
     } catch (const ToolError& e) {
         std::fprintf(stderr, "primova: %s\n", e.what());

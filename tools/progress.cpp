@@ -52,12 +52,32 @@ void Progress::update(std::uint32_t shapes, double score, double elapsed)
             drawBar(shapes, score, elapsed);
         }
     } else if (m_mode == ProgressMode::Plain) {
+        // A line at each tenth of the shapes, and with a time limit at each
+        // tenth of the time too: a timed run may end far short of its shapes.
+        bool printed = false;
         while (m_nextTenth <= 10 && std::uint64_t{shapes} * 10 >= std::uint64_t{m_total} * m_nextTenth) {
-            std::fprintf(stderr, "primova: %u/%u shapes, score %.6f, %s\n", shapes, m_total, score,
-                         formatSeconds(elapsed).c_str());
+            printLine(shapes, score, elapsed);
+            printed = true;
             ++m_nextTenth;
         }
+        bool due = false;
+        while (m_timeLimit > 0.0 && m_nextTimeTenth <= 10 && elapsed * 10.0 >= m_timeLimit * m_nextTimeTenth) {
+            due = true;
+            ++m_nextTimeTenth;
+        }
+        if (due && !printed)
+            printLine(shapes, score, elapsed);
     }
+}
+
+void Progress::printLine(std::uint32_t shapes, double score, double elapsed)
+{
+    if (m_timeLimit > 0.0)
+        std::fprintf(stderr, "primova: %u/%u shapes, score %.6f, %s of %s\n", shapes, m_total, score,
+                     formatSeconds(elapsed).c_str(), formatSeconds(m_timeLimit).c_str());
+    else
+        std::fprintf(stderr, "primova: %u/%u shapes, score %.6f, %s\n", shapes, m_total, score,
+                     formatSeconds(elapsed).c_str());
 }
 
 void Progress::drawBar(std::uint32_t shapes, double score, double elapsed)

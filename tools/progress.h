@@ -22,12 +22,14 @@ public:
 
 private:
     void drawBar(std::uint32_t shapes, double score, double elapsed);
+    void printLine(std::uint32_t shapes, double score, double elapsed);
 
     ProgressMode m_mode;
     std::uint32_t m_total;
     double m_timeLimit;
     double m_lastDraw = -1.0;
-    std::uint32_t m_nextTenth = 1;
+    std::uint32_t m_nextTenth = 1;     // of the shapes
+    std::uint32_t m_nextTimeTenth = 1; // of the time limit
     bool m_drawn = false;
 };
 

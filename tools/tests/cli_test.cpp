@@ -450,6 +450,16 @@ TEST_F(Cli, ReadsStandardInputAndWritesTheSvgToStandardOutput)
     EXPECT_EQ(piped.out, readFile(path("named.svg")));
 }
 
+TEST_F(Cli, LogDashWritesTheLogToStandardOutput)
+{
+    const Result r = run(with(quick, {photo, "-q", "--log", "-", "-o", "l.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), std::set<std::string>{"l.svg"}); // no file named -
+    EXPECT_GE(count(r.out, "\n"), 15u);
+    EXPECT_EQ(r.out.rfind("{\"step\":1,", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\"shapes\":30,"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, BackgroundStartImageAndBounds)
 {
     Result r = run(with(quick, {photo, "-n", "3", "--background", "102030", "-o", "b.svg"}));
@@ -528,14 +538,49 @@ TEST_F(Cli, StopsWhenNoShapeHelpsAndAtTheTargetScore)
     EXPECT_LT(field(log.back(), "elapsed"), 5.0);
 }
 
+TEST_F(Cli, NumbersAreDecimalAndAnInputMayBeginWithADash)
+{
+    // "010" is ten shapes, not octal eight.
+    fs::copy_file(photo, path("-photo.png"));
+    Result r = run(with(quick, {"-n", "010", "-q", "-o", "d.json", "--", "-photo.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(readFile(path("d.json")), "\"type\":"), 10u);
+}
+
+TEST_F(Cli, RepeatedKindsAddUp)
+{
+    const std::vector<std::vector<std::string>> spellings = {{"-k", "triangle", "-k", "circle"},
+                                                             {"-k", "triangle,circle"},
+                                                             {"--kinds", "circle", "-k", "triangle", "-k", "circle"}};
+    for (const std::vector<std::string>& kinds : spellings) {
+        SCOPED_TRACE(kinds[1]);
+        const Result r = run(with(with(quick, {photo, "-v", "-o", "k.svg"}), kinds));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(" shapes of triangle,circle, "), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Cli, ProgressAndQuiet)
 {
     Result r = run(with(quick, {photo, "--progress", "plain", "-o", "p.svg"}));
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(count(r.err, "/30 shapes, score"), 10u) << r.err;
+    // A timed run far short of its shapes reports by time: a line at each
+    // tenth of the limit crossed by a step (a slow step may cross several).
+    r = run(with(quick, {photo, "-n", "1000000", "-r", "128", "--time-limit", "0.5", "--progress", "plain", "-o", "p.svg"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(count(r.err, "/1000000 shapes, score"), 1u) << r.err;
+    EXPECT_LE(count(r.err, "/1000000 shapes, score"), 10u) << r.err;
+    EXPECT_NE(r.err.find(" of 0.5 s\n"), std::string::npos) << r.err;
     r = run(with(quick, {photo, "-q", "-o", "p.svg"}));
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+    // Quiet silences even a bar or lines asked for by name.
+    for (const char* mode : {"bar", "plain"}) {
+        r = run(with(quick, {photo, "-q", "--progress", mode, "-o", "p.svg"}));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "") << mode;
+    }
     r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--shapes"), std::string::npos);
@@ -681,6 +726,38 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
          "--svg-id-prefix: '1x' is not a letter or _ followed by letters, digits, _, - or ."},
         {"svg id prefix with a space", [](auto) {}, {photo, "--svg-id-prefix", "a b"}, 2, "--svg-id-prefix: 'a b'"},
         {"empty svg id prefix", [](auto) {}, {photo, "--svg-id-prefix", ""}, 2, "--svg-id-prefix: ''"},
+        {"shapes not a number", [](auto) {}, {photo, "-n", "abc"}, 2, "--shapes: 'abc' is not a number"},
+        {"shapes not whole", [](auto) {}, {photo, "-n", "1.5"}, 2, "--shapes: '1.5' is not a whole number"},
+        {"alpha over the range", [](auto) {}, {photo, "-a", "256"}, 2, "--alpha: 256 is out of range: give 1 to 255"},
+        {"candidates of zero", [](auto) {}, {photo, "--candidates", "0"}, 2,
+         "--candidates: 0 is out of range: give 1 to 100000"},
+        {"mutations not a number", [](auto) {}, {photo, "--mutations", "many"}, 2,
+         "--mutations: 'many' is not a number"},
+        {"threads negative", [](auto) {}, {photo, "-j", "-1"}, 2, "--threads: -1 is out of range: give 0 to 1024"},
+        {"seed negative", [](auto) {}, {photo, "--seed", "-1"}, 2, "--seed: -1 is out of range: give 0 to 4294967295"},
+        {"seed too big", [](auto) {}, {photo, "--seed", "4294967296"}, 2, "--seed: 4294967296 is out of range"},
+        {"resize not a number", [](auto) {}, {photo, "-r", "big"}, 2, "--resize: 'big' is not a number"},
+        {"output size too small", [](auto) {}, {photo, "--output-size", "1"}, 2,
+         "--output-size: 1 is out of range: give 2 to 65535"},
+        {"max pixels negative", [](auto) {}, {photo, "--max-pixels", "-1"}, 2,
+         "--max-pixels: -1 is out of range: give 4 to 1073741824"},
+        {"no time", [](auto) {}, {photo, "--time-limit", "0"}, 2,
+         "--time-limit: 0 is out of range: give more than 0 seconds"},
+        {"time not a number", [](auto) {}, {photo, "--time-limit", "soon"}, 2, "--time-limit: 'soon' is not a number"},
+        {"target score over 1", [](auto) {}, {photo, "--target-score", "2"}, 2,
+         "--target-score: 2 is out of range: give 0 to 1"},
+        {"target score nan", [](auto) {}, {photo, "--target-score", "nan"}, 2, "--target-score: 'nan' is not a number"},
+        {"bounds over 100", [](auto) {}, {photo, "--bounds", "0,0,50,101"}, 2,
+         "--bounds: 101 is out of range: give 0 to 100"},
+        {"bounds nan", [](auto) {}, {photo, "--bounds", "0,nan,50,100"}, 2, "--bounds: 'nan' is not a number"},
+        {"bounds reversed across", [](auto) {}, {photo, "--bounds", "60,0,40,100"}, 2,
+         "--bounds: X1 is more than X2 or Y1 more than Y2"},
+        {"bounds reversed down", [](auto) {}, {photo, "--bounds", "0,70,100,20"}, 2,
+         "--bounds: X1 is more than X2 or Y1 more than Y2"},
+        {"input after -- that looks like an option", [](auto) {}, {"-o", "out.png", "--", "-photo.png"}, 1,
+         "primova: -photo.png: cannot open: No such file or directory", true},
+        {"log and svg both on standard output", [](auto) {}, {photo, "--log", "-", "-o", "-"}, 2,
+         "--log -: standard output already carries the SVG (-o -)"},
         {"huge output size", [](auto) {}, {photo, "--output-size", "60000"}, 2,
          "--output-size: raster outputs of 60000 x 39911 pixels are more than --max-pixels 100000000"},
     };
