@@ -85,7 +85,11 @@ primova.DEFAULT_WORKERS); it changes the shapes.
 threads: the threads that run those searches, 0 for every hardware thread,
 at most 1024; it never changes the shapes, only the speed. bounds: None or
 (x1, y1, x2, y2) in percent (0 to 100) of the image, the area where shapes
-are placed.)doc";
+are placed.
+
+An option left out takes the value shown, except on a runner that
+Runner.from_document or pickle restored: it takes the recorded one, so
+that run(n) carries the recorded run on.)doc";
     static const std::string runDoc =
         "run($self, /, n, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
         ", threads=0, bounds=None, progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
@@ -114,13 +118,17 @@ threads run in parallel.
 )doc")
         .def(py::init<py::handle, py::handle, py::handle>(), py::arg("target"), py::arg("start") = py::none(),
              py::arg("seed") = 0, "__init__(self, target, start=None, seed=0)\n--\n\nSee help(primova.Runner).")
-        .def("step", &PyRunner::step, py::kw_only(), py::arg("kinds") = "all", py::arg("alpha") = 128,
-             py::arg("candidates") = 50, py::arg("mutations") = 100, py::arg("workers") = defaultWorkers,
-             py::arg("threads") = 0, py::arg("bounds") = py::none(), stepDoc.c_str())
-        .def("run", &PyRunner::run, py::arg("n"), py::kw_only(), py::arg("kinds") = "all", py::arg("alpha") = 128,
-             py::arg("candidates") = 50, py::arg("mutations") = 100, py::arg("workers") = defaultWorkers,
-             py::arg("threads") = 0, py::arg("bounds") = py::none(), py::arg("progress") = py::none(),
-             runDoc.c_str())
+        // An option left out is the runner's default: the one the signature
+        // shows, or the one a document or pickle recorded.
+        .def("step", &PyRunner::step, py::kw_only(), py::arg("kinds") = unsetOption(),
+             py::arg("alpha") = unsetOption(), py::arg("candidates") = unsetOption(),
+             py::arg("mutations") = unsetOption(), py::arg("workers") = unsetOption(),
+             py::arg("threads") = unsetOption(), py::arg("bounds") = unsetOption(), stepDoc.c_str())
+        .def("run", &PyRunner::run, py::arg("n"), py::kw_only(), py::arg("kinds") = unsetOption(),
+             py::arg("alpha") = unsetOption(), py::arg("candidates") = unsetOption(),
+             py::arg("mutations") = unsetOption(), py::arg("workers") = unsetOption(),
+             py::arg("threads") = unsetOption(), py::arg("bounds") = unsetOption(),
+             py::arg("progress") = py::none(), runDoc.c_str())
         .def_property_readonly("score", &PyRunner::score,
                                "The current image's score against the target: 0 (identical) to 1.")
         .def_property_readonly("current", &PyRunner::current,
@@ -131,7 +139,36 @@ threads run in parallel.
         .def_property_readonly("width", &PyRunner::width, "The target's width in pixels.")
         .def_property_readonly("height", &PyRunner::height, "The target's height in pixels.")
         .def_property("seed", &PyRunner::seed, &PyRunner::setSeed, "The base seed used by the next steps.")
-        .def("__repr__", &PyRunner::repr);
+        .def("__repr__", &PyRunner::repr)
+        .def_property_readonly("_seed_counter", &PyRunner::seedCounter,
+                               "The model's seed counter: the seed state of the next step.")
+        .def_property_readonly("_start_color", &PyRunner::startColor,
+                               "The start colour (r, g, b, a), straight, or None for a start picture.")
+        .def_property_readonly("_options", &PyRunner::options,
+                               "The options the last step used, or the defaults before any step.")
+        .def("_restore", &PyRunner::restore, py::arg("shapes"), py::arg("seed_counter"), py::arg("score"),
+             py::arg("start_color") = py::none(), py::arg("options") = py::none(),
+             "_restore(self, shapes, seed_counter, score, start_color=None, options=None)\n--\n\n"
+             "On a runner that has not stepped: resets to start_color if given, redraws the shapes, restores "
+             "the seed counter and the score, and makes options the defaults of the next steps.")
+        .def(py::pickle([](PyRunner& runner) { return runner.state(); },
+                        [](const py::tuple& state) { return PyRunner::fromState(state); }));
+
+    m.def(
+        "_shape",
+        [](std::uint32_t code, const std::vector<float>& data, py::handle color, double score) {
+            const auto channels = color.cast<std::vector<int>>();
+            if (channels.size() != 4)
+                throw py::value_error("a colour holds 4 channels");
+            for (int channel : channels)
+                if (channel < 0 || channel > 255)
+                    throw py::value_error("colour channels run from 0 to 255");
+            const primova::rgba rgba{static_cast<std::uint8_t>(channels[0]), static_cast<std::uint8_t>(channels[1]),
+                                     static_cast<std::uint8_t>(channels[2]), static_cast<std::uint8_t>(channels[3])};
+            return PyShape{shapeFromRawData(code, data, rgba, score)};
+        },
+        py::arg("code"), py::arg("data"), py::arg("color"), py::arg("score"),
+        "_shape(code, data, color, score)\n--\n\nA Shape from the type code and raw data to_json writes.");
 
     m.def(
         "_to_svg",

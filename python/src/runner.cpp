@@ -2,7 +2,10 @@
 // runner.cpp - the Runner wrapper.
 #include "runner.h"
 
+#include <stdexcept>
 #include <utility>
+
+#include <primova/shape/shapekinds.h>
 
 #include <primova/image/transparency.h>
 
@@ -24,11 +27,99 @@ void premultiply(Image& image)
     image.pixels = std::move(picture.pixels);
 }
 
+primova::rgba premultiplied(primova::rgba color)
+{
+    Image pixel{1, 1, {color.r, color.g, color.b, color.a}};
+    premultiply(pixel);
+    return {pixel.pixels[0], pixel.pixels[1], pixel.pixels[2], pixel.pixels[3]};
+}
+
+primova::rgba colorArgument(py::handle value, const char* name)
+{
+    if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
+        throw py::type_error(std::string(name) + " must be an (r, g, b, a) sequence, got " + typeName(value));
+    const py::sequence sequence = py::reinterpret_borrow<py::sequence>(value);
+    if (sequence.size() != 4)
+        throw py::value_error(std::string(name) + " must hold 4 channels, got " + std::to_string(sequence.size()));
+    std::uint8_t channels[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        channels[i] = static_cast<std::uint8_t>(integerArgument(sequence[i], name, 0, 255));
+    return {channels[0], channels[1], channels[2], channels[3]};
+}
+
+double scoreArgument(py::handle value)
+{
+    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
+        throw py::type_error("score must be a number, got " + typeName(value));
+    return value.cast<double>();
+}
+
+const char* const optionNames[] = {"kinds", "alpha", "candidates", "mutations", "workers", "bounds"};
+
+py::dict libraryDefaults()
+{
+    py::dict options;
+    options["kinds"] = "all";
+    options["alpha"] = 128;
+    options["candidates"] = 50;
+    options["mutations"] = 100;
+    options["workers"] = defaultWorkers;
+    options["bounds"] = py::none();
+    return options;
+}
+
 } // namespace
+
+py::handle unsetOption()
+{
+    // Never freed: it must outlive every binding that holds it as a default.
+    static const py::handle unset = py::module_::import("builtins").attr("object")().release();
+    return unset;
+}
+
+ShapeResult shapeFromRawData(std::uint32_t code, const std::vector<float>& data, primova::rgba color, double score)
+{
+    const primova::ShapeKindInfo* info = primova::findShapeKind(static_cast<primova::ShapeTypes>(code));
+    if (!info)
+        throw py::value_error("not a shape kind: " + std::to_string(code));
+    std::vector<float> values = data;
+    // The raw data lists a curve as drawn (start, control, end); the fields
+    // put the control point first.
+    if (info->kind == primova::QUADRATIC_BEZIER && data.size() == 6)
+        values = {data[2], data[3], data[0], data[1], data[4], data[5]};
+    std::shared_ptr<primova::Shape> shape;
+    try {
+        shape = primova::shapeFromFieldValues(info->kind, values);
+    } catch (const std::invalid_argument& error) {
+        throw py::value_error(error.what());
+    }
+    if (primova::getRawShapeData(*shape) != data)
+        throw py::value_error(std::string("a ") + info->name + "'s data does not read back as written");
+    return ShapeResult{score, color, std::move(shape)};
+}
 
 PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
     : m_target(imageArgument(target, "target", minimumTargetSide)),
       m_seed(static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll)))
+{
+    if (!start.is_none()) {
+        m_start = imageArgument(start, "start", minimumTargetSide);
+        if (m_start->width != m_target.width || m_start->height != m_target.height)
+            throw py::value_error("start must have the target's size " + std::to_string(m_target.width) + " x " +
+                                  std::to_string(m_target.height) + ", got " + std::to_string(m_start->width) +
+                                  " x " + std::to_string(m_start->height));
+        premultiply(*m_start);
+    }
+    setUp();
+}
+
+PyRunner::PyRunner(Image target, std::optional<Image> premultipliedStart, std::uint32_t seed)
+    : m_target(std::move(target)), m_start(std::move(premultipliedStart)), m_seed(seed)
+{
+    setUp();
+}
+
+void PyRunner::setUp()
 {
     m_transparent = false;
     for (std::size_t i = 3; i < m_target.pixels.size() && !m_transparent; i += 4)
@@ -38,27 +129,30 @@ PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
         premultiply(m_search);
     }
     const primova::Bitmap targetBitmap = m_transparent ? m_search.bitmap() : m_target.bitmap();
-    if (start.is_none()) {
+    if (m_start) {
+        m_runner = std::make_unique<primova::ImageRunner>(targetBitmap, m_start->bitmap());
+    } else {
         m_runner = std::make_unique<primova::ImageRunner>(targetBitmap);
         // A picture with transparency starts from transparent black, as in the tool.
         if (m_transparent)
             m_runner->getModel().reset(primova::rgba{0, 0, 0, 0});
-    } else {
-        m_start = imageArgument(start, "start", minimumTargetSide);
-        if (m_start->width != m_target.width || m_start->height != m_target.height)
-            throw py::value_error("start must have the target's size " + std::to_string(m_target.width) + " x " +
-                                  std::to_string(m_target.height) + ", got " + std::to_string(m_start->width) +
-                                  " x " + std::to_string(m_start->height));
-        premultiply(*m_start);
-        m_runner = std::make_unique<primova::ImageRunner>(targetBitmap, m_start->bitmap());
     }
+
+    // Without a start picture every pixel holds the start colour; an opaque
+    // one is the same premultiplied or straight, transparent black too.
+    if (!m_start) {
+        const std::uint8_t* first = m_runner->getCurrent().data();
+        m_startColor = primova::rgba{first[0], first[1], first[2], first[3]};
+    }
+    m_defaults = libraryDefaults();
+    m_last = libraryDefaults();
 }
 
 py::object PyRunner::step(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
                           py::handle workers, py::handle threads, py::handle bounds)
 {
     const primova::ImageRunnerOptions options =
-        stepOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
+        resolveOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
     std::vector<ShapeResult> kept = stepOnce(options);
     return kept.empty() ? py::none() : py::cast(PyShape{kept.front()});
 }
@@ -69,7 +163,7 @@ std::vector<py::object> PyRunner::run(py::handle count, py::handle kinds, py::ha
 {
     const long long n = integerArgument(count, "n", 0, 0x7FFFFFFFll);
     const primova::ImageRunnerOptions options =
-        stepOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
+        resolveOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
     if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
         throw py::type_error("progress must be callable or None, got " + typeName(progress));
     std::vector<ShapeResult> kept;
@@ -130,6 +224,145 @@ std::string PyRunner::repr()
 void PyRunner::setSeed(py::handle seed)
 {
     m_seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
+}
+
+primova::ImageRunnerOptions PyRunner::resolveOptions(py::handle kinds, py::handle alpha, py::handle candidates,
+                                                     py::handle mutations, py::handle workers, py::handle threads,
+                                                     py::handle bounds)
+{
+    py::handle given[] = {kinds, alpha, candidates, mutations, workers, bounds};
+    py::object values[6];
+    for (std::size_t i = 0; i < 6; ++i)
+        values[i] = given[i].is(unsetOption()) ? py::object(m_defaults[optionNames[i]])
+                                               : py::reinterpret_borrow<py::object>(given[i]);
+    const py::object threadCount = threads.is(unsetOption()) ? py::object(py::int_(0))
+                                                               : py::reinterpret_borrow<py::object>(threads);
+    const primova::ImageRunnerOptions options =
+        stepOptions(values[0], values[1], values[2], values[3], values[4], threadCount, values[5]);
+    py::dict used;
+    if (options.shapeKinds == primova::allShapeKinds)
+        used["kinds"] = "all";
+    else
+        used["kinds"] = py::list(kindNames(options.shapeKinds));
+    used["alpha"] = int(options.opacity);
+    used["candidates"] = options.candidateCount;
+    used["mutations"] = options.mutationLimit;
+    used["workers"] = options.threadCount;
+    used["bounds"] = values[5].is_none() ? py::object(py::none()) : py::object(py::list(values[5]));
+    m_last = used;
+    return options;
+}
+
+void PyRunner::setDefaults(py::handle options)
+{
+    if (!py::isinstance<py::dict>(options))
+        throw py::type_error("options must be a dict, got " + typeName(options));
+    const py::dict given = py::reinterpret_borrow<py::dict>(options);
+    py::dict defaults = libraryDefaults();
+    for (const char* name : optionNames)
+        if (given.contains(name))
+            defaults[name] = given[name];
+    // Checked now, not at the first step.
+    stepOptions(defaults["kinds"], defaults["alpha"], defaults["candidates"], defaults["mutations"],
+                defaults["workers"], py::int_(0), defaults["bounds"]);
+    m_defaults = defaults;
+    m_last = py::dict(defaults);
+}
+
+std::uint32_t PyRunner::seedCounter()
+{
+    return locked([&] { return m_runner->getModel().getSeedCounter(); });
+}
+
+py::object PyRunner::startColor() const
+{
+    return m_startColor ? py::object(colorTuple(*m_startColor)) : py::object(py::none());
+}
+
+void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle score, py::handle startColor,
+                       py::handle options)
+{
+    const std::vector<ShapeResult> results = resultsArgument(shapes);
+    const auto counter = static_cast<std::uint32_t>(integerArgument(seedCounter, "seed_counter", 0, 0xFFFFFFFFll));
+    const double running = scoreArgument(score);
+    std::optional<primova::rgba> color;
+    if (!startColor.is_none()) {
+        if (m_start)
+            throw py::value_error("start_color cannot be given to a runner with a start picture");
+        color = colorArgument(startColor, "start_color");
+    }
+    if (!options.is_none())
+        setDefaults(options);
+    if (!resultList().empty() || this->seedCounter() != 0)
+        throw py::value_error("only a runner that has not stepped can be restored");
+    locked([&] {
+        primova::Model& model = m_runner->getModel();
+        if (color)
+            model.reset(premultiplied(*color));
+        for (const ShapeResult& result : results)
+            model.drawShape(result.shape->clone(), result.color);
+        model.setSeedCounter(counter);
+        model.setCurrentScore(running);
+        m_results = results;
+    });
+    if (color)
+        m_startColor = color;
+}
+
+py::tuple PyRunner::state()
+{
+    std::vector<std::uint8_t> current;
+    std::uint32_t counter = 0;
+    double running = 0.0;
+    std::vector<ShapeResult> results;
+    locked([&] {
+        const primova::Bitmap& bitmap = m_runner->getCurrent();
+        current.assign(bitmap.data(), bitmap.data() + bitmap.size());
+        counter = m_runner->getModel().getSeedCounter();
+        running = m_runner->getModel().getCurrentScore();
+        results = m_results;
+    });
+    const py::object start = m_start ? py::object(py::bytes(reinterpret_cast<const char*>(m_start->pixels.data()),
+                                                            m_start->pixels.size()))
+                                     : py::object(py::none());
+    // The current image as searched (premultiplied with transparency), so
+    // that it comes back bit for bit.
+    return py::make_tuple(1, target(), start, m_seed, wrapResults(results),
+                          py::bytes(reinterpret_cast<const char*>(current.data()), current.size()), counter, running,
+                          startColor(), py::dict(m_defaults), py::dict(m_last));
+}
+
+std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
+{
+    if (state.size() != 11 || !py::isinstance<py::int_>(state[0]) || state[0].cast<int>() != 1)
+        throw py::value_error("bad Runner state");
+    Image target = imageArgument(state[1], "target", minimumTargetSide);
+    const std::size_t bytes = std::size_t(target.width) * target.height * 4;
+    std::optional<Image> start;
+    if (!state[2].is_none()) {
+        std::string pixels = state[2].cast<std::string>();
+        if (pixels.size() != bytes)
+            throw py::value_error("bad Runner state");
+        start = Image{target.width, target.height, std::vector<std::uint8_t>(pixels.begin(), pixels.end())};
+    }
+    const auto seed = static_cast<std::uint32_t>(integerArgument(state[3], "seed", 0, 0xFFFFFFFFll));
+    auto runner = std::unique_ptr<PyRunner>(new PyRunner(std::move(target), std::move(start), seed));
+    const std::vector<ShapeResult> results = resultsArgument(state[4]);
+    const std::string current = state[5].cast<std::string>();
+    if (current.size() != bytes)
+        throw py::value_error("bad Runner state");
+    const auto counter = static_cast<std::uint32_t>(integerArgument(state[6], "seed_counter", 0, 0xFFFFFFFFll));
+    const double running = scoreArgument(state[7]);
+    if (!state[8].is_none())
+        runner->m_startColor = colorArgument(state[8], "start_color");
+    runner->setDefaults(state[9]);
+    runner->m_last = py::dict(state[10]);
+    primova::Model& model = runner->m_runner->getModel();
+    std::copy(current.begin(), current.end(), model.getCurrent().data());
+    model.setSeedCounter(counter);
+    model.setCurrentScore(running);
+    runner->m_results = results;
+    return runner;
 }
 
 std::vector<ShapeResult> PyRunner::stepOnce(primova::ImageRunnerOptions options)

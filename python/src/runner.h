@@ -44,7 +44,27 @@ public:
     std::uint32_t seed() const { return m_seed; }
     void setSeed(py::handle seed);
 
+    // What a document or a pickle needs to carry a run on (see primova.to_document).
+    std::uint32_t seedCounter();
+    // The start colour, straight, or None for a start picture.
+    py::object startColor() const;
+    // The options the last step used (the defaults before any step), as
+    // plain values: kinds ("all" or names), alpha, candidates, mutations,
+    // workers, bounds (None or four percentages).
+    py::dict options() const { return py::dict(m_last); }
+    // On a runner that has not stepped: optionally resets to a start colour,
+    // redraws the shapes, restores the seed counter and the score, and makes
+    // options the defaults of the next steps.
+    void restore(py::handle shapes, py::handle seedCounter, py::handle score, py::handle startColor,
+                 py::handle options);
+    py::tuple state();
+    static std::unique_ptr<PyRunner> fromState(const py::tuple& state);
+
 private:
+    // A runner on a target and an already premultiplied start, as pickled.
+    PyRunner(Image target, std::optional<Image> premultipliedStart, std::uint32_t seed);
+    void setUp();
+
     // Runs f without the GIL while holding the runner's lock. The lock is
     // only ever held without the GIL, so the two cannot deadlock; it keeps a
     // step in one Python thread apart from a step or a read in another.
@@ -57,6 +77,11 @@ private:
     }
 
     std::vector<primova::ShapeResult> stepOnce(primova::ImageRunnerOptions options);
+    // The step's options, an option left out taken from m_defaults; records them in m_last.
+    primova::ImageRunnerOptions resolveOptions(py::handle kinds, py::handle alpha, py::handle candidates,
+                                               py::handle mutations, py::handle workers, py::handle threads,
+                                               py::handle bounds);
+    void setDefaults(py::handle options);
 
     // The stores are declared before the runner, which views them.
     Image m_target;
@@ -68,8 +93,19 @@ private:
     std::unique_ptr<primova::ImageRunner> m_runner;
     std::vector<primova::ShapeResult> m_results;
     std::uint32_t m_seed;
+    // The start colour as given (straight); none with a start picture.
+    std::optional<primova::rgba> m_startColor;
+    py::dict m_defaults;
+    py::dict m_last;
     std::mutex m_lock;
 };
+
+// The default of a step option left out: the runner's default for it.
+py::handle unsetOption();
+
+// A shape from its kind code and the raw data the library's JSON holds.
+primova::ShapeResult shapeFromRawData(std::uint32_t code, const std::vector<float>& data, primova::rgba color,
+                                      double score);
 
 // A Runner passed where results are expected stands for its results.
 std::vector<primova::ShapeResult> resultsOf(py::handle results);
