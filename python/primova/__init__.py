@@ -39,6 +39,9 @@ from ._primova import (
     to_shape_array,
 )
 from . import _primova
+from ._document import to_document, to_document_json, from_document as _from_document
+
+Runner.from_document = staticmethod(_from_document)
 
 __version__ = "1.0.0"
 
@@ -55,6 +58,8 @@ __all__ = [
     "load",
     "parse_kinds",
     "to_bmp",
+    "to_document",
+    "to_document_json",
     "to_json",
     "to_shape_array",
     "to_svg",

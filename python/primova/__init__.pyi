@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Type stubs for primova."""
 import os
-from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, Iterable, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -29,6 +29,20 @@ def to_svg(
     rotated_ellipse: str = "group",
     display_size: Optional[Tuple[int, int]] = None,
     id_prefix: str = "",
+) -> str: ...
+def to_document(
+    runner: Runner,
+    *,
+    input_size: Optional[Tuple[int, int]] = None,
+    start: Any = None,
+    options: Optional[Dict[str, Any]] = None,
+) -> Dict[str, Any]: ...
+def to_document_json(
+    runner: Runner,
+    *,
+    input_size: Optional[Tuple[int, int]] = None,
+    start: Any = None,
+    options: Optional[Dict[str, Any]] = None,
 ) -> str: ...
 def load(
     source: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview],

@@ -5,7 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include <primova/rasterizer/rasterizer.h>
 #include <primova/shape/shapekinds.h>
+
+// The clip rectangle of the library's searches, for shapes read back from text.
+#include "commonutil/bounds_p.h"
 
 #include <primova/image/transparency.h>
 
@@ -295,12 +299,26 @@ void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle sco
         setDefaults(options);
     if (!resultList().empty() || this->seedCounter() != 0)
         throw py::value_error("only a runner that has not stepped can be restored");
+    // Shapes read back from text have no rasterizer; they get the one a
+    // search under the recorded options gives its shapes, clipped to the
+    // placement bounds.
+    const primova::ImageRunnerOptions recorded =
+        stepOptions(m_defaults["kinds"], m_defaults["alpha"], m_defaults["candidates"], m_defaults["mutations"],
+                    m_defaults["workers"], py::int_(0), m_defaults["bounds"]);
+    const primova::detail::ClipBounds b =
+        primova::detail::placementBounds(recorded.placementBounds, m_target.width, m_target.height);
     locked([&] {
         primova::Model& model = m_runner->getModel();
         if (color)
             model.reset(premultiplied(*color));
-        for (const ShapeResult& result : results)
-            model.drawShape(result.shape->clone(), result.color);
+        for (const ShapeResult& result : results) {
+            std::shared_ptr<primova::Shape> shape = result.shape->clone();
+            if (!shape->rasterize)
+                shape->rasterize = [b](const primova::Shape& s) {
+                    return primova::rasterize(s, b.xMin, b.yMin, b.xMax, b.yMax);
+                };
+            model.drawShape(std::move(shape), result.color);
+        }
         model.setSeedCounter(counter);
         model.setCurrentScore(running);
         m_results = results;

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Carrying a run on: the runner's restore hooks, the shape document, pickled runners."""
+import json
+
 import numpy as np
 import pytest
 
@@ -67,3 +69,125 @@ def test_the_start_colour_and_the_options_used(chelsea, horse):
     runner.step(kinds="circle,triangle", alpha=90, workers=2, bounds=(10, 0, 90, 50.5), **QUICK)
     assert runner._options == dict(kinds=["triangle", "circle"], alpha=90, candidates=8, mutations=12,
                                    workers=2, bounds=[10, 0, 90, 50.5])
+
+
+def _same_geometry(a, b):
+    # The document writes shape scores as the library's JSON does (six
+    # digits), so shapes read back keep kind, data and colour exactly.
+    assert [(s.code, s.data, s.color) for s in a] == [(s.code, s.data, s.color) for s in b]
+
+
+# (name of the fixture, kinds, workers, bounds)
+DOCUMENTED = [
+    ("chelsea", "all", 1, None),
+    ("chelsea", "all", 3, (10, 5, 80, 95)),
+    ("chelsea", "rectangle,rotated_rectangle,quadratic_bezier", 3, None),
+    ("horse", "triangle,rotated_ellipse,polyline", 1, (0, 20, 100, 100)),
+]
+
+
+@pytest.mark.parametrize("name, kinds, workers, bounds", DOCUMENTED)
+def test_a_run_read_back_from_its_document_goes_on_exactly(request, name, kinds, workers, bounds):
+    image = request.getfixturevalue(name)
+    whole = primova.Runner(image, seed=9)
+    whole.run(40, kinds=kinds, workers=workers, bounds=bounds, **QUICK)
+    half = primova.Runner(image, seed=9)
+    half.run(20, kinds=kinds, workers=workers, bounds=bounds, **QUICK)
+    for document in (primova.to_document(half), primova.to_document_json(half)):
+        resumed = primova.Runner.from_document(document, image)
+        assert np.array_equal(resumed.current, half.current) and resumed.score == half.score
+        resumed.run(20)  # with the recorded options
+        _same_geometry(resumed.results, whole.results)
+        assert resumed.results[20:] == whole.results[20:]
+        assert resumed.score == whole.score and resumed._seed_counter == whole._seed_counter
+        assert primova.to_json(resumed) == primova.to_json(whole)
+        assert np.array_equal(resumed.current, whole.current)
+
+
+def test_the_document_members(chelsea, horse):
+    runner = primova.Runner(chelsea, seed=4)
+    runner.run(5, kinds=["circle", "rectangle"], alpha=100, workers=2, bounds=(0, 0, 50, 100), **QUICK)
+    document = primova.to_document(runner, input_size=(400, 280))
+    assert list(document) == ["format", "version", "input", "working", "scale", "start", "kindNames", "options",
+                              "seedCounter", "score", "shapes"]
+    assert document["format"] == "primova-shapes" and document["version"] == 1
+    assert document["input"] == {"width": 400, "height": 280}
+    assert document["working"] == {"width": runner.width, "height": runner.height}
+    assert document["scale"] == 400 / runner.width
+    assert document["start"] == {"color": list(primova.average_color(chelsea))}
+    assert document["kindNames"] == {str(1 << i): name for i, name in enumerate(primova.KINDS)}
+    assert document["options"] == dict(kinds=["rectangle", "circle"], alpha=100, candidates=8, mutations=12,
+                                       workers=2, bounds=[0, 0, 50, 100], seed=4)
+    assert document["seedCounter"] == runner._seed_counter and document["score"] == runner.score
+    assert document["shapes"] == json.loads(primova.to_json(runner))["shapes"]
+    assert primova.to_document(primova.Runner(horse))["start"] == {"color": [0, 0, 0, 0]}
+    assert primova.to_document(primova.Runner(chelsea, start=chelsea))["start"] == {"image": None}
+    assert primova.to_document(runner, start="photo.png")["start"] == {"image": "photo.png"}
+    assert primova.to_document(runner, options={"kinds": "all"})["options"]["kinds"] == "all"
+    text = primova.to_document_json(runner)
+    assert json.loads(text) == primova.to_document(runner)
+    # The shapes are the library's text, byte for byte; the reals are %.17g.
+    assert text.endswith(primova.to_json(runner)[1:])
+    assert '"score":%.17g,' % runner.score in text
+
+
+def test_a_run_from_a_start_picture_needs_it_back(chelsea):
+    start = np.full_like(chelsea, 90)
+    runner = primova.Runner(chelsea, start=start, seed=2)
+    runner.run(8, workers=1, **QUICK)
+    document = primova.to_document(runner)
+    with pytest.raises(ValueError, match="member 'start'"):
+        primova.Runner.from_document(document, chelsea)
+    resumed = primova.Runner.from_document(document, chelsea, start=start)
+    runner.run(5, workers=1, **QUICK)
+    resumed.run(5)
+    assert resumed.results[8:] == runner.results[8:] and resumed.score == runner.score
+
+
+def _damaged(document, change):
+    copy = json.loads(json.dumps(document))
+    change(copy)
+    return copy
+
+
+DAMAGE = [
+    ("format", lambda d: d.update(format="other"), "'format'"),
+    ("version above 1", lambda d: d.update(version=2), "'version': 2 is newer"),
+    ("version", lambda d: d.update(version="1"), "'version'"),
+    ("missing", lambda d: d.pop("seedCounter"), "'seedCounter': missing"),
+    ("input", lambda d: d.update(input={"width": 0, "height": 2}), "'input.width'"),
+    ("scale", lambda d: d.update(scale=-1), "'scale'"),
+    ("start", lambda d: d.update(start={"color": [1, 2, 3]}), "'start.color'"),
+    ("kindNames", lambda d: d["kindNames"].update({"4": "square"}), "'kindNames'"),
+    ("options", lambda d: d["options"].pop("seed"), "'options'"),
+    ("alpha", lambda d: d["options"].update(alpha=0), "'options.alpha'"),
+    ("kinds", lambda d: d["options"].update(kinds=["hexagon"]), "'options.kinds'"),
+    ("bounds", lambda d: d["options"].update(bounds=[0, 0, 120, 100]), "'options.bounds'"),
+    ("seedCounter", lambda d: d.update(seedCounter=-3), "'seedCounter'"),
+    ("score", lambda d: d.update(score=None), "'score'"),
+    ("shapes", lambda d: d.update(shapes={}), "'shapes'"),
+    ("shape type", lambda d: d["shapes"][1].update(type=3), r"'shapes\[1\]'"),
+    ("shape data", lambda d: d["shapes"][0].update(data=[1, 2]), r"'shapes\[0\]'"),
+    ("shape color", lambda d: d["shapes"][0].update(color=[0, 0, 0, 256]), r"'shapes\[0\].color'"),
+]
+
+
+@pytest.mark.parametrize("what, change, message", DAMAGE, ids=[case[0] for case in DAMAGE])
+def test_a_damaged_document_is_refused_naming_the_member(chelsea, what, change, message):
+    runner = primova.Runner(chelsea)
+    runner.run(3, kinds="triangle", workers=1, **QUICK)
+    document = primova.to_document(runner)
+    with pytest.raises(ValueError, match=message) as error:
+        primova.Runner.from_document(_damaged(document, change), chelsea)
+    assert "\n" not in str(error.value)
+
+
+def test_a_target_of_another_size_or_text_that_is_no_document_is_refused(chelsea):
+    runner = primova.Runner(chelsea)
+    document = primova.to_document(runner)
+    with pytest.raises(ValueError, match="'working'"):
+        primova.Runner.from_document(document, chelsea[:-2])
+    with pytest.raises(ValueError, match="not JSON"):
+        primova.Runner.from_document("{", chelsea)
+    with pytest.raises(ValueError, match="not a JSON object"):
+        primova.Runner.from_document("[]", chelsea)

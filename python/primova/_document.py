@@ -1,0 +1,279 @@
+# SPDX-License-Identifier: MIT
+"""The shape document: a runner's shapes with what carrying its run on needs.
+
+A superset of the library's JSON: the same "shapes" array, element for
+element, after the members that record the input, the working size, the
+start, the options, the seed counter and the running score.
+"""
+import json
+from typing import Any, Dict, Optional, Sequence, Tuple, Union
+
+from . import _primova
+
+FORMAT = "primova-shapes"
+VERSION = 1
+_OPTION_NAMES = ("kinds", "alpha", "candidates", "mutations", "workers", "bounds", "seed")
+_MEMBERS = ("format", "version", "input", "working", "scale", "start", "kindNames", "options", "seedCounter",
+            "score", "shapes")
+
+
+def _kind_names() -> Dict[str, str]:
+    return {str(1 << index): name for index, name in enumerate(_primova.KINDS)}
+
+
+def _kinds_value(kinds: Any) -> Union[str, list]:
+    names = _primova.parse_kinds(kinds)
+    return "all" if names == _primova.KINDS else list(names)
+
+
+def _size(value: Any, name: str) -> Dict[str, int]:
+    try:
+        width, height = (number.__index__() for number in value)
+    except (TypeError, ValueError, AttributeError):
+        raise TypeError("%s must be a (width, height) pair of ints, got %r" % (name, value)) from None
+    if min(width, height) < 1:
+        raise ValueError("%s must be two sizes of at least 1, got %r" % (name, (width, height)))
+    return {"width": width, "height": height}
+
+
+def _start_member(runner: Any, start: Any) -> Dict[str, Any]:
+    if start is None:
+        color = runner._start_color
+        return {"image": None} if color is None else {"color": list(color)}
+    if isinstance(start, str):
+        return {"image": start}
+    if isinstance(start, dict):
+        _check_start(start)
+        return dict(start)
+    try:
+        channels = [int(value) for value in start]
+    except (TypeError, ValueError):
+        raise TypeError("start must be None, a picture's name, a colour (r, g, b, a) or a start member") from None
+    member = {"color": channels}
+    _check_start(member)
+    return member
+
+
+def _options_member(runner: Any, options: Optional[Dict[str, Any]]) -> Dict[str, Any]:
+    recorded = dict(runner._options)
+    recorded["seed"] = runner.seed
+    if options is not None:
+        unknown = sorted(set(options) - set(_OPTION_NAMES))
+        if unknown:
+            raise ValueError("options takes %s, got %s" % (", ".join(_OPTION_NAMES), ", ".join(map(str, unknown))))
+        recorded.update(options)
+    recorded["kinds"] = _kinds_value(recorded["kinds"])
+    if recorded["bounds"] is not None:
+        recorded["bounds"] = list(recorded["bounds"])
+    return {name: recorded[name] for name in _OPTION_NAMES}
+
+
+def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, start: Any = None,
+                options: Optional[Dict[str, Any]] = None) -> Dict[str, Any]:
+    """The runner's shape document (a dict; to_document_json writes it).
+
+    input_size: the input picture's upright (width, height), the runner's
+    size unless given (shapes found on a resized copy). start: the start as
+    recorded, by default the runner's start colour ({"color": [r, g, b, a]},
+    straight) or {"image": None} for a start picture; a name, a colour or a
+    start member may be given instead. options: the options of the last step
+    (kinds, alpha, candidates, mutations, workers, bounds) and the seed,
+    unless given; a dict given replaces the members it names.
+    """
+    if not isinstance(runner, _primova.Runner):
+        raise TypeError("to_document takes a primova.Runner, got %s" % type(runner).__name__)
+    working = {"width": runner.width, "height": runner.height}
+    shown = working if input_size is None else _size(input_size, "input_size")
+    return {
+        "format": FORMAT,
+        "version": VERSION,
+        "input": shown,
+        "working": working,
+        "scale": shown["width"] / working["width"],
+        "start": _start_member(runner, start),
+        "kindNames": _kind_names(),
+        "options": _options_member(runner, options),
+        "seedCounter": runner._seed_counter,
+        "score": runner.score,
+        "shapes": json.loads(_primova.to_json(runner))["shapes"],
+    }
+
+
+def _compact(value: Any) -> str:
+    return json.dumps(value, separators=(",", ":"))
+
+
+def document_text(document: Dict[str, Any], shapes_json: Optional[str] = None) -> str:
+    """The document as JSON text. The shapes are written as the library
+    writes them: shapes_json, the library's to_json text of the same shapes,
+    is kept byte for byte when given."""
+    head = ['"format":' + _compact(document["format"]), '"version":' + _compact(document["version"])]
+    for name in ("input", "working"):
+        head.append('"%s":%s' % (name, _compact(document[name])))
+    head.append('"scale":%.17g' % document["scale"])
+    for name in ("start", "kindNames", "options", "seedCounter"):
+        head.append('"%s":%s' % (name, _compact(document[name])))
+    head.append('"score":%.17g' % document["score"])
+    if shapes_json is None:
+        shapes_json = '{"shapes":\n[' + ",\n".join(_compact(shape) for shape in document["shapes"]) + "\n]}"
+    # The library's text opens with {"shapes":, which the head goes before.
+    return "{" + ",".join(head) + ",\n" + shapes_json[1:]
+
+
+def to_document_json(runner: Any, **members: Any) -> str:
+    """to_document(runner, ...) as JSON text, its "shapes" the library's to_json, byte for byte."""
+    return document_text(to_document(runner, **members), _primova.to_json(runner))
+
+
+def _fail(member: str, reason: str) -> None:
+    raise ValueError("bad shape document: member '%s': %s" % (member, reason))
+
+
+def _is_int(value: Any) -> bool:
+    return isinstance(value, int) and not isinstance(value, bool)
+
+
+def _is_number(value: Any) -> bool:
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def _check_int(value: Any, member: str, low: int, high: int) -> int:
+    if not _is_int(value) or not low <= value <= high:
+        _fail(member, "must be an integer from %d to %d, got %r" % (low, high, value))
+    return value
+
+
+def _check_size(value: Any, member: str) -> Tuple[int, int]:
+    if not isinstance(value, dict) or set(value) != {"width", "height"}:
+        _fail(member, "must be {\"width\": w, \"height\": h}, got %r" % (value,))
+    return (_check_int(value["width"], member + ".width", 1, 0xFFFFFFFF),
+            _check_int(value["height"], member + ".height", 1, 0xFFFFFFFF))
+
+
+def _check_color(value: Any, member: str) -> list:
+    if not isinstance(value, list) or len(value) != 4 or not all(_is_int(c) and 0 <= c <= 255 for c in value):
+        _fail(member, "must be four channels [r, g, b, a] from 0 to 255, got %r" % (value,))
+    return value
+
+
+def _check_start(value: Any) -> None:
+    if not isinstance(value, dict) or len(value) != 1 or not set(value) <= {"color", "image"}:
+        _fail("start", "must be {\"color\": [r, g, b, a]} or {\"image\": name}, got %r" % (value,))
+    if "color" in value:
+        _check_color(value["color"], "start.color")
+    elif value["image"] is not None and not isinstance(value["image"], str):
+        _fail("start.image", "must be a file name or null, got %r" % (value["image"],))
+
+
+def _check_options(value: Any) -> Dict[str, Any]:
+    if not isinstance(value, dict) or set(value) != set(_OPTION_NAMES):
+        _fail("options", "must hold exactly %s, got %r" % (", ".join(_OPTION_NAMES), value))
+    kinds = value["kinds"]
+    if kinds != "all" and (not isinstance(kinds, list) or not kinds or not all(isinstance(k, str) for k in kinds)):
+        _fail("options.kinds", "must be \"all\" or a list of kind names, got %r" % (kinds,))
+    try:
+        _primova.parse_kinds(kinds)
+    except ValueError as error:
+        _fail("options.kinds", str(error))
+    _check_int(value["alpha"], "options.alpha", 1, 255)
+    _check_int(value["candidates"], "options.candidates", 0, 0xFFFFFFFD)
+    _check_int(value["mutations"], "options.mutations", 0, 0xFFFFFFFF)
+    _check_int(value["workers"], "options.workers", 1, 1024)
+    bounds = value["bounds"]
+    if bounds is not None and (not isinstance(bounds, list) or len(bounds) != 4 or
+                               not all(_is_number(b) and 0 <= b <= 100 for b in bounds)):
+        _fail("options.bounds", "must be null or four percentages [x1, y1, x2, y2], got %r" % (bounds,))
+    _check_int(value["seed"], "options.seed", 0, 0xFFFFFFFF)
+    return value
+
+
+def _read_shapes(value: Any) -> list:
+    if not isinstance(value, list):
+        _fail("shapes", "must be a list, got %s" % type(value).__name__)
+    shapes = []
+    for index, item in enumerate(value):
+        member = "shapes[%d]" % index
+        if not isinstance(item, dict) or set(item) != {"type", "data", "color", "score"}:
+            _fail(member, "must hold type, data, color and score, got %r" % (item,))
+        if not _is_int(item["type"]) or not isinstance(item["data"], list) or \
+                not all(_is_number(v) for v in item["data"]) or not _is_number(item["score"]):
+            _fail(member, "must hold an integer type, a list of numbers as data and a number as score")
+        _check_color(item["color"], member + ".color")
+        try:
+            shapes.append(_primova._shape(item["type"], item["data"], item["color"], item["score"]))
+        except (ValueError, TypeError, OverflowError) as error:
+            _fail(member, str(error))
+    return shapes
+
+
+def read_document(document: Union[str, bytes, Dict[str, Any]]) -> Dict[str, Any]:
+    """The document checked member by member; its shapes as Shape objects."""
+    if isinstance(document, (str, bytes)):
+        try:
+            document = json.loads(document)
+        except ValueError as error:
+            raise ValueError("bad shape document: not JSON: %s" % error) from None
+    if not isinstance(document, dict):
+        raise ValueError("bad shape document: not a JSON object")
+    for member in _MEMBERS:
+        if member not in document:
+            _fail(member, "missing")
+    if document["format"] != FORMAT:
+        _fail("format", "must be %r, got %r" % (FORMAT, document["format"]))
+    version = document["version"]
+    if not _is_int(version) or version < 1:
+        _fail("version", "must be a positive integer, got %r" % (version,))
+    if version > VERSION:
+        _fail("version", "%d is newer than this reader's %d" % (version, VERSION))
+    _check_size(document["input"], "input")
+    _check_size(document["working"], "working")
+    if not _is_number(document["scale"]) or not document["scale"] > 0:
+        _fail("scale", "must be a positive number, got %r" % (document["scale"],))
+    _check_start(document["start"])
+    kind_names = document["kindNames"]
+    known = _kind_names()
+    if not isinstance(kind_names, dict) or any(known.get(code) != name for code, name in kind_names.items()):
+        _fail("kindNames", "must map type codes to the library's kind names, got %r" % (kind_names,))
+    _check_options(document["options"])
+    _check_int(document["seedCounter"], "seedCounter", 0, 0xFFFFFFFF)
+    if not _is_number(document["score"]):
+        _fail("score", "must be a number, got %r" % (document["score"],))
+    shapes = _read_shapes(document["shapes"])
+    for index, shape in enumerate(shapes):
+        if str(shape.code) not in kind_names:
+            _fail("shapes[%d].type" % index, "%d is not in kindNames" % shape.code)
+    checked = dict(document)
+    checked["shapes"] = shapes
+    return checked
+
+
+def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, start: Any = None) -> Any:
+    """A Runner on target that carries the document's run on.
+
+    document: a shape document (a dict as to_document returns, or its JSON
+    text). target: the picture searched on, of the document's "working"
+    size (the same picture gives the same steps as the uninterrupted run).
+    start: the start picture, needed when the document starts from one.
+    The shapes are redrawn on the recorded start, the seed counter and the
+    score restored, and the recorded options become the defaults of
+    run() and step(). A damaged document raises ValueError naming the member.
+    """
+    checked = read_document(document)
+    if isinstance(target, _primova.Runner):
+        raise TypeError("from_document takes the target picture, not a Runner")
+    options = checked["options"]
+    image_start = "image" in checked["start"]
+    if image_start and start is None:
+        _fail("start", "the run started from a picture: pass it as start=")
+    if not image_start and start is not None:
+        _fail("start", "the run started from a colour, not from a picture")
+    runner = _primova.Runner(target, start=start, seed=options["seed"])
+    working = (checked["working"]["width"], checked["working"]["height"])
+    if (runner.width, runner.height) != working:
+        _fail("working", "the target is %d x %d, the document's working size %d x %d" %
+              ((runner.width, runner.height) + working))
+    step_options = {name: options[name] for name in _OPTION_NAMES if name != "seed"}
+    color = None if image_start else checked["start"]["color"]
+    runner._restore(checked["shapes"], checked["seedCounter"], checked["score"], start_color=color,
+                    options=step_options)
+    return runner
