@@ -112,6 +112,11 @@ set before every step; the same images, seed and options give the same
 shapes, bit for bit, on any machine. Of the step options, workers changes
 the shapes and threads never does.
 
+A runner pickles with its target, start, shapes, current image, seed state,
+score and options: the copy goes on exactly as the original would.
+primova.to_document writes a run as a shape document, and
+Runner.from_document(document, target) carries it on.
+
 A runner runs one step at a time; steps and reads from other Python threads
 wait for it. The GIL is released while a step runs, so runners in different
 threads run in parallel.

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Carrying a run on: the runner's restore hooks, the shape document, pickled runners."""
 import json
+import pickle
 
 import numpy as np
 import pytest
@@ -191,3 +192,42 @@ def test_a_target_of_another_size_or_text_that_is_no_document_is_refused(chelsea
         primova.Runner.from_document("{", chelsea)
     with pytest.raises(ValueError, match="not a JSON object"):
         primova.Runner.from_document("[]", chelsea)
+
+
+@pytest.mark.parametrize("name, kinds, workers", CARRIED_ON)
+def test_a_pickled_runner_goes_on_as_the_original(request, name, kinds, workers):
+    image = request.getfixturevalue(name)
+    original = primova.Runner(image, seed=11)
+    original.run(15, kinds=kinds, workers=workers, **QUICK)
+    copy = pickle.loads(pickle.dumps(original))
+    _same_runs(copy, original)
+    assert np.array_equal(copy.target, original.target) and copy.seed == original.seed
+    assert copy._options == original._options and copy._start_color == original._start_color
+    for runner in (original, copy):
+        runner.run(10, kinds=kinds, workers=workers, **QUICK)
+    _same_runs(copy, original)
+
+
+def test_a_pickle_keeps_the_start_picture_and_the_recorded_options(chelsea, horse):
+    start = np.full_like(horse, 200)
+    original = primova.Runner(horse, start=start, seed=3)
+    original.run(6, workers=2, **QUICK)
+    copy = pickle.loads(pickle.dumps(original))
+    original.run(6, workers=2, **QUICK)
+    copy.run(6, workers=2, **QUICK)
+    _same_runs(copy, original)
+    # A runner read from a document keeps its recorded options through a pickle.
+    half = primova.Runner(chelsea, seed=1)
+    half.run(5, kinds="ellipse", workers=3, bounds=(0, 0, 60, 60), **QUICK)
+    resumed = primova.Runner.from_document(primova.to_document(half), chelsea)
+    copy = pickle.loads(pickle.dumps(resumed))
+    half.run(5, kinds="ellipse", workers=3, bounds=(0, 0, 60, 60), **QUICK)
+    copy.run(5)
+    assert copy.results[5:] == half.results[5:] and copy.score == half.score
+
+
+def test_a_damaged_runner_state_is_refused(chelsea):
+    state = primova.Runner(chelsea).__getstate__()
+    for damaged in (state[:-1], (2,) + state[1:], state[:5] + (b"short",) + state[6:]):
+        with pytest.raises(ValueError, match="Runner state"):
+            primova.Runner.__new__(primova.Runner).__setstate__(damaged)
