@@ -20,6 +20,7 @@ primova.load(path) reads a picture file as the command-line tool does (the
 same decoders and resizing), so primova.approximate("photo.jpg", ...)
 searches on the same pixels as `primova photo.jpg ...`.
 """
+import math
 import os
 from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
@@ -78,6 +79,20 @@ def _background_channels(background: Sequence[int]) -> list:
     return channels
 
 
+def _fit_longer_side(size: Tuple[int, int], longer_side: int) -> Tuple[int, int]:
+    """size scaled so that its longer side is longer_side, the other rounded
+    half away from zero (at least 1), as the library's fitLongerSide does."""
+    width, height = size
+    longer = max(width, height)
+
+    def scaled(side: int) -> int:
+        value = float(side) * longer_side / longer
+        whole = math.floor(value)
+        return max(1, int(whole) + (1 if value - whole >= 0.5 else 0))
+
+    return (longer_side, scaled(height)) if width >= height else (scaled(width), longer_side)
+
+
 def to_svg(
     results: Union[Iterable[Shape], Runner],
     width: Optional[int] = None,
@@ -87,6 +102,7 @@ def to_svg(
     rotated_ellipse: str = "group",
     display_size: Optional[Tuple[int, int]] = None,
     id_prefix: str = "",
+    size: Optional[int] = None,
 ) -> str:
     """Return the results as an SVG 1.2 Tiny document (a str).
 
@@ -105,6 +121,10 @@ def to_svg(
     grid (the viewBox) stretched over it: for shapes found on a resized copy
     of a picture, placed at the picture's own size.
 
+    size=n is display_size with the document's shape kept and its longer
+    side n (the other rounded half away from zero, at least 1), as the
+    tool's --output-size; it cannot be given with display_size.
+
     id_prefix starts every shape id (id_prefix + "0", ...): documents inlined
     in one HTML page need different prefixes. A letter or _ followed by
     letters, digits, _, - and .; empty (the default) for the ids 0, 1, 2, ...
@@ -120,6 +140,18 @@ def to_svg(
             raise TypeError("display_size must be a (width, height) pair of ints") from None
         if len(display_size) != 2 or min(display) < 1:
             raise ValueError("display_size must be two sizes of at least 1, got %r" % (tuple(display_size),))
+    if size is not None:
+        if display_size is not None:
+            raise ValueError("give display_size or size, not both")
+        if isinstance(size, bool) or not hasattr(size, "__index__"):
+            raise TypeError("size must be an integer or None, got %s" % type(size).__name__)
+        if size.__index__() < 1:
+            raise ValueError("size must be at least 1, got %d" % size.__index__())
+        shown = (width if width is not None else getattr(results, "width", None),
+                 height if height is not None else getattr(results, "height", None))
+        if None in shown:
+            raise TypeError("size needs width and height unless results is a Runner")
+        display = _fit_longer_side((int(shown[0]), int(shown[1])), size.__index__())
     if not isinstance(id_prefix, str):
         raise TypeError("id_prefix must be a str, got %r" % (id_prefix,))
     return _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse], channels, *display,

@@ -29,6 +29,7 @@ def to_svg(
     rotated_ellipse: str = "group",
     display_size: Optional[Tuple[int, int]] = None,
     id_prefix: str = "",
+    size: Optional[int] = None,
 ) -> str: ...
 def to_document(
     runner: Runner,

@@ -58,7 +58,8 @@ def reference(path: Path, name: str, options=OPTIONS):
     opaque = target.shape[-1] == 3 or bool((target[..., 3] == 255).all())
     background = primova.average_color(target) if opaque else None
     return {"svg": primova.to_svg(runner, background=background).encode(),
-            "json": primova.to_json(runner).encode(), "png": png.getvalue(), "score": runner.score}
+            "json": primova.to_document_json(runner, input_size=image.size).encode() + b"\n",
+            "png": png.getvalue(), "score": runner.score}
 
 
 def outputs(out: Path, names=GOOD, formats=FORMATS):
@@ -423,3 +424,33 @@ def test_output_size_and_jpeg(photos, client, tmp_path):
         with pytest.raises(error, match="output_size"):
             run(output_size=value)
     assert cli(photos / "cat.png", "-o", tmp_path / "x", "--output-size", "1").returncode == 2
+
+
+def test_the_json_output_is_a_shape_document_that_carries_the_run_on(photos, expected, client, tmp_path):
+    out = tmp_path / "out"
+    run = lambda: batch.run([photos / "cat.png"], out, formats=("json", "png"), client=client, progress=False,
+                            **OPTIONS)
+    assert run().done == 1
+    text = (out / "cat.json").read_text("utf-8")
+    document = json.loads(text)
+    with Image.open(photos / "cat.png") as image:
+        target = np.asarray(image.convert("RGB"))
+        assert document["input"] == {"width": image.size[0], "height": image.size[1]}
+    assert document["format"] == "primova-shapes"
+    assert document["options"]["seed"] == batch.image_seed(OPTIONS["seed"], "cat.png")
+    resumed = primova.Runner.from_document(text, target)
+    assert resumed.score == expected["cat.png"]["score"]
+    with Image.open(io.BytesIO(expected["cat.png"]["png"])) as current:
+        assert np.array_equal(resumed.current, np.asarray(current))
+    # A json output from before the document (the bare shape list) is not
+    # vouched for by its manifest: the image is done again.
+    manifest_path = out / ".primova" / "cat.json"
+    manifest = json.loads(manifest_path.read_text())
+    assert manifest["json_document"] == 1
+    bare = json.dumps(json.loads(primova.to_json(resumed))).encode()
+    (out / "cat.json").write_bytes(bare)
+    del manifest["json_document"]
+    manifest["outputs"]["json"] = batch._sha256(bare)
+    manifest_path.write_text(json.dumps(manifest))
+    assert run().done == 1 and (out / "cat.json").read_text("utf-8") == text
+    assert run().skipped == 1

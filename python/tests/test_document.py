@@ -231,3 +231,19 @@ def test_a_damaged_runner_state_is_refused(chelsea):
     for damaged in (state[:-1], (2,) + state[1:], state[:5] + (b"short",) + state[6:]):
         with pytest.raises(ValueError, match="Runner state"):
             primova.Runner.__new__(primova.Runner).__setstate__(damaged)
+
+
+def test_to_svg_takes_a_longer_side_size(chelsea):
+    runner = primova.Runner(chelsea)
+    runner.run(3, workers=1, **QUICK)
+    assert (runner.width, runner.height) == (40, 28)
+    for size, shown in [(100, (100, 70)), (20, (20, 14)), (1, (1, 1))]:
+        assert primova.to_svg(runner, size=size) == primova.to_svg(runner, display_size=shown)
+    assert primova.to_svg(runner.results, 28, 40, size=100) == \
+        primova.to_svg(runner.results, 28, 40, display_size=(70, 100))
+    for arguments, error in [(dict(size=0), ValueError), (dict(size=2.0), TypeError),
+                             (dict(size=10, display_size=(10, 7)), ValueError)]:
+        with pytest.raises(error, match="size"):
+            primova.to_svg(runner, **arguments)
+    with pytest.raises(TypeError, match="size needs width and height"):
+        primova.to_svg(runner.results, size=10)

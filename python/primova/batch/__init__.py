@@ -77,8 +77,8 @@ def run(
     inputs: files, folders (searched recursively for image files) and glob
     patterns. out_dir: where OUT_DIR/<relative path>.<format> is written.
     formats: any of "svg" (the shapes over a background rect of the start
-    colour, the target's average), "json" (the library's shape document) and
-    "png" and "jpg" (the final current image; the JPEG at the tool's
+    colour, the target's average), "json" (the shape document of
+    primova.to_document_json, which Runner.from_document reads), and "png" and "jpg" (the final current image; the JPEG at the tool's
     quality, 92, without alpha).
 
     client: a distributed.Client to run on; or scheduler="tcp://host:8786"

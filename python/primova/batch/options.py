@@ -4,7 +4,6 @@
 Every step option and the seed are checked by the module itself, so a batch
 refuses exactly what primova.Runner refuses, with the module's message.
 """
-import math
 from typing import Any, Dict, Sequence, Tuple
 
 import numpy as np
@@ -100,15 +99,7 @@ def normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
 def fit_longer_side(size: Tuple[int, int], longer_side: int) -> Tuple[int, int]:
     """size scaled so that its longer side is longer_side, the other rounded
     half away from zero (at least 1), as the library's fitLongerSide does."""
-    width, height = size
-    longer = max(width, height)
-
-    def scaled(side: int) -> int:
-        value = float(side) * longer_side / longer
-        whole = math.floor(value)
-        return max(1, int(whole) + (1 if value - whole >= 0.5 else 0))
-
-    return (longer_side, scaled(height)) if width >= height else (scaled(width), longer_side)
+    return primova._fit_longer_side(size, longer_side)
 
 
 def step_options(options: Dict[str, Any]) -> Dict[str, Any]:

@@ -20,6 +20,9 @@ from .options import SPEED_OPTIONS
 
 MANIFEST_DIR = ".primova"
 MANIFEST_VERSION = 1
+# The json output's document version: json outputs written before it (the
+# library's bare shape list) are not vouched for.
+JSON_DOCUMENT_VERSION = 1
 TEMP_SUFFIX = ".primova-tmp"
 # mkstemp makes files private; outputs get the usual permissions instead.
 _UMASK = os.umask(0)
@@ -93,6 +96,8 @@ def complete_manifest(out_dir: Path, name: str, source_sha: str, fingerprint: st
         if (manifest.get("version") != MANIFEST_VERSION or manifest.get("source_sha256") != source_sha
                 or manifest.get("fingerprint") != fingerprint):
             return None
+        if "json" in formats and manifest.get("json_document") != JSON_DOCUMENT_VERSION:
+            return None
         for fmt in formats:
             expected = manifest["outputs"][fmt]
             if sha256(output_path(out_dir, name, fmt).read_bytes()) != expected:
@@ -121,6 +126,8 @@ def store(out_dir: Path, name: str, source_sha: str, fingerprint: str, seed: int
     manifest = {"version": MANIFEST_VERSION, "input": name, "source_sha256": source_sha,
                 "fingerprint": fingerprint, "seed": seed, "score": outcome["score"], "shapes": outcome["shapes"],
                 "width": outcome["width"], "height": outcome["height"], "outputs": digests}
+    if "json" in formats:
+        manifest["json_document"] = JSON_DOCUMENT_VERSION
     _remove_stale_temps(manifest_file)
     write_atomic(manifest_file, (json.dumps(manifest, indent=2) + "\n").encode("utf-8"))
 

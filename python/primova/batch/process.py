@@ -40,7 +40,8 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
             background = primova.average_color(target) if opaque else None
             outputs[fmt] = _svg(runner, background, original, options["output_size"]).encode("utf-8")
         elif fmt == "json":
-            outputs[fmt] = primova.to_json(runner).encode("utf-8")
+            # The shape document: the library's shapes and what carrying the run on needs.
+            outputs[fmt] = primova.to_document_json(runner, input_size=original).encode("utf-8") + b"\n"
         elif fmt == "png":
             outputs[fmt] = encode_png(runner.current)
         elif fmt == "jpg":
