@@ -239,8 +239,23 @@ int run(int argc, char** argv)
     progress.finish();
 
     // The outputs, all made in memory first, then written all or nothing.
-    const Picture picture{outcome.results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
-                          o.svgIdPrefix};
+    Picture picture{outcome.results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
+                    o.svgIdPrefix, {}};
+    DocumentInfo& document = picture.document;
+    document.input = inputSize;
+    document.working = workSize;
+    document.startIsImage = startImage != nullptr;
+    document.startImage = o.start;
+    document.startColor = background;
+    document.kinds = o.kinds;
+    document.alpha = o.alpha;
+    document.candidates = o.candidates;
+    document.mutations = o.mutations;
+    document.workers = o.workers;
+    document.bounds = o.bounds;
+    document.seed = o.seed;
+    document.seedCounter = runner->getModel().getSeedCounter();
+    document.score = runner->getModel().getCurrentScore();
     OutputMaker maker(picture);
     std::vector<OutputFile> files;
     std::string standardOutput;

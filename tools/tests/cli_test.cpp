@@ -25,7 +25,10 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <primova/commonutil.h>
+#include <primova/exporter/shapejsonexporter.h>
+#include <primova/shape/shapekinds.h>
 #include <primova/core/difference.h>
 
 #include <primova/image/decode.h>
@@ -75,6 +78,25 @@ std::size_t count(const std::string& text, const std::string& piece)
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
         ++n;
     return n;
+}
+
+// The shapes of a document as the library holds them: its raw data is in
+// field order but for the curve, written start, control, end.
+std::vector<primova::ShapeResult> documentShapes(const nlohmann::json& document)
+{
+    std::vector<primova::ShapeResult> results;
+    for (const nlohmann::json& shape : document.at("shapes")) {
+        const auto kind = static_cast<primova::ShapeTypes>(shape.at("type").get<std::uint32_t>());
+        std::vector<float> values = shape.at("data").get<std::vector<float>>();
+        if (kind == primova::QUADRATIC_BEZIER)
+            values = {values[2], values[3], values[0], values[1], values[4], values[5]};
+        const std::vector<int> c = shape.at("color").get<std::vector<int>>();
+        results.push_back({shape.at("score").get<double>(),
+                           primova::rgba{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                                         static_cast<std::uint8_t>(c[2]), static_cast<std::uint8_t>(c[3])},
+                           primova::shapeFromFieldValues(kind, values)});
+    }
+    return results;
 }
 
 bool haveProgram(const std::string& name)
@@ -188,7 +210,8 @@ TEST_F(Cli, WritesEveryOutputKind)
     EXPECT_EQ(count(svg, " id=\""), 30u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
     const std::string json = readFile(path("a.json"));
-    EXPECT_EQ(json.rfind("{\"shapes\":\n[{\"type\":", 0), 0u);
+    EXPECT_EQ(json.rfind("{\"format\":\"primova-shapes\",", 0), 0u);
+    EXPECT_NE(json.find("\n\"shapes\":\n[{\"type\":"), std::string::npos);
     EXPECT_EQ(count(json, "\"type\":"), 30u);
     const std::string text = readFile(path("old.txt"));
     EXPECT_EQ(count(text, "\n"), 90u); // three lines per shape
@@ -908,4 +931,74 @@ TEST_F(Cli, TransparentPicturesStayTransparent)
     out = decodeFile(path("fade-out.png"));
     EXPECT_LT(alphaAt(out, 2, 16), 100);
     EXPECT_GT(alphaAt(out, 60, 16), 120);
+}
+
+TEST_F(Cli, TheJsonOutputIsTheShapeDocument)
+{
+    struct Case {
+        std::vector<std::string> args;
+        nlohmann::json start;
+        nlohmann::json options;
+    };
+    const std::vector<Case> cases = {
+        {{"-k", "triangle,circle,quadratic_bezier", "-a", "100", "--candidates", "10", "--mutations", "20", "--workers",
+          "3", "--seed", "5", "--bounds", "10,0,90.5,100", "--background", "102030"},
+         {{"color", {16, 32, 48, 255}}},
+         {{"kinds", {"triangle", "circle", "quadratic_bezier"}}, {"alpha", 100}, {"candidates", 10}, {"mutations", 20},
+          {"workers", 3}, {"bounds", {10, 0, 90.5, 100}}, {"seed", 5}}},
+        {{"-k", "all", "--start", "start.png"},
+         {{"image", "start.png"}},
+         {{"kinds", "all"}, {"alpha", 128}, {"candidates", 50}, {"mutations", 100}, {"workers", 4},
+          {"bounds", nullptr}, {"seed", 0}}},
+    };
+    // A start picture other than the photo, or nothing would improve on it.
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", "start.png"}).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Result r = run(with(with({photo, "-n", "12", "-r", "64", "-q", "--log", "d.jsonl", "-o", "d.json"}, c.args),
+                                  {}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = readFile(path("d.json"));
+        nlohmann::json d = nlohmann::json::parse(text);
+        const std::vector<std::string> members = {"format", "version", "input", "working", "scale", "start",
+                                                  "kindNames", "options", "seedCounter", "score", "shapes"};
+        std::vector<std::string> order;
+        for (auto it = d.begin(); it != d.end(); ++it)
+            order.push_back(it.key());
+        std::sort(order.begin(), order.end());
+        std::vector<std::string> expected = members;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(order, expected);
+        // In the documented order.
+        std::size_t at = 0;
+        for (const std::string& member : members) {
+            const std::size_t found = text.find("\"" + member + "\":", at);
+            ASSERT_NE(found, std::string::npos) << member;
+            at = found;
+        }
+        EXPECT_EQ(d["format"], "primova-shapes");
+        EXPECT_EQ(d["version"], 1);
+        EXPECT_EQ(d["input"], (nlohmann::json{{"width", 451}, {"height", 300}}));
+        EXPECT_EQ(d["working"], (nlohmann::json{{"width", 64}, {"height", 43}}));
+        EXPECT_EQ(d["scale"].get<double>(), 451.0 / 64.0);
+        EXPECT_EQ(d["start"], c.start);
+        EXPECT_EQ(d["kindNames"].size(), 9u);
+        EXPECT_EQ(d["kindNames"]["1"], "rectangle");
+        EXPECT_EQ(d["kindNames"]["128"], "quadratic_bezier");
+        EXPECT_EQ(d["kindNames"]["256"], "polyline");
+        EXPECT_EQ(d["options"], c.options);
+        // The counter advances by the workers every step; the score is the
+        // running one, which the log gives to 10 digits.
+        const std::string log = readFile(path("d.jsonl"));
+        const std::size_t steps = count(log, "\n");
+        EXPECT_EQ(d["seedCounter"].get<std::size_t>(), steps * d["options"]["workers"].get<std::size_t>());
+        nlohmann::json last = nlohmann::json::parse(log.substr(log.rfind('\n', log.size() - 2) + 1));
+        EXPECT_NEAR(d["score"].get<double>(), last["score"].get<double>(), 1e-9);
+        EXPECT_LT(d["score"].get<double>(), d["shapes"][0]["score"].get<double>());
+        // "shapes" is the library's array, element for element and byte for byte.
+        ASSERT_EQ(d["shapes"].size(), 12u);
+        const std::string library = primova::exporter::exportShapeJson(documentShapes(d));
+        EXPECT_EQ(text.substr(text.find("\n\"shapes\":") + 1), library.substr(1) + "\n");
+        EXPECT_EQ(d["shapes"], nlohmann::json::parse(library)["shapes"]);
+    }
 }
