@@ -34,7 +34,19 @@ struct DocumentInfo {
     double score = 0.0;
 };
 
+struct Document {
+    DocumentInfo info;
+    std::vector<primova::ShapeResult> shapes; // bare shapes: geometry, no slots
+};
+
 // The document, ending in a newline.
 std::string writeDocument(const DocumentInfo& info, const std::vector<primova::ShapeResult>& results);
+
+
+// Reads and checks every member; throws ToolError(name, "<member>: <what is
+// wrong>") for a damaged document, another format or a newer version.
+Document readDocument(const std::string& text, const std::string& name);
+// The same from a file.
+Document loadDocument(const std::string& path);
 
 } // namespace primova_tool

@@ -36,6 +36,8 @@
 #include <primova/image/orientation.h>
 #include <primova/image/resize.h>
 
+#include "../document.h"
+#include "../error.h"
 #include "formatfixtures.h"
 
 namespace fs = std::filesystem;
@@ -1000,5 +1002,75 @@ TEST_F(Cli, TheJsonOutputIsTheShapeDocument)
         const std::string library = primova::exporter::exportShapeJson(documentShapes(d));
         EXPECT_EQ(text.substr(text.find("\n\"shapes\":") + 1), library.substr(1) + "\n");
         EXPECT_EQ(d["shapes"], nlohmann::json::parse(library)["shapes"]);
+    }
+}
+
+TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
+{
+    const Result r = run({photo, "-n", "4", "-r", "64", "-q", "-k", "triangle,quadratic_bezier", "--bounds",
+                          "0,0,50,50", "-o", "good.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readFile(path("good.json"));
+    const nlohmann::json good = nlohmann::json::parse(text);
+    {
+        // The good one reads back as written.
+        const primova_tool::Document d = primova_tool::readDocument(text, "good.json");
+        EXPECT_EQ(d.info.working.width, 64u);
+        EXPECT_EQ(d.info.kinds, primova::TRIANGLE | primova::QUADRATIC_BEZIER);
+        EXPECT_EQ(d.info.bounds, (std::vector<double>{0, 0, 50, 50}));
+        EXPECT_EQ(primova_tool::writeDocument(d.info, d.shapes), text);
+    }
+    using Edit = std::function<void(nlohmann::json&)>;
+    const std::vector<std::pair<Edit, std::string>> cases = {
+        {[](nlohmann::json& d) { d = nlohmann::json::array(); }, "document: not a JSON object"},
+        {[](nlohmann::json& d) { d["format"] = "primova"; }, "format: not \"primova-shapes\""},
+        {[](nlohmann::json& d) { d.erase("format"); }, "format: missing"},
+        {[](nlohmann::json& d) { d["version"] = 2; }, "version: 2 is newer than this tool reads (1)"},
+        {[](nlohmann::json& d) { d["version"] = 0; }, "version: 0 is out of range: give 1 to 4294967295"},
+        {[](nlohmann::json& d) { d["version"] = 1.5; }, "version: not a whole number"},
+        {[](nlohmann::json& d) { d["input"].erase("height"); }, "input: give width and height only"},
+        {[](nlohmann::json& d) { d["working"]["width"] = -3; }, "working.width: -3 is out of range: give 1 to 4294967295"},
+        {[](nlohmann::json& d) { d["scale"] = 7; }, "scale: is not input.width / working.width"},
+        {[](nlohmann::json& d) { d["start"] = {{"color", {1, 2, 3}}}; }, "start.color: not four channels [r, g, b, a]"},
+        {[](nlohmann::json& d) { d["start"] = {{"color", {1, 2, 3, 256}}}; }, "start.color[3]: 256 is out of range: give 0 to 255"},
+        {[](nlohmann::json& d) { d["start"] = {{"image", 5}}; }, "start.image: not a file name or null"},
+        {[](nlohmann::json& d) { d["start"] = nlohmann::json::object(); }, "start: give one of color and image"},
+        {[](nlohmann::json& d) { d["kindNames"]["4"] = "triangles"; }, "kindNames.4: not \"triangle\""},
+        {[](nlohmann::json& d) { d["options"]["kinds"] = {"circle", "triangle"}; }, "options.kinds: names not in ascending code or repeated"},
+        {[](nlohmann::json& d) { d["options"]["kinds"] = {"square"}; }, "options.kinds[0]: unknown kind 'square'"},
+        {[](nlohmann::json& d) { d["options"]["alpha"] = 0; }, "options.alpha: 0 is out of range: give 1 to 255"},
+        {[](nlohmann::json& d) { d["options"].erase("workers"); }, "options.workers: missing"},
+        {[](nlohmann::json& d) { d["options"]["bounds"] = {1, 2, 3}; }, "options.bounds: not null or four numbers [x1, y1, x2, y2]"},
+        {[](nlohmann::json& d) { d["options"]["bounds"] = {60, 0, 50, 50}; }, "options.bounds: x1 is more than x2 or y1 more than y2"},
+        {[](nlohmann::json& d) { d["options"]["seed"] = 4294967296ull; }, "options.seed: 4294967296 is out of range: give 0 to 4294967295"},
+        {[](nlohmann::json& d) { d["seedCounter"] = "12"; }, "seedCounter: not a whole number"},
+        {[](nlohmann::json& d) { d["score"] = nullptr; }, "score: not a number"},
+        {[](nlohmann::json& d) { d["shapes"] = 3; }, "shapes: not an array"},
+        {[](nlohmann::json& d) { d["shapes"][1]["type"] = 3; }, "shapes[1].type: 3 is not a kind code"},
+        {[](nlohmann::json& d) { d["shapes"][1]["type"] = 32; }, "shapes[1].type: circle is not among options.kinds"},
+        {[](nlohmann::json& d) { d["shapes"][0]["data"].erase(0); }, "shapes[0].data: "},
+        {[](nlohmann::json& d) { d["shapes"][2]["data"][1] = nullptr; }, "shapes[2].data[1]: not a number"},
+        {[](nlohmann::json& d) { d["shapes"][3].erase("color"); }, "shapes[3].color: missing"},
+        {[](nlohmann::json& d) { d["shapes"][3]["score"] = "low"; }, "shapes[3].score: not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        nlohmann::json bad = good;
+        c.first(bad);
+        try {
+            primova_tool::readDocument(bad.dump(), "bad.json");
+            ADD_FAILURE() << "read";
+        } catch (const primova_tool::ToolError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad.json: " + c.second, 0), 0u) << e.what();
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
+    for (const std::string& broken : {std::string(""), text.substr(0, text.size() / 2), std::string("{\"format\":")}) {
+        try {
+            primova_tool::readDocument(broken, "cut.json");
+            ADD_FAILURE() << "read";
+        } catch (const primova_tool::ToolError& e) {
+            EXPECT_STREQ(e.what(), "cut.json: document: not valid JSON");
+        }
     }
 }
