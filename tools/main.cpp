@@ -19,6 +19,7 @@
 #include <primova/image/transparency.h>
 
 #include "atomicwrite.h"
+#include "document.h"
 #include "error.h"
 #include "input.h"
 #include "interrupt.h"
@@ -147,12 +148,80 @@ ClipRect outputClip(const Options& o, const primova::ImageRunnerShapeBoundsOptio
     return {mapped[0], mapped[1], mapped[2], mapped[3]};
 }
 
+std::string boundsText(const std::vector<double>& bounds)
+{
+    if (bounds.empty())
+        return "none";
+    char text[128];
+    std::snprintf(text, sizeof text, "%g,%g,%g,%g", bounds[0], bounds[1], bounds[2], bounds[3]);
+    return text;
+}
+
+// A resumed run searches as the recorded one did: its options come from the
+// document, and any given again on the command line must agree with it.
+void takeDocumentOptions(Options& o, const Document& document)
+{
+    const DocumentInfo& d = document.info;
+    const auto differs = [&](const std::string& name) -> std::string {
+        if (name == "--kinds")
+            return o.kinds != d.kinds ? kindsText(d.kinds) : "";
+        if (name == "--alpha")
+            return o.alpha != d.alpha ? std::to_string(d.alpha) : "";
+        if (name == "--candidates")
+            return o.candidates != d.candidates ? std::to_string(d.candidates) : "";
+        if (name == "--mutations")
+            return o.mutations != d.mutations ? std::to_string(d.mutations) : "";
+        if (name == "--workers")
+            return o.workers != d.workers ? std::to_string(d.workers) : "";
+        if (name == "--bounds")
+            return o.bounds != d.bounds ? boundsText(d.bounds) : "";
+        return o.seed != d.seed ? std::to_string(d.seed) : "";
+    };
+    for (const std::string& name : o.searchGiven) {
+        const std::string recorded = differs(name);
+        if (!recorded.empty())
+            throw ToolError(name, "the run in " + o.resume + " used " + recorded +
+                                      "; give the same or leave it out",
+                            exitUsage);
+    }
+    o.kinds = d.kinds;
+    o.alpha = d.alpha;
+    o.candidates = d.candidates;
+    o.mutations = d.mutations;
+    o.workers = d.workers;
+    o.bounds = d.bounds;
+    o.seed = d.seed;
+    if (o.backgroundGiven)
+        throw ToolError("--background", "the start of a resumed run comes from " + o.resume, exitUsage);
+    if (d.startIsImage) {
+        if (o.start.empty() && !d.startNameKnown)
+            throw ToolError("--start", o.resume + " names no start picture; give it with --start", exitUsage);
+        if (o.start.empty())
+            o.start = d.startImage;
+    } else {
+        if (!o.start.empty())
+            throw ToolError("--start", "the run in " + o.resume + " started from a colour", exitUsage);
+        o.autoBackground = false;
+        o.background = d.startColor;
+    }
+    // The same working size, unless -r says otherwise (which the size check
+    // below then catches).
+    if (!o.resizeGiven)
+        o.resize = std::max(d.working.width, d.working.height);
+}
+
 int run(int argc, char** argv)
 {
     Options o;
     const int parsed = parseOptions(argc, argv, o);
     if (parsed >= 0)
         return parsed;
+
+    std::unique_ptr<Document> resumed;
+    if (!o.resume.empty()) {
+        resumed = std::make_unique<Document>(loadDocument(o.resume));
+        takeDocumentOptions(o, *resumed);
+    }
 
     const std::vector<OutputRequest> requests = checkOutputs(o);
     installInterruptHandlers(o.quiet);
@@ -169,6 +238,11 @@ int run(int argc, char** argv)
                                                   (o.resize > 0 ? " after resizing" : "") +
                                                   "; at least " + std::to_string(minSide) + " x " +
                                                   std::to_string(minSide) + " are needed");
+    if (resumed && (workSize.width != resumed->info.working.width || workSize.height != resumed->info.working.height))
+        throw ToolError(displayName(o.input), "searched on " + sizeText(workSize) + " pixels, but the run in " +
+                                                  o.resume + " was searched on " +
+                                                  sizeText(resumed->info.working) +
+                                                  " (give the photo it was made from, or the -r it used)");
     RgbaImage target = std::move(working.image);
 
     Size outputSize = inputSize;
@@ -234,12 +308,30 @@ int run(int argc, char** argv)
                      o.seed);
     }
 
+    std::vector<primova::ShapeResult> results;
+    if (resumed) {
+        // The recorded shapes, drawn as the search drew them (rasterized
+        // within its placement bounds), then the model's seed state and
+        // running score: the steps that follow are those of the run that
+        // never stopped.
+        const std::vector<std::int32_t> b =
+            primova::commonutil::mapShapeBoundsToImage(settings.runnerOptions.placementBounds, targetBitmap);
+        for (primova::ShapeResult& result : resumed->shapes) {
+            result.shape->rasterize = [b](const primova::Shape& s) { return primova::rasterize(s, b[0], b[1], b[2], b[3]); };
+            runner->getModel().drawShape(result.shape, result.color);
+        }
+        runner->getModel().setSeedCounter(resumed->info.seedCounter);
+        runner->getModel().setCurrentScore(resumed->info.score);
+        results = resumed->shapes;
+    }
+
     Progress progress(o.progress, o.shapes, o.timeLimit);
     const SearchOutcome outcome = runSearch(*runner, settings, progress);
     progress.finish();
+    results.insert(results.end(), outcome.results.begin(), outcome.results.end());
 
     // The outputs, all made in memory first, then written all or nothing.
-    Picture picture{outcome.results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
+    Picture picture{results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
                     o.svgIdPrefix, {}};
     DocumentInfo& document = picture.document;
     document.input = inputSize;
@@ -290,7 +382,7 @@ int run(int argc, char** argv)
                      maxRefusedInARow);
     if (!o.quiet)
         std::fprintf(stderr, "primova: %s\n",
-                     formatSummary(static_cast<std::uint32_t>(outcome.results.size()), score, outcome.seconds).c_str());
+                     formatSummary(static_cast<std::uint32_t>(results.size()), score, outcome.seconds).c_str());
     return outcome.interrupted ? exitInterrupted : exitSuccess;
 }
 

@@ -153,7 +153,7 @@ int parseOptions(int argc, char** argv, Options& o)
     // aliases and scripts can override earlier settings.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input")->required()->type_name("FILE");
+    app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input")->type_name("FILE");
     app.add_option("-o,--output", o.outputs, "Output file (see below), - for the SVG on standard output")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -241,6 +241,9 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--svg-id-prefix", o.svgIdPrefix,
                    "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
         ->type_name("PREFIX");
+    app.add_option("--resume", o.resume,
+                   "Carry on the run of this .json document with -n more shapes (its options and start are used)")
+        ->type_name("RUN.json");
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -258,6 +261,8 @@ int parseOptions(int argc, char** argv, Options& o)
     }
 
     try {
+        if (o.input.empty())
+            throw ToolError("INPUT", "is required: give the photo (- for standard input)", exitUsage);
         if (o.outputs.empty())
             throw ToolError("no output", "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .json, .txt or -)",
                             exitUsage);
@@ -284,6 +289,11 @@ int parseOptions(int argc, char** argv, Options& o)
         o.autoBackground = o.backgroundText == "auto";
         if (!o.autoBackground && !parseColor(o.backgroundText, o.background))
             throw ToolError("--background", "'" + o.backgroundText + "' is not auto, RRGGBB or RRGGBBAA", exitUsage);
+        o.resizeGiven = app.count("--resize") != 0;
+        o.backgroundGiven = app.count("--background") != 0;
+        for (const char* name : {"--kinds", "--alpha", "--candidates", "--mutations", "--workers", "--bounds", "--seed"})
+            if (app.count(name) != 0)
+                o.searchGiven.push_back(name);
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;

@@ -58,6 +58,10 @@ struct Options {
     bool verbose = false;
     std::uint64_t maxPixels = Defaults::maxPixels;
     std::string svgIdPrefix; // empty: derived from the shapes
+    std::string resume;      // a shape document to carry on
+    bool resizeGiven = false;
+    bool backgroundGiven = false;
+    std::vector<std::string> searchGiven; // those of -k, -a, --candidates, ... on the command line
 };
 
 // Fills options from the command line. Returns -1 to go on, or the exit

@@ -1074,3 +1074,68 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
         }
     }
 }
+
+TEST_F(Cli, AResumedRunGivesTheSameOutputsAsOneThatNeverStopped)
+{
+    const std::vector<std::string> small = {"-q", "-r", "64", "--candidates", "10", "--mutations", "20"};
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", "start.png"}).status, 0);
+    struct Case {
+        std::vector<std::string> search;
+        std::string threads;
+    };
+    const std::vector<Case> cases = {
+        {{"-k", "triangle", "--workers", "1"}, "1"},
+        {{"-k", "triangle", "--workers", "3"}, "4"},
+        {{"-k", "rotated_ellipse", "--workers", "1"}, "4"},
+        {{"-k", "rotated_ellipse", "--workers", "3"}, "1"},
+        {{"-k", "all", "--workers", "1"}, "4"},
+        {{"-k", "all", "--workers", "3", "--seed", "9"}, "1"},
+        {{"-k", "line,quadratic_bezier,polyline,rectangle", "--workers", "3", "--bounds", "10,20,80,90", "-a", "90"}, "4"},
+        {{"-k", "circle,rotated_rectangle", "--workers", "3", "--start", "start.png"}, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search[1] + " " + c.search[3] + " -j " + c.threads);
+        Result r = run(with(with(small, c.search), {photo, "-n", "40", "-j", c.threads, "-o", "full.json", "-o", "full.svg"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run(with(with(small, c.search), {photo, "-n", "20", "-j", "2", "-o", "half.json"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The options come from the document; one given again must agree.
+        r = run({"--resume", "half.json", photo, "-q", "-n", "20", "-j", c.threads, c.search[0], c.search[1], "-o",
+                 "res.json", "-o", "res.svg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readFile(path("res.json")) == readFile(path("full.json")));
+        EXPECT_TRUE(readFile(path("res.svg")) == readFile(path("full.svg")));
+        EXPECT_EQ(nlohmann::json::parse(readFile(path("res.json")))["shapes"].size(), 40u);
+    }
+
+    // Refusals, with nothing written.
+    fs::remove(path("res.json"));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--resume", "half.json", photo, "-a", "100", "-o", "res.json"},
+         "primova: --alpha: the run in half.json used 128; give the same or leave it out\n"},
+        {{"--resume", "half.json", photo, "-k", "circle", "-o", "res.json"},
+         "primova: --kinds: the run in half.json used rotated_rectangle,circle; give the same or leave it out\n"},
+        {{"--resume", "half.json", photo, "--workers", "2", "-o", "res.json"},
+         "primova: --workers: the run in half.json used 3; give the same or leave it out\n"},
+        {{"--resume", "half.json", photo, "--background", "ffffff", "-o", "res.json"},
+         "primova: --background: the start of a resumed run comes from half.json\n"},
+        {{"--resume", "half.json", "-o", "res.json"},
+         "primova: INPUT: is required: give the photo (- for standard input)\n"},
+    };
+    for (const auto& c : refused) {
+        const Result r = run(c.first);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.second);
+    }
+    Result r = run({"--resume", "half.json", photo, "-r", "100", "-o", "res.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "primova: " + photo + ": searched on 100 x 67 pixels, but the run in half.json was searched on 64 x 43 "
+                     "(give the photo it was made from, or the -r it used)\n");
+    nlohmann::json newer = nlohmann::json::parse(readFile(path("half.json")));
+    newer["version"] = 2;
+    writeFile(path("newer.json"), newer.dump());
+    r = run({"--resume", "newer.json", photo, "-o", "res.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "primova: newer.json: version: 2 is newer than this tool reads (1)\n");
+    EXPECT_FALSE(fs::exists(path("res.json")));
+}
