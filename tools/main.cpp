@@ -210,8 +210,91 @@ void takeDocumentOptions(Options& o, const Document& document)
         o.resize = std::max(d.working.width, d.working.height);
 }
 
+// The outputs, all made in memory first, then written all or nothing.
+std::vector<OutputFile> writeOutputs(const Picture& picture, const std::vector<OutputRequest>& requests,
+                                     const Options& o, const std::string& log)
+{
+    OutputMaker maker(picture);
+    std::vector<OutputFile> files;
+    std::string standardOutput;
+    for (const OutputRequest& request : requests) {
+        try {
+            if (request.path == "-")
+                standardOutput = maker.make(request.kind);
+            else
+                files.push_back({request.path, maker.make(request.kind)});
+        } catch (const std::exception& e) {
+            throw ToolError(request.path, e.what());
+        }
+    }
+    if (o.log == "-")
+        standardOutput = log;
+    else if (!o.log.empty())
+        files.push_back({o.log, log});
+    writeFilesAtomically(files);
+    if (!standardOutput.empty()) {
+        if (std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout) != standardOutput.size() ||
+            std::fflush(stdout) != 0)
+            throw ToolError("standard output", "cannot write");
+    }
+    return files;
+}
+
+// primova render: a document drawn again, at any size, with the outputs of a
+// run (the same bytes as the run's own at the same size).
+int renderDocument(int argc, char** argv)
+{
+    Options o;
+    const int parsed = parseRenderOptions(argc, argv, o);
+    if (parsed >= 0)
+        return parsed;
+    const Document document = loadDocument(o.input);
+    const DocumentInfo& d = document.info;
+    if (d.startIsImage && o.start.empty()) {
+        if (!d.startNameKnown)
+            throw ToolError("--start", o.input + " names no start picture; give it with --start", exitUsage);
+        o.start = d.startImage;
+    }
+    if (!d.startIsImage && !o.start.empty())
+        throw ToolError("--start", "the run in " + o.input + " started from a colour", exitUsage);
+    const std::vector<OutputRequest> requests = checkOutputs(o);
+
+    Size outputSize = d.input;
+    if (o.outputSize > 0)
+        outputSize = fitLongerSide(d.input, o.outputSize);
+    const bool anyRaster = std::any_of(requests.begin(), requests.end(), [](const OutputRequest& s) { return isRaster(s.kind); });
+    if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
+        throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
+                                             " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
+                        exitUsage);
+    std::unique_ptr<RgbaImage> startImage;
+    if (!o.start.empty())
+        startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
+
+    // The clip needs only the working size.
+    Options search;
+    search.bounds = d.bounds;
+    RgbaImage grid(d.working.width, d.working.height);
+    const primova::Bitmap gridBitmap = grid.bitmap();
+    const ClipRect bounds = outputClip(search, searchBounds(search, gridBitmap), gridBitmap);
+    Picture picture{document.shapes, d.input, d.working, outputSize, d.startColor, startImage.get(), bounds,
+                    o.svgIdPrefix, d};
+    if (startImage)
+        picture.document.startImage = o.start;
+    const std::vector<OutputFile> files = writeOutputs(picture, requests, o, "");
+    if (o.verbose) {
+        for (const OutputFile& file : files)
+            std::fprintf(stderr, "primova: wrote %s (%zu bytes)\n", file.path.c_str(), file.bytes.size());
+    }
+    if (!o.quiet)
+        std::fprintf(stderr, "primova: drew %zu shapes of %s\n", document.shapes.size(), o.input.c_str());
+    return exitSuccess;
+}
+
 int run(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "render")
+        return renderDocument(argc - 1, argv + 1);
     Options o;
     const int parsed = parseOptions(argc, argv, o);
     if (parsed >= 0)
@@ -330,7 +413,6 @@ int run(int argc, char** argv)
     progress.finish();
     results.insert(results.end(), outcome.results.begin(), outcome.results.end());
 
-    // The outputs, all made in memory first, then written all or nothing.
     Picture picture{results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
                     o.svgIdPrefix, {}};
     DocumentInfo& document = picture.document;
@@ -348,29 +430,7 @@ int run(int argc, char** argv)
     document.seed = o.seed;
     document.seedCounter = runner->getModel().getSeedCounter();
     document.score = runner->getModel().getCurrentScore();
-    OutputMaker maker(picture);
-    std::vector<OutputFile> files;
-    std::string standardOutput;
-    for (const OutputRequest& request : requests) {
-        try {
-            if (request.path == "-")
-                standardOutput = maker.make(request.kind);
-            else
-                files.push_back({request.path, maker.make(request.kind)});
-        } catch (const std::exception& e) {
-            throw ToolError(request.path, e.what());
-        }
-    }
-    if (o.log == "-")
-        standardOutput = outcome.log;
-    else if (!o.log.empty())
-        files.push_back({o.log, outcome.log});
-    writeFilesAtomically(files);
-    if (!standardOutput.empty()) {
-        if (std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout) != standardOutput.size() ||
-            std::fflush(stdout) != 0)
-            throw ToolError("standard output", "cannot write");
-    }
+    const std::vector<OutputFile> files = writeOutputs(picture, requests, o, outcome.log);
 
     const double score = runner->getModel().getCurrentScore();
     if (o.verbose) {

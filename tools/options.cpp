@@ -304,4 +304,57 @@ int parseOptions(int argc, char** argv, Options& o)
     return -1;
 }
 
+int parseRenderOptions(int argc, char** argv, Options& o)
+{
+    CLI::App app("primova render - draws a run's .json document again, at any size, without searching",
+                 "primova render");
+    app.get_formatter()->column_width(30);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("DOCUMENT", o.input, "The .json document of a run")->required()->type_name("RUN.json");
+    app.add_option("-o,--output", o.outputs, "Output file (.svg, .png, .jpg, .bmp, .rgba, .json, .txt), - for the SVG")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->expected(1)
+        ->allow_extra_args(false);
+    app.add_option("--output-size", o.outputSize, "Longer side of raster outputs (default: the input's size)")
+        ->type_name("PIXELS")
+        ->transform(numberIn(2u, 65535u));
+    app.add_option("--start", o.start, "The start picture, when the document names none or it has moved")
+        ->type_name("IMAGE");
+    app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
+        ->type_name("N")
+        ->transform(numberIn(std::uint64_t{4}, std::uint64_t{1} << 30))
+        ->capture_default_str();
+    app.add_option("--svg-id-prefix", o.svgIdPrefix,
+                   "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
+        ->type_name("PREFIX");
+    app.add_flag("-q,--quiet", o.quiet, "No summary");
+    app.add_flag("-v,--verbose", o.verbose, "Also report the files written");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return exitSuccess;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "primova: %s\nRun 'primova render --help' for the options.\n", e.what());
+        return exitUsage;
+    }
+    try {
+        if (o.outputs.empty())
+            throw ToolError("no output", "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .json, .txt or -)",
+                            exitUsage);
+        if (app.count("--svg-id-prefix") != 0 &&
+            (o.svgIdPrefix.empty() || !primova::exporter::isSvgIdPrefix(o.svgIdPrefix)))
+            throw ToolError("--svg-id-prefix",
+                            "'" + o.svgIdPrefix + "' is not a letter or _ followed by letters, digits, _, - or .",
+                            exitUsage);
+        if (o.quiet && o.verbose)
+            throw ToolError("-q and -v", "choose one", exitUsage);
+    } catch (const ToolError& e) {
+        std::fprintf(stderr, "primova: %s\n", e.what());
+        return e.status();
+    }
+    return -1;
+}
+
 } // namespace primova_tool

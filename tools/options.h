@@ -69,6 +69,10 @@ struct Options {
 // usage error, which has been reported on standard error.
 int parseOptions(int argc, char** argv, Options& options);
 
+// The same for "primova render DOCUMENT -o FILE...": input holds the
+// document's name.
+int parseRenderOptions(int argc, char** argv, Options& options);
+
 // "triangle,circle" or "all" to a set of kinds; throws ToolError (status 2)
 // for an unknown name.
 primova::ShapeTypes parseKinds(const std::string& text);

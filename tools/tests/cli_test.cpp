@@ -1139,3 +1139,54 @@ TEST_F(Cli, AResumedRunGivesTheSameOutputsAsOneThatNeverStopped)
     EXPECT_EQ(r.err, "primova: newer.json: version: 2 is newer than this tool reads (1)\n");
     EXPECT_FALSE(fs::exists(path("res.json")));
 }
+
+TEST_F(Cli, RenderDrawsADocumentAsTheRunDrewItsOutputs)
+{
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", "start.png"}).status, 0);
+    const std::vector<std::string> kinds = {"svg", "png", "jpg", "bmp", "rgba", "json", "txt"};
+    struct Case {
+        std::vector<std::string> args;
+        std::string outputSize;
+    };
+    const std::vector<Case> cases = {
+        {{"-k", "all"}, "451"},
+        {{"-k", "all", "--bounds", "10,10,90,80"}, "900"},
+        {{"-k", "line,polyline,rotated_ellipse", "--start", "start.png"}, "200"},
+        {{"--background", "20406080", "-a", "200"}, "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " at " + c.outputSize);
+        std::vector<std::string> outputs = {"--output-size", c.outputSize};
+        std::vector<std::string> drawn = {"--output-size", c.outputSize};
+        for (const std::string& kind : kinds) {
+            outputs.insert(outputs.end(), {"-o", "run." + kind});
+            drawn.insert(drawn.end(), {"-o", "drawn." + kind});
+        }
+        Result r = run(with(with({photo, "-q", "-n", "25", "-r", "64", "--candidates", "10", "--mutations", "20"}, c.args),
+                            outputs));
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run(with({"render", "run.json"}, drawn));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "primova: drew 25 shapes of run.json\n");
+        for (const std::string& kind : kinds)
+            EXPECT_TRUE(readFile(path("run." + kind)) == readFile(path("drawn." + kind))) << kind;
+    }
+    RgbaImage big = (run({"render", "run.json", "-q", "-o", "big.png", "--output-size", "1200"}), decodeFile(path("big.png")));
+    EXPECT_EQ(big.width, 1200u);
+    EXPECT_EQ(big.height, 798u);
+
+    // A document naming no start picture needs one, and a damaged one is refused.
+    nlohmann::json unnamed = nlohmann::json::parse(readFile(path("run.json")));
+    unnamed["start"] = {{"image", nullptr}};
+    writeFile(path("unnamed.json"), unnamed.dump());
+    Result r = run({"render", "unnamed.json", "-o", "u.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "primova: --start: unnamed.json names no start picture; give it with --start\n");
+    r = run({"render", "unnamed.json", "--start", "start.png", "-q", "-o", "u.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    writeFile(path("cut.json"), readFile(path("run.json")).substr(0, 100));
+    r = run({"render", "cut.json", "-o", "c.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "primova: cut.json: document: not valid JSON\n");
+    EXPECT_FALSE(fs::exists(path("c.png")));
+}
