@@ -27,15 +27,18 @@ namespace {
 const char* footer = R"(Outputs, chosen by extension (each -o may be repeated):
   .svg   the shapes as SVG, at the input's size
   .png .jpg .bmp .rgba   the final picture (.rgba: raw 8-bit RGBA bytes)
-  .json .txt   the shape list (JSON document, or three lines per shape)
+  .json  the shape document: the shapes with the run's sizes, start and options
+  .txt   the shape list, three lines per shape
   -      the SVG on standard output
 Raster outputs are drawn anew at --output-size, so edges stay sharp.
 
 Exit status: 0 done, 1 failure, 2 usage error, 130 interrupted (the outputs
 then hold the shapes found so far; a second interrupt quits at once).
 
-Example:
-  primova photo.jpg -o photo.svg -o photo.png)";
+Examples:
+  primova photo.jpg -o photo.svg -o photo.png -o run.json
+  primova --resume run.json photo.jpg -n 500 -o run.json -o photo.svg
+  primova render run.json --output-size 4000 -o big.png)";
 
 std::string plainNumber(std::uint64_t value)
 {

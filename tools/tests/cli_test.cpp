@@ -1108,6 +1108,11 @@ TEST_F(Cli, AResumedRunGivesTheSameOutputsAsOneThatNeverStopped)
         EXPECT_EQ(nlohmann::json::parse(readFile(path("res.json")))["shapes"].size(), 40u);
     }
 
+    // Carried on in place: the document read is the one replaced.
+    Result inPlace = run({"--resume", "half.json", photo, "-q", "-n", "20", "-o", "half.json"});
+    ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_TRUE(readFile(path("half.json")) == readFile(path("full.json")));
+
     // Refusals, with nothing written.
     fs::remove(path("res.json"));
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
