@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   g++ clang libclang-rt-14-dev cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev libexif-dev libcli11-dev
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev libexif-dev libcli11-dev nlohmann-json3-dev
   librsvg2-bin libxml2-utils
   python3 python3-dev python3-venv python3-setuptools python3-pip
   python3-pybind11 python3-numpy python3-pil python3-pytest

@@ -19,6 +19,7 @@
 #include <primova/image/transparency.h>
 
 #include "atomicwrite.h"
+#include "document.h"
 #include "error.h"
 #include "input.h"
 #include "interrupt.h"
@@ -147,12 +148,163 @@ ClipRect outputClip(const Options& o, const primova::ImageRunnerShapeBoundsOptio
     return {mapped[0], mapped[1], mapped[2], mapped[3]};
 }
 
+std::string boundsText(const std::vector<double>& bounds)
+{
+    if (bounds.empty())
+        return "none";
+    char text[128];
+    std::snprintf(text, sizeof text, "%g,%g,%g,%g", bounds[0], bounds[1], bounds[2], bounds[3]);
+    return text;
+}
+
+// A resumed run searches as the recorded one did: its options come from the
+// document, and any given again on the command line must agree with it.
+void takeDocumentOptions(Options& o, const Document& document)
+{
+    const DocumentInfo& d = document.info;
+    const auto differs = [&](const std::string& name) -> std::string {
+        if (name == "--kinds")
+            return o.kinds != d.kinds ? kindsText(d.kinds) : "";
+        if (name == "--alpha")
+            return o.alpha != d.alpha ? std::to_string(d.alpha) : "";
+        if (name == "--candidates")
+            return o.candidates != d.candidates ? std::to_string(d.candidates) : "";
+        if (name == "--mutations")
+            return o.mutations != d.mutations ? std::to_string(d.mutations) : "";
+        if (name == "--workers")
+            return o.workers != d.workers ? std::to_string(d.workers) : "";
+        if (name == "--bounds")
+            return o.bounds != d.bounds ? boundsText(d.bounds) : "";
+        return o.seed != d.seed ? std::to_string(d.seed) : "";
+    };
+    for (const std::string& name : o.searchGiven) {
+        const std::string recorded = differs(name);
+        if (!recorded.empty())
+            throw ToolError(name, "the run in " + o.resume + " used " + recorded +
+                                      "; give the same or leave it out",
+                            exitUsage);
+    }
+    o.kinds = d.kinds;
+    o.alpha = d.alpha;
+    o.candidates = d.candidates;
+    o.mutations = d.mutations;
+    o.workers = d.workers;
+    o.bounds = d.bounds;
+    o.seed = d.seed;
+    if (o.backgroundGiven)
+        throw ToolError("--background", "the start of a resumed run comes from " + o.resume, exitUsage);
+    if (d.startIsImage) {
+        if (o.start.empty() && !d.startNameKnown)
+            throw ToolError("--start", o.resume + " names no start picture; give it with --start", exitUsage);
+        if (o.start.empty())
+            o.start = d.startImage;
+    } else {
+        if (!o.start.empty())
+            throw ToolError("--start", "the run in " + o.resume + " started from a colour", exitUsage);
+        o.autoBackground = false;
+        o.background = d.startColor;
+    }
+    // The same working size, unless -r says otherwise (which the size check
+    // below then catches).
+    if (!o.resizeGiven)
+        o.resize = std::max(d.working.width, d.working.height);
+}
+
+// The outputs, all made in memory first, then written all or nothing.
+std::vector<OutputFile> writeOutputs(const Picture& picture, const std::vector<OutputRequest>& requests,
+                                     const Options& o, const std::string& log)
+{
+    OutputMaker maker(picture);
+    std::vector<OutputFile> files;
+    std::string standardOutput;
+    for (const OutputRequest& request : requests) {
+        try {
+            if (request.path == "-")
+                standardOutput = maker.make(request.kind);
+            else
+                files.push_back({request.path, maker.make(request.kind)});
+        } catch (const std::exception& e) {
+            throw ToolError(request.path, e.what());
+        }
+    }
+    if (o.log == "-")
+        standardOutput = log;
+    else if (!o.log.empty())
+        files.push_back({o.log, log});
+    writeFilesAtomically(files);
+    if (!standardOutput.empty()) {
+        if (std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout) != standardOutput.size() ||
+            std::fflush(stdout) != 0)
+            throw ToolError("standard output", "cannot write");
+    }
+    return files;
+}
+
+// primova render: a document drawn again, at any size, with the outputs of a
+// run (the same bytes as the run's own at the same size).
+int renderDocument(int argc, char** argv)
+{
+    Options o;
+    const int parsed = parseRenderOptions(argc, argv, o);
+    if (parsed >= 0)
+        return parsed;
+    const Document document = loadDocument(o.input);
+    const DocumentInfo& d = document.info;
+    if (d.startIsImage && o.start.empty()) {
+        if (!d.startNameKnown)
+            throw ToolError("--start", o.input + " names no start picture; give it with --start", exitUsage);
+        o.start = d.startImage;
+    }
+    if (!d.startIsImage && !o.start.empty())
+        throw ToolError("--start", "the run in " + o.input + " started from a colour", exitUsage);
+    const std::vector<OutputRequest> requests = checkOutputs(o);
+
+    Size outputSize = d.input;
+    if (o.outputSize > 0)
+        outputSize = fitLongerSide(d.input, o.outputSize);
+    const bool anyRaster = std::any_of(requests.begin(), requests.end(), [](const OutputRequest& s) { return isRaster(s.kind); });
+    if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
+        throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
+                                             " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
+                        exitUsage);
+    std::unique_ptr<RgbaImage> startImage;
+    if (!o.start.empty())
+        startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
+
+    // The clip needs only the working size.
+    Options search;
+    search.bounds = d.bounds;
+    RgbaImage grid(d.working.width, d.working.height);
+    const primova::Bitmap gridBitmap = grid.bitmap();
+    const ClipRect bounds = outputClip(search, searchBounds(search, gridBitmap), gridBitmap);
+    Picture picture{document.shapes, d.input, d.working, outputSize, d.startColor, startImage.get(), bounds,
+                    o.svgIdPrefix, d};
+    if (startImage)
+        picture.document.startImage = o.start;
+    const std::vector<OutputFile> files = writeOutputs(picture, requests, o, "");
+    if (o.verbose) {
+        for (const OutputFile& file : files)
+            std::fprintf(stderr, "primova: wrote %s (%zu bytes)\n", file.path.c_str(), file.bytes.size());
+    }
+    if (!o.quiet)
+        std::fprintf(stderr, "primova: drew %zu shapes of %s\n", document.shapes.size(), o.input.c_str());
+    return exitSuccess;
+}
+
 int run(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "render")
+        return renderDocument(argc - 1, argv + 1);
     Options o;
     const int parsed = parseOptions(argc, argv, o);
     if (parsed >= 0)
         return parsed;
+
+    std::unique_ptr<Document> resumed;
+    if (!o.resume.empty()) {
+        resumed = std::make_unique<Document>(loadDocument(o.resume));
+        takeDocumentOptions(o, *resumed);
+    }
 
     const std::vector<OutputRequest> requests = checkOutputs(o);
     installInterruptHandlers(o.quiet);
@@ -169,6 +321,11 @@ int run(int argc, char** argv)
                                                   (o.resize > 0 ? " after resizing" : "") +
                                                   "; at least " + std::to_string(minSide) + " x " +
                                                   std::to_string(minSide) + " are needed");
+    if (resumed && (workSize.width != resumed->info.working.width || workSize.height != resumed->info.working.height))
+        throw ToolError(displayName(o.input), "searched on " + sizeText(workSize) + " pixels, but the run in " +
+                                                  o.resume + " was searched on " +
+                                                  sizeText(resumed->info.working) +
+                                                  " (give the photo it was made from, or the -r it used)");
     RgbaImage target = std::move(working.image);
 
     Size outputSize = inputSize;
@@ -234,36 +391,46 @@ int run(int argc, char** argv)
                      o.seed);
     }
 
+    std::vector<primova::ShapeResult> results;
+    if (resumed) {
+        // The recorded shapes, drawn as the search drew them (rasterized
+        // within its placement bounds), then the model's seed state and
+        // running score: the steps that follow are those of the run that
+        // never stopped.
+        const std::vector<std::int32_t> b =
+            primova::commonutil::mapShapeBoundsToImage(settings.runnerOptions.placementBounds, targetBitmap);
+        for (primova::ShapeResult& result : resumed->shapes) {
+            result.shape->rasterize = [b](const primova::Shape& s) { return primova::rasterize(s, b[0], b[1], b[2], b[3]); };
+            runner->getModel().drawShape(result.shape, result.color);
+        }
+        runner->getModel().setSeedCounter(resumed->info.seedCounter);
+        runner->getModel().setCurrentScore(resumed->info.score);
+        results = resumed->shapes;
+    }
+
     Progress progress(o.progress, o.shapes, o.timeLimit);
     const SearchOutcome outcome = runSearch(*runner, settings, progress);
     progress.finish();
+    results.insert(results.end(), outcome.results.begin(), outcome.results.end());
 
-    // The outputs, all made in memory first, then written all or nothing.
-    const Picture picture{outcome.results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
-                          o.svgIdPrefix};
-    OutputMaker maker(picture);
-    std::vector<OutputFile> files;
-    std::string standardOutput;
-    for (const OutputRequest& request : requests) {
-        try {
-            if (request.path == "-")
-                standardOutput = maker.make(request.kind);
-            else
-                files.push_back({request.path, maker.make(request.kind)});
-        } catch (const std::exception& e) {
-            throw ToolError(request.path, e.what());
-        }
-    }
-    if (o.log == "-")
-        standardOutput = outcome.log;
-    else if (!o.log.empty())
-        files.push_back({o.log, outcome.log});
-    writeFilesAtomically(files);
-    if (!standardOutput.empty()) {
-        if (std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout) != standardOutput.size() ||
-            std::fflush(stdout) != 0)
-            throw ToolError("standard output", "cannot write");
-    }
+    Picture picture{results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
+                    o.svgIdPrefix, {}};
+    DocumentInfo& document = picture.document;
+    document.input = inputSize;
+    document.working = workSize;
+    document.startIsImage = startImage != nullptr;
+    document.startImage = o.start;
+    document.startColor = background;
+    document.kinds = o.kinds;
+    document.alpha = o.alpha;
+    document.candidates = o.candidates;
+    document.mutations = o.mutations;
+    document.workers = o.workers;
+    document.bounds = o.bounds;
+    document.seed = o.seed;
+    document.seedCounter = runner->getModel().getSeedCounter();
+    document.score = runner->getModel().getCurrentScore();
+    const std::vector<OutputFile> files = writeOutputs(picture, requests, o, outcome.log);
 
     const double score = runner->getModel().getCurrentScore();
     if (o.verbose) {
@@ -275,7 +442,7 @@ int run(int argc, char** argv)
                      maxRefusedInARow);
     if (!o.quiet)
         std::fprintf(stderr, "primova: %s\n",
-                     formatSummary(static_cast<std::uint32_t>(outcome.results.size()), score, outcome.seconds).c_str());
+                     formatSummary(static_cast<std::uint32_t>(results.size()), score, outcome.seconds).c_str());
     return outcome.interrupted ? exitInterrupted : exitSuccess;
 }
 

@@ -27,15 +27,18 @@ namespace {
 const char* footer = R"(Outputs, chosen by extension (each -o may be repeated):
   .svg   the shapes as SVG, at the input's size
   .png .jpg .bmp .rgba   the final picture (.rgba: raw 8-bit RGBA bytes)
-  .json .txt   the shape list (JSON document, or three lines per shape)
+  .json  the shape document: the shapes with the run's sizes, start and options
+  .txt   the shape list, three lines per shape
   -      the SVG on standard output
 Raster outputs are drawn anew at --output-size, so edges stay sharp.
 
 Exit status: 0 done, 1 failure, 2 usage error, 130 interrupted (the outputs
 then hold the shapes found so far; a second interrupt quits at once).
 
-Example:
-  primova photo.jpg -o photo.svg -o photo.png)";
+Examples:
+  primova photo.jpg -o photo.svg -o photo.png -o run.json
+  primova --resume run.json photo.jpg -n 500 -o run.json -o photo.svg
+  primova render run.json --output-size 4000 -o big.png)";
 
 std::string plainNumber(std::uint64_t value)
 {
@@ -153,7 +156,7 @@ int parseOptions(int argc, char** argv, Options& o)
     // aliases and scripts can override earlier settings.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input")->required()->type_name("FILE");
+    app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input")->type_name("FILE");
     app.add_option("-o,--output", o.outputs, "Output file (see below), - for the SVG on standard output")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -241,6 +244,9 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--svg-id-prefix", o.svgIdPrefix,
                    "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
         ->type_name("PREFIX");
+    app.add_option("--resume", o.resume,
+                   "Carry on the run of this .json document with -n more shapes (its options and start are used)")
+        ->type_name("RUN.json");
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -258,6 +264,8 @@ int parseOptions(int argc, char** argv, Options& o)
     }
 
     try {
+        if (o.input.empty())
+            throw ToolError("INPUT", "is required: give the photo (- for standard input)", exitUsage);
         if (o.outputs.empty())
             throw ToolError("no output", "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .json, .txt or -)",
                             exitUsage);
@@ -284,9 +292,67 @@ int parseOptions(int argc, char** argv, Options& o)
         o.autoBackground = o.backgroundText == "auto";
         if (!o.autoBackground && !parseColor(o.backgroundText, o.background))
             throw ToolError("--background", "'" + o.backgroundText + "' is not auto, RRGGBB or RRGGBBAA", exitUsage);
+        o.resizeGiven = app.count("--resize") != 0;
+        o.backgroundGiven = app.count("--background") != 0;
+        for (const char* name : {"--kinds", "--alpha", "--candidates", "--mutations", "--workers", "--bounds", "--seed"})
+            if (app.count(name) != 0)
+                o.searchGiven.push_back(name);
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;
+    } catch (const ToolError& e) {
+        std::fprintf(stderr, "primova: %s\n", e.what());
+        return e.status();
+    }
+    return -1;
+}
+
+int parseRenderOptions(int argc, char** argv, Options& o)
+{
+    CLI::App app("primova render - draws a run's .json document again, at any size, without searching",
+                 "primova render");
+    app.get_formatter()->column_width(30);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("DOCUMENT", o.input, "The .json document of a run")->required()->type_name("RUN.json");
+    app.add_option("-o,--output", o.outputs, "Output file (.svg, .png, .jpg, .bmp, .rgba, .json, .txt), - for the SVG")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->expected(1)
+        ->allow_extra_args(false);
+    app.add_option("--output-size", o.outputSize, "Longer side of raster outputs (default: the input's size)")
+        ->type_name("PIXELS")
+        ->transform(numberIn(2u, 65535u));
+    app.add_option("--start", o.start, "The start picture, when the document names none or it has moved")
+        ->type_name("IMAGE");
+    app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
+        ->type_name("N")
+        ->transform(numberIn(std::uint64_t{4}, std::uint64_t{1} << 30))
+        ->capture_default_str();
+    app.add_option("--svg-id-prefix", o.svgIdPrefix,
+                   "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
+        ->type_name("PREFIX");
+    app.add_flag("-q,--quiet", o.quiet, "No summary");
+    app.add_flag("-v,--verbose", o.verbose, "Also report the files written");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return exitSuccess;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "primova: %s\nRun 'primova render --help' for the options.\n", e.what());
+        return exitUsage;
+    }
+    try {
+        if (o.outputs.empty())
+            throw ToolError("no output", "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .json, .txt or -)",
+                            exitUsage);
+        if (app.count("--svg-id-prefix") != 0 &&
+            (o.svgIdPrefix.empty() || !primova::exporter::isSvgIdPrefix(o.svgIdPrefix)))
+            throw ToolError("--svg-id-prefix",
+                            "'" + o.svgIdPrefix + "' is not a letter or _ followed by letters, digits, _, - or .",
+                            exitUsage);
+        if (o.quiet && o.verbose)
+            throw ToolError("-q and -v", "choose one", exitUsage);
     } catch (const ToolError& e) {
         std::fprintf(stderr, "primova: %s\n", e.what());
         return e.status();

@@ -58,12 +58,20 @@ struct Options {
     bool verbose = false;
     std::uint64_t maxPixels = Defaults::maxPixels;
     std::string svgIdPrefix; // empty: derived from the shapes
+    std::string resume;      // a shape document to carry on
+    bool resizeGiven = false;
+    bool backgroundGiven = false;
+    std::vector<std::string> searchGiven; // those of -k, -a, --candidates, ... on the command line
 };
 
 // Fills options from the command line. Returns -1 to go on, or the exit
 // status when the run ends here: 0 after --help or --version, 2 after a
 // usage error, which has been reported on standard error.
 int parseOptions(int argc, char** argv, Options& options);
+
+// The same for "primova render DOCUMENT -o FILE...": input holds the
+// document's name.
+int parseRenderOptions(int argc, char** argv, Options& options);
 
 // "triangle,circle" or "all" to a set of kinds; throws ToolError (status 2)
 // for an unknown name.

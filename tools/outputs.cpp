@@ -8,7 +8,6 @@
 
 #include <primova/exporter/bitmapexporter.h>
 #include <primova/exporter/shapearrayexporter.h>
-#include <primova/exporter/shapejsonexporter.h>
 
 #include "error.h"
 #include "imageencode.h"
@@ -94,7 +93,7 @@ std::string OutputMaker::make(OutputKind kind)
                                 backgroundPng, m_picture.bounds, m_picture.svgIdPrefix);
     }
     case OutputKind::Json:
-        return primova::exporter::exportShapeJson(m_picture.results) + "\n";
+        return writeDocument(m_picture.document, m_picture.results);
     case OutputKind::ShapeText:
         return primova::exporter::exportShapeArray(m_picture.results) + (m_picture.results.empty() ? "" : "\n");
     case OutputKind::Png:

@@ -8,6 +8,7 @@
 #include <primova/bitmap/rgba.h>
 #include <primova/model/model.h>
 
+#include "document.h"
 #include "image.h"
 #include "render.h"
 #include "resize.h"
@@ -36,6 +37,7 @@ struct Picture {
     const RgbaImage* startImage;  // the starting picture as decoded, or null
     ClipRect bounds;              // where shapes were placed and clipped, on the working grid
     std::string svgIdPrefix;      // empty: derived from the shapes
+    DocumentInfo document;        // the .json output's members beside "shapes"
 };
 
 // Makes output bytes; the raster picture is drawn once and shared by all

@@ -25,7 +25,10 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <primova/commonutil.h>
+#include <primova/exporter/shapejsonexporter.h>
+#include <primova/shape/shapekinds.h>
 #include <primova/core/difference.h>
 
 #include <primova/image/decode.h>
@@ -33,6 +36,8 @@
 #include <primova/image/orientation.h>
 #include <primova/image/resize.h>
 
+#include "../document.h"
+#include "../error.h"
 #include "formatfixtures.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +80,25 @@ std::size_t count(const std::string& text, const std::string& piece)
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
         ++n;
     return n;
+}
+
+// The shapes of a document as the library holds them: its raw data is in
+// field order but for the curve, written start, control, end.
+std::vector<primova::ShapeResult> documentShapes(const nlohmann::json& document)
+{
+    std::vector<primova::ShapeResult> results;
+    for (const nlohmann::json& shape : document.at("shapes")) {
+        const auto kind = static_cast<primova::ShapeTypes>(shape.at("type").get<std::uint32_t>());
+        std::vector<float> values = shape.at("data").get<std::vector<float>>();
+        if (kind == primova::QUADRATIC_BEZIER)
+            values = {values[2], values[3], values[0], values[1], values[4], values[5]};
+        const std::vector<int> c = shape.at("color").get<std::vector<int>>();
+        results.push_back({shape.at("score").get<double>(),
+                           primova::rgba{static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                                         static_cast<std::uint8_t>(c[2]), static_cast<std::uint8_t>(c[3])},
+                           primova::shapeFromFieldValues(kind, values)});
+    }
+    return results;
 }
 
 bool haveProgram(const std::string& name)
@@ -188,7 +212,8 @@ TEST_F(Cli, WritesEveryOutputKind)
     EXPECT_EQ(count(svg, " id=\""), 30u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
     const std::string json = readFile(path("a.json"));
-    EXPECT_EQ(json.rfind("{\"shapes\":\n[{\"type\":", 0), 0u);
+    EXPECT_EQ(json.rfind("{\"format\":\"primova-shapes\",", 0), 0u);
+    EXPECT_NE(json.find("\n\"shapes\":\n[{\"type\":"), std::string::npos);
     EXPECT_EQ(count(json, "\"type\":"), 30u);
     const std::string text = readFile(path("old.txt"));
     EXPECT_EQ(count(text, "\n"), 90u); // three lines per shape
@@ -908,4 +933,265 @@ TEST_F(Cli, TransparentPicturesStayTransparent)
     out = decodeFile(path("fade-out.png"));
     EXPECT_LT(alphaAt(out, 2, 16), 100);
     EXPECT_GT(alphaAt(out, 60, 16), 120);
+}
+
+TEST_F(Cli, TheJsonOutputIsTheShapeDocument)
+{
+    struct Case {
+        std::vector<std::string> args;
+        nlohmann::json start;
+        nlohmann::json options;
+    };
+    const std::vector<Case> cases = {
+        {{"-k", "triangle,circle,quadratic_bezier", "-a", "100", "--candidates", "10", "--mutations", "20", "--workers",
+          "3", "--seed", "5", "--bounds", "10,0,90.5,100", "--background", "102030"},
+         {{"color", {16, 32, 48, 255}}},
+         {{"kinds", {"triangle", "circle", "quadratic_bezier"}}, {"alpha", 100}, {"candidates", 10}, {"mutations", 20},
+          {"workers", 3}, {"bounds", {10, 0, 90.5, 100}}, {"seed", 5}}},
+        {{"-k", "all", "--start", "start.png"},
+         {{"image", "start.png"}},
+         {{"kinds", "all"}, {"alpha", 128}, {"candidates", 50}, {"mutations", 100}, {"workers", 4},
+          {"bounds", nullptr}, {"seed", 0}}},
+    };
+    // A start picture other than the photo, or nothing would improve on it.
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", "start.png"}).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Result r = run(with(with({photo, "-n", "12", "-r", "64", "-q", "--log", "d.jsonl", "-o", "d.json"}, c.args),
+                                  {}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = readFile(path("d.json"));
+        nlohmann::json d = nlohmann::json::parse(text);
+        const std::vector<std::string> members = {"format", "version", "input", "working", "scale", "start",
+                                                  "kindNames", "options", "seedCounter", "score", "shapes"};
+        std::vector<std::string> order;
+        for (auto it = d.begin(); it != d.end(); ++it)
+            order.push_back(it.key());
+        std::sort(order.begin(), order.end());
+        std::vector<std::string> expected = members;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(order, expected);
+        // In the documented order.
+        std::size_t at = 0;
+        for (const std::string& member : members) {
+            const std::size_t found = text.find("\"" + member + "\":", at);
+            ASSERT_NE(found, std::string::npos) << member;
+            at = found;
+        }
+        EXPECT_EQ(d["format"], "primova-shapes");
+        EXPECT_EQ(d["version"], 1);
+        EXPECT_EQ(d["input"], (nlohmann::json{{"width", 451}, {"height", 300}}));
+        EXPECT_EQ(d["working"], (nlohmann::json{{"width", 64}, {"height", 43}}));
+        EXPECT_EQ(d["scale"].get<double>(), 451.0 / 64.0);
+        EXPECT_EQ(d["start"], c.start);
+        EXPECT_EQ(d["kindNames"].size(), 9u);
+        EXPECT_EQ(d["kindNames"]["1"], "rectangle");
+        EXPECT_EQ(d["kindNames"]["128"], "quadratic_bezier");
+        EXPECT_EQ(d["kindNames"]["256"], "polyline");
+        EXPECT_EQ(d["options"], c.options);
+        // The counter advances by the workers every step; the score is the
+        // running one, which the log gives to 10 digits.
+        const std::string log = readFile(path("d.jsonl"));
+        const std::size_t steps = count(log, "\n");
+        EXPECT_EQ(d["seedCounter"].get<std::size_t>(), steps * d["options"]["workers"].get<std::size_t>());
+        nlohmann::json last = nlohmann::json::parse(log.substr(log.rfind('\n', log.size() - 2) + 1));
+        EXPECT_NEAR(d["score"].get<double>(), last["score"].get<double>(), 1e-9);
+        EXPECT_LT(d["score"].get<double>(), d["shapes"][0]["score"].get<double>());
+        // "shapes" is the library's array, element for element and byte for byte.
+        ASSERT_EQ(d["shapes"].size(), 12u);
+        const std::string library = primova::exporter::exportShapeJson(documentShapes(d));
+        EXPECT_EQ(text.substr(text.find("\n\"shapes\":") + 1), library.substr(1) + "\n");
+        EXPECT_EQ(d["shapes"], nlohmann::json::parse(library)["shapes"]);
+    }
+}
+
+TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
+{
+    const Result r = run({photo, "-n", "4", "-r", "64", "-q", "-k", "triangle,quadratic_bezier", "--bounds",
+                          "0,0,50,50", "-o", "good.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readFile(path("good.json"));
+    const nlohmann::json good = nlohmann::json::parse(text);
+    {
+        // The good one reads back as written.
+        const primova_tool::Document d = primova_tool::readDocument(text, "good.json");
+        EXPECT_EQ(d.info.working.width, 64u);
+        EXPECT_EQ(d.info.kinds, primova::TRIANGLE | primova::QUADRATIC_BEZIER);
+        EXPECT_EQ(d.info.bounds, (std::vector<double>{0, 0, 50, 50}));
+        EXPECT_EQ(primova_tool::writeDocument(d.info, d.shapes), text);
+    }
+    using Edit = std::function<void(nlohmann::json&)>;
+    const std::vector<std::pair<Edit, std::string>> cases = {
+        {[](nlohmann::json& d) { d = nlohmann::json::array(); }, "document: not a JSON object"},
+        {[](nlohmann::json& d) { d["format"] = "primova"; }, "format: not \"primova-shapes\""},
+        {[](nlohmann::json& d) { d.erase("format"); }, "format: missing"},
+        {[](nlohmann::json& d) { d["version"] = 2; }, "version: 2 is newer than this tool reads (1)"},
+        {[](nlohmann::json& d) { d["version"] = 0; }, "version: 0 is out of range: give 1 to 4294967295"},
+        {[](nlohmann::json& d) { d["version"] = 1.5; }, "version: not a whole number"},
+        {[](nlohmann::json& d) { d["input"].erase("height"); }, "input: give width and height only"},
+        {[](nlohmann::json& d) { d["working"]["width"] = -3; }, "working.width: -3 is out of range: give 1 to 4294967295"},
+        {[](nlohmann::json& d) { d["scale"] = 7; }, "scale: is not input.width / working.width"},
+        {[](nlohmann::json& d) { d["start"] = {{"color", {1, 2, 3}}}; }, "start.color: not four channels [r, g, b, a]"},
+        {[](nlohmann::json& d) { d["start"] = {{"color", {1, 2, 3, 256}}}; }, "start.color[3]: 256 is out of range: give 0 to 255"},
+        {[](nlohmann::json& d) { d["start"] = {{"image", 5}}; }, "start.image: not a file name or null"},
+        {[](nlohmann::json& d) { d["start"] = nlohmann::json::object(); }, "start: give one of color and image"},
+        {[](nlohmann::json& d) { d["kindNames"]["4"] = "triangles"; }, "kindNames.4: not \"triangle\""},
+        {[](nlohmann::json& d) { d["options"]["kinds"] = {"circle", "triangle"}; }, "options.kinds: names not in ascending code or repeated"},
+        {[](nlohmann::json& d) { d["options"]["kinds"] = {"square"}; }, "options.kinds[0]: unknown kind 'square'"},
+        {[](nlohmann::json& d) { d["options"]["alpha"] = 0; }, "options.alpha: 0 is out of range: give 1 to 255"},
+        {[](nlohmann::json& d) { d["options"].erase("workers"); }, "options.workers: missing"},
+        {[](nlohmann::json& d) { d["options"]["bounds"] = {1, 2, 3}; }, "options.bounds: not null or four numbers [x1, y1, x2, y2]"},
+        {[](nlohmann::json& d) { d["options"]["bounds"] = {60, 0, 50, 50}; }, "options.bounds: x1 is more than x2 or y1 more than y2"},
+        {[](nlohmann::json& d) { d["options"]["seed"] = 4294967296ull; }, "options.seed: 4294967296 is out of range: give 0 to 4294967295"},
+        {[](nlohmann::json& d) { d["seedCounter"] = "12"; }, "seedCounter: not a whole number"},
+        {[](nlohmann::json& d) { d["score"] = nullptr; }, "score: not a number"},
+        {[](nlohmann::json& d) { d["shapes"] = 3; }, "shapes: not an array"},
+        {[](nlohmann::json& d) { d["shapes"][1]["type"] = 3; }, "shapes[1].type: 3 is not a kind code"},
+        {[](nlohmann::json& d) { d["shapes"][1]["type"] = 32; }, "shapes[1].type: circle is not among options.kinds"},
+        {[](nlohmann::json& d) { d["shapes"][0]["data"].erase(0); }, "shapes[0].data: "},
+        {[](nlohmann::json& d) { d["shapes"][2]["data"][1] = nullptr; }, "shapes[2].data[1]: not a number"},
+        {[](nlohmann::json& d) { d["shapes"][3].erase("color"); }, "shapes[3].color: missing"},
+        {[](nlohmann::json& d) { d["shapes"][3]["score"] = "low"; }, "shapes[3].score: not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        nlohmann::json bad = good;
+        c.first(bad);
+        try {
+            primova_tool::readDocument(bad.dump(), "bad.json");
+            ADD_FAILURE() << "read";
+        } catch (const primova_tool::ToolError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("bad.json: " + c.second, 0), 0u) << e.what();
+            EXPECT_EQ(e.status(), 1);
+        }
+    }
+    for (const std::string& broken : {std::string(""), text.substr(0, text.size() / 2), std::string("{\"format\":")}) {
+        try {
+            primova_tool::readDocument(broken, "cut.json");
+            ADD_FAILURE() << "read";
+        } catch (const primova_tool::ToolError& e) {
+            EXPECT_STREQ(e.what(), "cut.json: document: not valid JSON");
+        }
+    }
+}
+
+TEST_F(Cli, AResumedRunGivesTheSameOutputsAsOneThatNeverStopped)
+{
+    const std::vector<std::string> small = {"-q", "-r", "64", "--candidates", "10", "--mutations", "20"};
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", "start.png"}).status, 0);
+    struct Case {
+        std::vector<std::string> search;
+        std::string threads;
+    };
+    const std::vector<Case> cases = {
+        {{"-k", "triangle", "--workers", "1"}, "1"},
+        {{"-k", "triangle", "--workers", "3"}, "4"},
+        {{"-k", "rotated_ellipse", "--workers", "1"}, "4"},
+        {{"-k", "rotated_ellipse", "--workers", "3"}, "1"},
+        {{"-k", "all", "--workers", "1"}, "4"},
+        {{"-k", "all", "--workers", "3", "--seed", "9"}, "1"},
+        {{"-k", "line,quadratic_bezier,polyline,rectangle", "--workers", "3", "--bounds", "10,20,80,90", "-a", "90"}, "4"},
+        {{"-k", "circle,rotated_rectangle", "--workers", "3", "--start", "start.png"}, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search[1] + " " + c.search[3] + " -j " + c.threads);
+        Result r = run(with(with(small, c.search), {photo, "-n", "40", "-j", c.threads, "-o", "full.json", "-o", "full.svg"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run(with(with(small, c.search), {photo, "-n", "20", "-j", "2", "-o", "half.json"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The options come from the document; one given again must agree.
+        r = run({"--resume", "half.json", photo, "-q", "-n", "20", "-j", c.threads, c.search[0], c.search[1], "-o",
+                 "res.json", "-o", "res.svg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readFile(path("res.json")) == readFile(path("full.json")));
+        EXPECT_TRUE(readFile(path("res.svg")) == readFile(path("full.svg")));
+        EXPECT_EQ(nlohmann::json::parse(readFile(path("res.json")))["shapes"].size(), 40u);
+    }
+
+    // Carried on in place: the document read is the one replaced.
+    Result inPlace = run({"--resume", "half.json", photo, "-q", "-n", "20", "-o", "half.json"});
+    ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_TRUE(readFile(path("half.json")) == readFile(path("full.json")));
+
+    // Refusals, with nothing written.
+    fs::remove(path("res.json"));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--resume", "half.json", photo, "-a", "100", "-o", "res.json"},
+         "primova: --alpha: the run in half.json used 128; give the same or leave it out\n"},
+        {{"--resume", "half.json", photo, "-k", "circle", "-o", "res.json"},
+         "primova: --kinds: the run in half.json used rotated_rectangle,circle; give the same or leave it out\n"},
+        {{"--resume", "half.json", photo, "--workers", "2", "-o", "res.json"},
+         "primova: --workers: the run in half.json used 3; give the same or leave it out\n"},
+        {{"--resume", "half.json", photo, "--background", "ffffff", "-o", "res.json"},
+         "primova: --background: the start of a resumed run comes from half.json\n"},
+        {{"--resume", "half.json", "-o", "res.json"},
+         "primova: INPUT: is required: give the photo (- for standard input)\n"},
+    };
+    for (const auto& c : refused) {
+        const Result r = run(c.first);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.second);
+    }
+    Result r = run({"--resume", "half.json", photo, "-r", "100", "-o", "res.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "primova: " + photo + ": searched on 100 x 67 pixels, but the run in half.json was searched on 64 x 43 "
+                     "(give the photo it was made from, or the -r it used)\n");
+    nlohmann::json newer = nlohmann::json::parse(readFile(path("half.json")));
+    newer["version"] = 2;
+    writeFile(path("newer.json"), newer.dump());
+    r = run({"--resume", "newer.json", photo, "-o", "res.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "primova: newer.json: version: 2 is newer than this tool reads (1)\n");
+    EXPECT_FALSE(fs::exists(path("res.json")));
+}
+
+TEST_F(Cli, RenderDrawsADocumentAsTheRunDrewItsOutputs)
+{
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", "start.png"}).status, 0);
+    const std::vector<std::string> kinds = {"svg", "png", "jpg", "bmp", "rgba", "json", "txt"};
+    struct Case {
+        std::vector<std::string> args;
+        std::string outputSize;
+    };
+    const std::vector<Case> cases = {
+        {{"-k", "all"}, "451"},
+        {{"-k", "all", "--bounds", "10,10,90,80"}, "900"},
+        {{"-k", "line,polyline,rotated_ellipse", "--start", "start.png"}, "200"},
+        {{"--background", "20406080", "-a", "200"}, "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " at " + c.outputSize);
+        std::vector<std::string> outputs = {"--output-size", c.outputSize};
+        std::vector<std::string> drawn = {"--output-size", c.outputSize};
+        for (const std::string& kind : kinds) {
+            outputs.insert(outputs.end(), {"-o", "run." + kind});
+            drawn.insert(drawn.end(), {"-o", "drawn." + kind});
+        }
+        Result r = run(with(with({photo, "-q", "-n", "25", "-r", "64", "--candidates", "10", "--mutations", "20"}, c.args),
+                            outputs));
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run(with({"render", "run.json"}, drawn));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "primova: drew 25 shapes of run.json\n");
+        for (const std::string& kind : kinds)
+            EXPECT_TRUE(readFile(path("run." + kind)) == readFile(path("drawn." + kind))) << kind;
+    }
+    RgbaImage big = (run({"render", "run.json", "-q", "-o", "big.png", "--output-size", "1200"}), decodeFile(path("big.png")));
+    EXPECT_EQ(big.width, 1200u);
+    EXPECT_EQ(big.height, 798u);
+
+    // A document naming no start picture needs one, and a damaged one is refused.
+    nlohmann::json unnamed = nlohmann::json::parse(readFile(path("run.json")));
+    unnamed["start"] = {{"image", nullptr}};
+    writeFile(path("unnamed.json"), unnamed.dump());
+    Result r = run({"render", "unnamed.json", "-o", "u.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "primova: --start: unnamed.json names no start picture; give it with --start\n");
+    r = run({"render", "unnamed.json", "--start", "start.png", "-q", "-o", "u.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    writeFile(path("cut.json"), readFile(path("run.json")).substr(0, 100));
+    r = run({"render", "cut.json", "-o", "c.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "primova: cut.json: document: not valid JSON\n");
+    EXPECT_FALSE(fs::exists(path("c.png")));
 }
