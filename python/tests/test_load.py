@@ -141,3 +141,20 @@ def test_the_tool_and_python_give_the_same_shapes(tool, tmp_path):
                                  kinds="triangle")
     assert len(runner.results) == 20, "every step kept a shape, as the tool's run did"
     assert json.loads(primova.to_json(runner))["shapes"] == json.loads(out.read_text())["shapes"]
+
+
+def test_a_run_of_the_tool_goes_on_in_python(tool, tmp_path):
+    # The tool's .json is the shape document: Python carries the run on
+    # exactly where the tool would have.
+    common = ["-r", "64", "--workers", "2", "--candidates", "10", "--mutations", "20", "-k", "triangle", "-q"]
+    subprocess.run([str(tool), str(CHELSEA), "-n", "20", *common, "-o", str(tmp_path / "d20.json")], check=True,
+                   timeout=60)
+    subprocess.run([str(tool), str(CHELSEA), "-n", "40", *common, "-o", str(tmp_path / "d40.json")], check=True,
+                   timeout=60)
+    runner = primova.Runner.from_document((tmp_path / "d20.json").read_text(), primova.load(CHELSEA, resize=64))
+    while len(runner.results) < 40:
+        runner.step()
+    mine = json.loads(primova.to_document_json(runner))
+    tools = json.loads((tmp_path / "d40.json").read_text())
+    assert mine["shapes"] == tools["shapes"]
+    assert (mine["score"], mine["seedCounter"]) == (tools["score"], tools["seedCounter"])
