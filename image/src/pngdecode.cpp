@@ -5,6 +5,7 @@
 // records the message and jumps back to the setjmp in readPng. Only plain
 // data lives in the frames between the two, and the decoder state is freed by
 // PngReader's destructor on every path.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,19 @@
 #include "working_p.h"
 
 namespace primova::image {
+
+// The most a text, profile or other chunk may take once read (or
+// decompressed): real ones are far smaller, and a forged length must not
+// make the decoder take memory the picture never needed.
+constexpr std::size_t maxChunkBytes = std::size_t{16} << 20;
+
+// Text, profile and palette-suggestion chunks are never used here: skip
+// them unread, so a forged length cannot make libpng allocate for one.
+void skipTextChunks(png_structp png)
+{
+    static const png_byte names[] = "iTXt\0tEXt\0zTXt\0iCCP\0sPLT";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, names, 5);
+}
 namespace {
 
 struct PngReader {
@@ -78,6 +92,7 @@ bool readPng(PngReader& reader)
     png_structp png = reader.png;
     png_infop info = reader.info;
     png_set_read_fn(png, &reader, onRead);
+    skipTextChunks(png);
     // The pixel limit below is ours; libpng's own dimension limit would
     // otherwise refuse wide strips that the limit allows.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
@@ -130,6 +145,7 @@ bool readPngWorking(PngReader& reader)
     png_structp png = reader.png;
     png_infop info = reader.info;
     png_set_read_fn(png, &reader, onRead);
+    skipTextChunks(png);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
 
@@ -211,8 +227,8 @@ WorkingPicture decodePngWorking(const std::uint8_t* data, std::size_t size, std:
         reader.info = png_create_info_struct(reader.png);
     if (!reader.png || !reader.info)
         throw DecodeError("out of memory");
-    // Text and profile chunks are held whole; keep them inside the budget.
-    png_set_chunk_malloc_max(reader.png, memoryBudget);
+    // Text and profile chunks are held whole; keep them small.
+    png_set_chunk_malloc_max(reader.png, std::min(memoryBudget, maxChunkBytes));
     if (!readPngWorking(reader))
         throw DecodeError(reader.refused ? std::string(reader.message)
                                          : std::string("corrupt or truncated PNG file: ") + reader.message);
@@ -236,6 +252,7 @@ RgbaImage decodePng(const std::uint8_t* data, std::size_t size, std::uint64_t ma
         reader.info = png_create_info_struct(reader.png);
     if (!reader.png || !reader.info)
         throw DecodeError("out of memory");
+    png_set_chunk_malloc_max(reader.png, maxChunkBytes);
     if (!readPng(reader))
         throw DecodeError(reader.refused ? std::string(reader.message)
                                          : std::string("corrupt or truncated PNG file: ") + reader.message);
