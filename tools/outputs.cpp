@@ -60,19 +60,8 @@ RgbaImage& OutputMaker::raster()
         m_raster = RgbaImage(out.width, out.height);
         m_raster.bitmap().fill(m_picture.background);
     }
-    // One factor for both axes (shapes such as circles must stay round), from
-    // the longer sides; the shorter sides differ from it by under a pixel.
-    const float factor = static_cast<float>(std::max(out.width, out.height)) /
-                         static_cast<float>(std::max(m_picture.workSize.width, m_picture.workSize.height));
-    const bool whole = m_picture.bounds.xMin == 0 && m_picture.bounds.yMin == 0 &&
-                       m_picture.bounds.xMax == static_cast<std::int32_t>(m_picture.workSize.width) &&
-                       m_picture.bounds.yMax == static_cast<std::int32_t>(m_picture.workSize.height);
-    const auto at = [&](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v * static_cast<double>(factor))); };
-    const ClipRect clip = whole ? ClipRect{0, 0, static_cast<std::int32_t>(out.width), static_cast<std::int32_t>(out.height)}
-                                : ClipRect{at(m_picture.bounds.xMin), at(m_picture.bounds.yMin),
-                                           std::min(at(m_picture.bounds.xMax), static_cast<std::int32_t>(out.width)),
-                                           std::min(at(m_picture.bounds.yMax), static_cast<std::int32_t>(out.height))};
-    drawResults(m_picture.results, factor, clip, m_raster);
+    drawResultsOnCanvas(m_picture.results, m_picture.workSize.width, m_picture.workSize.height, m_picture.bounds,
+                        m_raster);
     m_rasterReady = true;
     return m_raster;
 }

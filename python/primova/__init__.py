@@ -58,6 +58,7 @@ __all__ = [
     "average_color",
     "load",
     "parse_kinds",
+    "render",
     "to_bmp",
     "to_document",
     "to_document_json",
@@ -159,6 +160,40 @@ def to_svg(
 
 
 _BUFFERS = (bytes, bytearray, memoryview)
+
+
+def render(source: Any, size: Optional[int] = None):
+    """The shapes drawn on their start colour, as the tool's raster outputs are.
+
+    source: a Runner, or a shape document (a dict as to_document returns, or
+    its JSON text). size: the longer side of the picture in pixels; None is
+    the Runner's working size, or the document's "input" size. Each shape is
+    rasterized anew at that size, so edges stay sharp. Returns a read-only
+    (H, W, 4) uint8 array; pixel for pixel the tool's PNG at --output-size.
+    A run from a start picture, or with placement bounds, raises ValueError.
+    """
+    if isinstance(source, Runner):
+        color = source._start_color
+        if color is None:
+            raise ValueError("render draws on a start colour; this runner started from a picture")
+        results = source.results
+        work = shown = (source.width, source.height)
+    else:
+        from ._document import read_document
+        document = read_document(source)
+        if "color" not in document["start"]:
+            raise ValueError("render draws on a start colour; this document's run started from a picture")
+        if document["options"].get("bounds"):
+            raise ValueError("render draws whole pictures; this document's run has placement bounds")
+        color = document["start"]["color"]
+        results = document["shapes"]
+        work = (document["working"]["width"], document["working"]["height"])
+        shown = (document["input"]["width"], document["input"]["height"])
+    if size is None:
+        size = max(shown)
+    if isinstance(size, bool) or not isinstance(size, int) or size < 1:
+        raise ValueError("size must be a positive int or None, got %r" % (size,))
+    return _primova._render(results, work[0], work[1], shown[0], shown[1], size, *color)
 
 
 def _size_option(value: Any, name: str, none_means: int) -> int:

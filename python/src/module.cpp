@@ -11,6 +11,8 @@
 #include <pybind11/stl.h>
 
 #include <primova/primova.h>
+#include <primova/image/render.h>
+#include <primova/image/resize.h>
 
 #include "arguments.h"
 #include "load.h"
@@ -230,6 +232,33 @@ kind raises ValueError naming it and the choices.)doc");
           "_load(data, resize, max_pixels, name)\n--\n\n"
           "Decodes and shrinks the bytes as the tool does: ((H, W, 4) array, (width, height) as decoded); "
           "primova.load wraps it.");
+
+    m.def(
+        "_render",
+        [](py::handle results, std::uint32_t workWidth, std::uint32_t workHeight, std::uint32_t shownWidth,
+           std::uint32_t shownHeight, std::uint32_t longerSide,
+           std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+            if (workWidth == 0 || workHeight == 0 || shownWidth == 0 || shownHeight == 0 || longerSide == 0)
+                throw py::value_error("sizes must be positive");
+            const std::vector<primova::ShapeResult> list = resultsOf(results);
+            const primova::image::Size out = primova::image::fitLongerSide({shownWidth, shownHeight}, longerSide);
+            primova::image::RgbaImage canvas(out.width, out.height);
+            canvas.bitmap().fill(primova::rgba{r, g, b, a});
+            {
+                py::gil_scoped_release release;
+                primova::image::drawResultsOnCanvas(list, workWidth, workHeight,
+                                                    {0, 0, static_cast<std::int32_t>(workWidth),
+                                                     static_cast<std::int32_t>(workHeight)},
+                                                    canvas);
+            }
+            return imageToArray(canvas.width, canvas.height, canvas.pixels);
+        },
+        py::arg("results"), py::arg("work_width"), py::arg("work_height"), py::arg("shown_width"),
+        py::arg("shown_height"), py::arg("longer_side"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"),
+        "_render(results, work_width, work_height, shown_width, shown_height, longer_side, r, g, b, a)\n--\n\n"
+        "The results, found on the working grid, drawn on the colour at the shown size fitted to longer_side, "
+        "as the tool's raster "
+        "outputs are: an (H, W, 4) uint8 array; primova.render wraps it.");
 
     m.def(
         "to_json", [](py::handle results) { return primova::exporter::exportShapeJson(resultsOf(results)); },

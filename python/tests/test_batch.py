@@ -407,13 +407,16 @@ def test_output_size_and_jpeg(photos, client, tmp_path):
     svg = (out / "cat.svg").read_text()
     assert 'width="100" height="70" preserveAspectRatio="none" viewBox="0 0 40 28"' in svg
     wanted = reference(photos / "cat.png", "cat.png")
-    with Image.open(io.BytesIO(wanted["png"])) as current:
+    # The PNG and JPEG are drawn anew at output_size; the JPEG holds the PNG's pixels.
+    with Image.open(out / "cat.png") as drawn:
+        assert (drawn.mode, drawn.size) == ("RGBA", (100, 70))
         jpeg = io.BytesIO()
-        current.convert("RGB").save(jpeg, format="JPEG", quality=92, optimize=True)
+        drawn.convert("RGB").save(jpeg, format="JPEG", quality=92, optimize=True)
     assert (out / "cat.jpg").read_bytes() == jpeg.getvalue()
     with Image.open(out / "cat.jpg") as picture:
-        assert (picture.format, picture.mode, picture.size) == ("JPEG", "RGB", (40, 28))
-    assert (out / "cat.png").read_bytes() == wanted["png"], "the PNG stays the working size"
+        assert (picture.format, picture.mode, picture.size) == ("JPEG", "RGB", (100, 70))
+    with Image.open(io.BytesIO(wanted["png"])) as working:
+        assert working.size == (40, 28)
 
     assert run(output_size=100).skipped == 1
     unset = batch.options.normalise_options({})

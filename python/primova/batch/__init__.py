@@ -100,7 +100,7 @@ def run(
     on a copy whose longer side is at most this many pixels, 0 for full
     size. The SVG is then shown at the input's size, or with output_size
     (2 to 65535, None by default) on its longer side; the PNG and JPEG are
-    the working size, as the module cannot draw the shapes at another.
+    the working size, or drawn anew by primova.render at output_size.
 
     Returns a BatchResult; result.ok is False when any image failed.
     """

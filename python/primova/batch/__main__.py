@@ -53,8 +53,8 @@ def parser():
                    help="search on a copy whose longer side is at most this many pixels, 0 = full size "
                         "(default %(default)s)")
     p.add_argument("--output-size", type=int, metavar="PIXELS",
-                   help="longer side the SVG is shown at, 2 to 65535 (default: the input's size); "
-                        "the PNG and JPEG stay the size searched on")
+                   help="longer side the SVG is shown at and the PNG and JPEG are drawn at, 2 to 65535 "
+                        "(default: the SVG at the input's size, the PNG and JPEG at the size searched on)")
     p.add_argument("--scheduler", metavar="ADDRESS",
                    help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
                         "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)

@@ -31,7 +31,7 @@ DEFAULTS: Dict[str, Any] = {
     "threads": 1,
     "bounds": None,
     "resize": primova.DEFAULT_RESIZE,  # the tool's -r default
-    "output_size": None,  # the SVG is shown at the input's size
+    "output_size": None,  # the SVG at the input's size, PNG and JPEG at the working size
 }
 
 

@@ -33,6 +33,10 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
     runner = primova.Runner(target, seed=seed)
     runner.run(options["shapes"], **step_options(options))
     outputs: Dict[str, bytes] = {}
+    # Raster outputs are drawn anew at output_size, as the tool's are;
+    # without it they are the working picture itself.
+    size = options["output_size"]
+    raster = None
     for fmt in formats:
         if fmt == "svg":
             # A picture with transparency starts from nothing: no background.
@@ -42,10 +46,10 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
         elif fmt == "json":
             # The shape document: the library's shapes and what carrying the run on needs.
             outputs[fmt] = primova.to_document_json(runner, input_size=original).encode("utf-8") + b"\n"
-        elif fmt == "png":
-            outputs[fmt] = encode_png(runner.current)
-        elif fmt == "jpg":
-            outputs[fmt] = encode_jpeg(runner.current, JPEG_QUALITY)
+        elif fmt in ("png", "jpg"):
+            if raster is None:
+                raster = runner.current if size is None else primova.render(runner, size)
+            outputs[fmt] = encode_png(raster) if fmt == "png" else encode_jpeg(raster, JPEG_QUALITY)
     return {
         "outputs": outputs,
         "score": runner.score,

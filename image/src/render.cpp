@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // render.cpp - re-rasterizing shapes at the output size.
-#include "render.h"
+#include <primova/image/render.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <primova/shape/shapekinds.h>
 #include <primova/shape/shapes.h>
 
-namespace primova_tool {
+namespace primova::image {
 
 using primova::Scanline;
 using Points = std::vector<std::pair<float, float>>;
@@ -168,4 +168,20 @@ void drawResults(const std::vector<primova::ShapeResult>& results, float factor,
         drawOver(canvas, result.color, rasterizeScaled(*result.shape, factor, clip));
 }
 
-} // namespace primova_tool
+void drawResultsOnCanvas(const std::vector<primova::ShapeResult>& results, std::uint32_t workWidth,
+                         std::uint32_t workHeight, ClipRect bounds, RgbaImage& canvas)
+{
+    const std::uint32_t outWidth = canvas.width, outHeight = canvas.height;
+    const float factor = static_cast<float>(std::max(outWidth, outHeight)) /
+                         static_cast<float>(std::max(workWidth, workHeight));
+    const bool whole = bounds.xMin == 0 && bounds.yMin == 0 && bounds.xMax == static_cast<std::int32_t>(workWidth) &&
+                       bounds.yMax == static_cast<std::int32_t>(workHeight);
+    const auto at = [&](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v * static_cast<double>(factor))); };
+    const ClipRect clip = whole ? ClipRect{0, 0, static_cast<std::int32_t>(outWidth), static_cast<std::int32_t>(outHeight)}
+                                : ClipRect{at(bounds.xMin), at(bounds.yMin),
+                                           std::min(at(bounds.xMax), static_cast<std::int32_t>(outWidth)),
+                                           std::min(at(bounds.yMax), static_cast<std::int32_t>(outHeight))};
+    drawResults(results, factor, clip, canvas);
+}
+
+} // namespace primova::image

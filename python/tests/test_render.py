@@ -1,0 +1,69 @@
+# SPDX-License-Identifier: MIT
+"""primova.render: the shapes drawn at any size, as the tool's raster outputs are."""
+import json
+import os
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import primova
+from conftest import DATA, REPO
+
+CHELSEA = DATA / "chelsea.png"  # 451 x 300
+
+
+@pytest.fixture(scope="session")
+def tool():
+    """The command-line tool of a CMake build (PRIMOVA_TOOL, or build/ of the repository)."""
+    path = Path(os.environ.get("PRIMOVA_TOOL", REPO / "build" / "tools" / "primova"))
+    if not os.access(path, os.X_OK):
+        pytest.skip("no built command-line tool at %s (set PRIMOVA_TOOL)" % path)
+    return path
+
+
+def tool_run(tool, directory, size, *options):
+    """The tool's document and its PNG of one small run, at --output-size size (None: the input's)."""
+    document, png = directory / "run.json", directory / "run.png"
+    sized = [] if size is None else ["--output-size", str(size)]
+    subprocess.run([str(tool), str(CHELSEA), "-n", "25", "-r", "64", "--candidates", "8", "--mutations", "10",
+                    "--progress", "none", "-q", "-o", str(document), "-o", str(png), *sized, *options],
+                   check=True, timeout=120)
+    with Image.open(png) as picture:
+        return document.read_text(), np.asarray(picture.convert("RGBA"))
+
+
+@pytest.mark.parametrize("size, kinds", [(None, "triangle,rotated_ellipse"), (700, "all"), (37, "line,circle")])
+def test_a_document_renders_as_the_tool_draws_its_png(tool, tmp_path, size, kinds):
+    text, wanted = tool_run(tool, tmp_path, size, "-k", kinds)
+    drawn = primova.render(text, size)
+    assert drawn.shape == wanted.shape and drawn.dtype == np.uint8
+    assert np.array_equal(drawn, wanted)
+    assert np.array_equal(primova.render(json.loads(text), size), wanted), "a dict as well as JSON text"
+
+
+def test_a_runner_renders_at_its_working_size_as_the_tool_renders_its_document(tool, tmp_path):
+    with Image.open(CHELSEA) as image:
+        target = np.asarray(image.convert("RGB").resize((90, 60)))
+    runner = primova.Runner(target, seed=3)
+    runner.run(20, kinds="all", candidates=8, mutations=10, workers=2)
+    drawn = primova.render(runner)
+    assert drawn.shape == (60, 90, 4)
+    (tmp_path / "run.json").write_text(primova.to_document_json(runner))
+    subprocess.run([str(tool), "render", str(tmp_path / "run.json"), "-q", "-o", str(tmp_path / "run.png")],
+                   check=True, timeout=60)
+    with Image.open(tmp_path / "run.png") as picture:
+        assert np.array_equal(drawn, np.asarray(picture.convert("RGBA")))
+    assert primova.render(runner, 270).shape == (180, 270, 4)
+
+
+def test_what_render_refuses():
+    runner = primova.Runner(np.zeros((20, 20, 3), np.uint8), start=np.zeros((20, 20, 3), np.uint8))
+    with pytest.raises(ValueError, match="start"):
+        primova.render(runner)
+    blank = primova.Runner(np.zeros((20, 20, 3), np.uint8))
+    for size in (0, -3, 2.5, True):
+        with pytest.raises(ValueError, match="size"):
+            primova.render(blank, size)
