@@ -375,6 +375,14 @@ TEST(Decode, RefusesEveryBrokenFileWithAReason)
         {"png with a bad deflate stream", [&] { return corruptDeflateStream(png); }, "corrupt or truncated PNG"},
         {"png bomb header", [] { return pngHeaderOnly(100000, 100000); }, "more than the limit of 1073741824"},
         {"png of zero width", [] { return pngHeaderOnly(0, 10); }, "corrupt or truncated PNG"},
+        // A text chunk whose length claims 700 MB (once allocated whole; now
+        // skipped unread, which the fuzz run checks with its memory limit).
+        {"png with a forged text chunk length",
+         [&] {
+             std::string bad = png.substr(0, 33) + std::string("\x2c\x86\x2c\xd8iTXt", 8) + std::string(64, 'x');
+             return bad;
+         },
+         "corrupt or truncated PNG"},
         {"jpeg start marker only", [] { return std::string("\xff\xd8\xff", 3); }, "corrupt or truncated JPEG"},
         {"jpeg cut in the header", [&] { return jpeg.substr(0, 100); }, "corrupt or truncated JPEG"},
         {"jpeg cut in the scan", [&] { return jpeg.substr(0, jpeg.size() * 2 / 3); }, "corrupt or truncated JPEG"},
