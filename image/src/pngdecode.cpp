@@ -13,6 +13,7 @@
 
 #include <png.h>
 
+#include <primova/image/transparency.h>
 #include <primova/image/decode.h>
 
 #include "decodelimits_p.h"
@@ -83,12 +84,12 @@ void onRead(png_structp png, png_bytep out, std::size_t count)
     reader.offset += count;
 }
 
-// Returns false with reader.message set on any failure.
-bool readPng(PngReader& reader)
+// Reads the header and sets libpng's conversions to 8-bit RGBA (palette to
+// RGB, low-bit grey to 8 bits, tRNS to an alpha channel), the same for both
+// readers so their rows are the same bytes. Called under the caller's
+// setjmp; false when the picture is over the pixel limit.
+bool readHeaderAsRgba8(PngReader& reader, png_uint_32& width, png_uint_32& height, bool& mayHaveAlpha)
 {
-    if (setjmp(reader.jump))
-        return false;
-
     png_structp png = reader.png;
     png_infop info = reader.info;
     png_set_read_fn(png, &reader, onRead);
@@ -98,25 +99,38 @@ bool readPng(PngReader& reader)
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
 
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
     if (!checkPictureSize(width, height, reader.maxPixels, reader.message, sizeof reader.message)) {
         reader.refused = true;
         return false;
     }
-
     const int colorType = png_get_color_type(png, info);
-    // Palette to RGB, low-bit grey to 8 bits, tRNS to an alpha channel.
     png_set_expand(png);
     png_set_scale_16(png);
     if (!(colorType & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+    mayHaveAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (!mayHaveAlpha)
         png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != std::size_t{width} * 4 || png_get_bit_depth(png, info) != 8)
         fail(reader, "unexpected pixel layout after conversion");
+    return true;
+}
+
+// Returns false with reader.message set on any failure.
+bool readPng(PngReader& reader)
+{
+    if (setjmp(reader.jump))
+        return false;
+
+    png_uint_32 width = 0, height = 0;
+    bool mayHaveAlpha = false;
+    if (!readHeaderAsRgba8(reader, width, height, mayHaveAlpha))
+        return false;
+    png_structp png = reader.png;
 
     reader.image = RgbaImage(width, height);
     reader.rows.resize(height);
@@ -129,11 +143,6 @@ bool readPng(PngReader& reader)
     return true;
 }
 
-std::uint8_t times(std::uint32_t channel, std::uint32_t alpha)
-{
-    return static_cast<std::uint8_t>((channel * alpha + 127u) / 255u);
-}
-
 // As readPng, but each row goes through the resizer as soon as it is
 // decoded, premultiplied (which leaves opaque pixels as they are), so the
 // whole picture is never held.
@@ -142,34 +151,13 @@ bool readPngWorking(PngReader& reader)
     if (setjmp(reader.jump))
         return false;
 
-    png_structp png = reader.png;
-    png_infop info = reader.info;
-    png_set_read_fn(png, &reader, onRead);
-    skipTextChunks(png);
-    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_read_info(png, info);
-
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (!checkPictureSize(width, height, reader.maxPixels, reader.message, sizeof reader.message)) {
-        reader.refused = true;
+    png_uint_32 width = 0, height = 0;
+    bool mayHaveAlpha = false;
+    if (!readHeaderAsRgba8(reader, width, height, mayHaveAlpha))
         return false;
-    }
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+    if (png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE)
         fail(reader, "interlaced picture in the row-by-row decoder");
-
-    // The same conversions as readPng, so the rows are the same bytes.
-    const int colorType = png_get_color_type(png, info);
-    png_set_expand(png);
-    png_set_scale_16(png);
-    if (!(colorType & PNG_COLOR_MASK_COLOR))
-        png_set_gray_to_rgb(png);
-    const bool mayHaveAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (!mayHaveAlpha)
-        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 4 || png_get_bit_depth(png, info) != 8)
-        fail(reader, "unexpected pixel layout after conversion");
+    png_structp png = reader.png;
 
     reader.fullSize = {width, height};
     const Size work = workingSize(reader.fullSize, reader.longerSide);
@@ -178,17 +166,8 @@ bool readPngWorking(PngReader& reader)
     std::uint8_t* row = reader.row.data();
     for (png_uint_32 y = 0; y < height; ++y) {
         png_read_row(png, row, nullptr);
-        if (mayHaveAlpha) {
-            for (std::size_t i = 0; i < std::size_t{width} * 4; i += 4) {
-                const std::uint32_t a = row[i + 3];
-                if (a == 255)
-                    continue;
-                reader.transparent = true;
-                row[i] = times(row[i], a);
-                row[i + 1] = times(row[i + 1], a);
-                row[i + 2] = times(row[i + 2], a);
-            }
-        }
+        if (mayHaveAlpha && premultiplyPixels(row, width))
+            reader.transparent = true;
         reader.resizer.addRow(row);
     }
     png_read_end(png, nullptr);

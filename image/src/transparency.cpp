@@ -28,16 +28,24 @@ primova::rgba premultiplied(primova::rgba color)
     return {times(color.r, color.a), times(color.g, color.a), times(color.b, color.a), color.a};
 }
 
-void premultiplyAlpha(RgbaImage& image)
+bool premultiplyPixels(std::uint8_t* rgba, std::size_t pixels)
 {
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        const std::uint32_t a = image.pixels[i + 3];
+    bool translucent = false;
+    for (std::size_t i = 0; i < pixels * 4; i += 4) {
+        const std::uint32_t a = rgba[i + 3];
         if (a == 255)
             continue;
-        image.pixels[i] = times(image.pixels[i], a);
-        image.pixels[i + 1] = times(image.pixels[i + 1], a);
-        image.pixels[i + 2] = times(image.pixels[i + 2], a);
+        translucent = true;
+        rgba[i] = times(rgba[i], a);
+        rgba[i + 1] = times(rgba[i + 1], a);
+        rgba[i + 2] = times(rgba[i + 2], a);
     }
+    return translucent;
+}
+
+void premultiplyAlpha(RgbaImage& image)
+{
+    premultiplyPixels(image.pixels.data(), image.pixels.size() / 4);
 }
 
 void unpremultiplyAlpha(RgbaImage& image)

@@ -25,8 +25,9 @@ TEST(Transparency, PremultipliesAndComesBackExactly)
             const std::uint8_t* p = &premultiplied.pixels[(std::size_t{a} * 256 + c) * 4];
             ASSERT_EQ(p[0], (c * a + 127) / 255) << c << " at alpha " << a;
             ASSERT_EQ(p[3], a);
-            if (a == 255)
+            if (a == 255) {
                 ASSERT_EQ(p[0], c); // opaque pictures are unchanged
+            }
         }
     // Straight again, then premultiplied again: the same search picture.
     RgbaImage straight = premultiplied;

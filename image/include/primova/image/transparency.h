@@ -12,6 +12,9 @@
 // picture is unchanged, so its shapes are exactly those of before.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <primova/bitmap/rgba.h>
 
 #include <primova/image/image.h>
@@ -25,6 +28,8 @@ bool hasTransparency(const RgbaImage& image);
 // are unchanged and fully transparent ones become (0, 0, 0, 0).
 primova::rgba premultiplied(primova::rgba color);
 void premultiplyAlpha(RgbaImage& image);
+// The same for `pixels` RGBA pixels in place; true when one was below 255.
+bool premultiplyPixels(std::uint8_t* rgba, std::size_t pixels);
 
 // The inverse, rounded to nearest and at most 255: premultiplying the result
 // again gives back exactly the premultiplied picture.
