@@ -121,17 +121,21 @@ void cmykToRgb(std::uint8_t* p, std::size_t bytes, bool inverted)
     }
 }
 
-// Returns false with reader.message set on any failure.
-bool readJpeg(JpegReader& reader, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+// Errors reach the reader's handlers, which jump back to its setjmp.
+void takeErrors(JpegReader& reader)
 {
-    jpeg_decompress_struct& cinfo = reader.cinfo;
-    cinfo.client_data = &reader;
-    cinfo.err = jpeg_std_error(&reader.errorManager);
+    reader.cinfo.client_data = &reader;
+    reader.cinfo.err = jpeg_std_error(&reader.errorManager);
     reader.errorManager.error_exit = onErrorExit;
     reader.errorManager.emit_message = onEmitMessage;
-    if (setjmp(reader.jump))
-        return false;
+}
 
+// Starts decoding from memory and reads the header, under the caller's
+// setjmp; false with reader.message set when there is no picture or it is
+// over the pixel limit.
+bool readHeader(JpegReader& reader, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    jpeg_decompress_struct& cinfo = reader.cinfo;
     jpeg_create_decompress(&cinfo);
     reader.created = true;
     reader.progress.progress_monitor = onProgress;
@@ -145,6 +149,19 @@ bool readJpeg(JpegReader& reader, const std::uint8_t* data, std::size_t size, st
         reader.refused = true;
         return false;
     }
+    return true;
+}
+
+// Returns false with reader.message set on any failure.
+bool readJpeg(JpegReader& reader, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    jpeg_decompress_struct& cinfo = reader.cinfo;
+    takeErrors(reader);
+    if (setjmp(reader.jump))
+        return false;
+
+    if (!readHeader(reader, data, size, maxPixels))
+        return false;
 
     // CMYK and YCCK come out as (inverted or plain) CMYK and are converted
     // below; everything else libjpeg-turbo converts to RGBA itself.
@@ -203,28 +220,14 @@ bool readJpegWorking(JpegReader& reader, const std::uint8_t* data, std::size_t s
                      std::uint32_t longerSide, bool swap)
 {
     jpeg_decompress_struct& cinfo = reader.cinfo;
-    cinfo.client_data = &reader;
-    cinfo.err = jpeg_std_error(&reader.errorManager);
-    reader.errorManager.error_exit = onErrorExit;
-    reader.errorManager.emit_message = onEmitMessage;
+    takeErrors(reader);
     if (setjmp(reader.jump))
         return false;
 
-    jpeg_create_decompress(&cinfo);
-    reader.created = true;
+    if (!readHeader(reader, data, size, maxPixels))
+        return false;
     // Backs up the check below for anything else libjpeg would hold whole.
     cinfo.mem->max_memory_to_use = static_cast<long>(reader.budget);
-    reader.progress.progress_monitor = onProgress;
-    cinfo.progress = &reader.progress;
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-        std::snprintf(reader.message, sizeof reader.message, "the file holds no picture, only tables");
-        return false;
-    }
-    if (!checkPictureSize(cinfo.image_width, cinfo.image_height, maxPixels, reader.message, sizeof reader.message)) {
-        reader.refused = true;
-        return false;
-    }
     if (jpeg_has_multiple_scans(&cinfo)) {
         const std::uint64_t bytes = coefficientBytes(cinfo);
         if (bytes > reader.budget) {
