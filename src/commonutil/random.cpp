@@ -35,7 +35,9 @@ std::mt19937& threadGenerator()
 {
     Source& source = threadSource();
     if (!source.seeded) {
-        std::random_device device("default");
+        // The default token: libc++ accepts no other name and aborts on
+        // "default", which libstdc++ takes as its own default.
+        std::random_device device;
         source.generator.seed(device());
         source.seeded = true;
     }
