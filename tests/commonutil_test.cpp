@@ -76,6 +76,17 @@ TEST(RandomRange, EachThreadHasItsOwnSource)
     EXPECT_EQ(b, expected);
 }
 
+// A thread that never seeds its source seeds it from the platform's random
+// device, which every standard library must be able to open.
+TEST(RandomRange, UnseededThreadDrawsFromTheDevice)
+{
+    std::int32_t value = -1;
+    std::thread t([&] { value = randomRange(0, 1000); });
+    t.join();
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 1000);
+}
+
 TEST(RandomRangeDeathTest, MinAboveMaxIsFatal)
 {
     EXPECT_DEATH(randomRange(3, 2), "min <= max");

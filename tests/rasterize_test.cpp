@@ -25,7 +25,7 @@ struct Bounds {
     std::int32_t xMin, yMin, xMax, yMax;
 };
 
-std::int32_t trunc(float value)
+std::int32_t toInt(float value)
 {
     return static_cast<std::int32_t>(value);
 }
@@ -36,8 +36,8 @@ std::int32_t trunc(float value)
 Runs referenceRectangle(const Rectangle& s)
 {
     Runs raw;
-    for (std::int32_t y = trunc(std::min(s.y1, s.y2)); y <= trunc(std::max(s.y1, s.y2)); ++y)
-        raw.emplace_back(y, trunc(std::min(s.x1, s.x2)), trunc(std::max(s.x1, s.x2)));
+    for (std::int32_t y = toInt(std::min(s.y1, s.y2)); y <= toInt(std::max(s.y1, s.y2)); ++y)
+        raw.emplace_back(y, toInt(std::min(s.x1, s.x2)), toInt(std::max(s.x1, s.x2)));
     return raw;
 }
 
@@ -47,13 +47,13 @@ Runs referenceEllipse(const Ellipse& s, const Bounds& b)
     const float ratio = s.rx / s.ry;
     if (!(s.ry > 0))
         return raw;
-    const std::int32_t cx = trunc(s.x), cy = trunc(s.y);
+    const std::int32_t cx = toInt(s.x), cy = toInt(s.y);
     for (std::int32_t dy = 0; float(dy) < s.ry; ++dy) {
         const std::int32_t up = cy - dy, down = cy + dy;
         const bool upIn = up >= b.yMin && up < b.yMax, downIn = down >= b.yMin && down < b.yMax;
         if (!upIn && !downIn)
             continue;
-        const std::int32_t dx = trunc(std::sqrt(s.ry * s.ry - float(dy * dy)) * ratio);
+        const std::int32_t dx = toInt(std::sqrt(s.ry * s.ry - float(dy * dy)) * ratio);
         std::int32_t left = cx - dx, right = cx + dx;
         if (left < b.xMin)
             left = b.xMin;
@@ -70,13 +70,13 @@ Runs referenceEllipse(const Ellipse& s, const Bounds& b)
 Runs referenceCircle(const Circle& s, const Bounds& b)
 {
     Runs raw;
-    const std::int32_t r = trunc(s.r);
+    const std::int32_t r = toInt(s.r);
     for (std::int32_t dy = -r; dy <= r; ++dy) {
         std::int32_t w = 0;
         while ((w + 1) * (w + 1) <= r * r - dy * dy)
             ++w;
         const auto clamp = [&](std::int32_t x) { return std::max(std::min(x, b.xMax - 1), b.xMin); };
-        raw.emplace_back(trunc(s.y) + dy, clamp(trunc(s.x) - w), clamp(trunc(s.x) + w));
+        raw.emplace_back(toInt(s.y) + dy, clamp(toInt(s.x) - w), clamp(toInt(s.x) + w));
     }
     return raw;
 }
@@ -84,7 +84,7 @@ Runs referenceCircle(const Circle& s, const Bounds& b)
 Runs referenceLine(const Line& s)
 {
     Runs raw;
-    for (const auto& p : bresenham(trunc(s.x1), trunc(s.y1), trunc(s.x2), trunc(s.y2)))
+    for (const auto& p : bresenham(toInt(s.x1), toInt(s.y1), toInt(s.x2), toInt(s.y2)))
         raw.emplace_back(p.second, p.first, p.first);
     return raw;
 }
@@ -110,8 +110,8 @@ Runs referenceBezier(const QuadraticBezier& s)
     std::vector<std::pair<std::int32_t, std::int32_t>> samples;
     for (int i = 0; i <= 20; ++i) {
         const float t = float(i) / 20.0f, u = 1.0f - t;
-        samples.emplace_back(trunc(((s.x2 * t + s.cx * u) * t) + ((s.x1 * u + s.cx * t) * u)),
-                             trunc(((s.y2 * t + s.cy * u) * t) + ((s.y1 * u + s.cy * t) * u)));
+        samples.emplace_back(toInt(((s.x2 * t + s.cx * u) * t) + ((s.x1 * u + s.cx * t) * u)),
+                             toInt(((s.y2 * t + s.cy * u) * t) + ((s.y1 * u + s.cy * t) * u)));
     }
     return referencePath(samples, false);
 }
@@ -120,7 +120,7 @@ Runs referencePolyline(const Polyline& s)
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> vertices;
     for (const auto& p : s.points)
-        vertices.emplace_back(trunc(p.first), trunc(p.second));
+        vertices.emplace_back(toInt(p.first), toInt(p.second));
     return referencePath(vertices, true);
 }
 
@@ -136,9 +136,9 @@ Runs reference(const Shape& shape, const Bounds& b)
         break;
     case TRIANGLE: {
         const auto& t = static_cast<const Triangle&>(shape);
-        raw = scanlinesForPolygon({{float(trunc(t.x1)), float(trunc(t.y1))},
-                                   {float(trunc(t.x2)), float(trunc(t.y2))},
-                                   {float(trunc(t.x3)), float(trunc(t.y3))}});
+        raw = scanlinesForPolygon({{float(toInt(t.x1)), float(toInt(t.y1))},
+                                   {float(toInt(t.x2)), float(toInt(t.y2))},
+                                   {float(toInt(t.x3)), float(toInt(t.y3))}});
         break;
     }
     case ELLIPSE:
@@ -340,7 +340,7 @@ TEST(Rasterize, StrokedKindsJoinTheirStrokePath)
             const auto shape = randomShapeAround(random, kind);
             std::vector<std::pair<std::int32_t, std::int32_t>> vertices;
             for (const auto& p : getStrokePath(*shape))
-                vertices.emplace_back(trunc(p.first), trunc(p.second));
+                vertices.emplace_back(toInt(p.first), toInt(p.second));
             const Runs raw = referencePath(vertices, kind == POLYLINE);
             for (const Bounds& b : testBounds)
                 ASSERT_EQ(rasterize(*shape, b.xMin, b.yMin, b.xMax, b.yMax),
