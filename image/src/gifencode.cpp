@@ -76,14 +76,20 @@ public:
         if (!m_gif)
             throw EncodeError(std::string("GIF encoding failed: ") + GifErrorString(error));
         EGifSetGifVersion(m_gif, true);
-        check(EGifPutScreenDesc(m_gif, static_cast<int>(width), static_cast<int>(height), 8, 0, nullptr));
-        // The Netscape block: loop forever.
-        static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-        static const GifByteType loop[] = {1, 0, 0};
-        check(EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE));
-        check(EGifPutExtensionBlock(m_gif, sizeof application, application));
-        check(EGifPutExtensionBlock(m_gif, sizeof loop, loop));
-        check(EGifPutExtensionTrailer(m_gif));
+        try {
+            check(EGifPutScreenDesc(m_gif, static_cast<int>(width), static_cast<int>(height), 8, 0, nullptr));
+            // The Netscape block: loop forever.
+            static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+            static const GifByteType loop[] = {1, 0, 0};
+            check(EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE));
+            check(EGifPutExtensionBlock(m_gif, sizeof application, application));
+            check(EGifPutExtensionBlock(m_gif, sizeof loop, loop));
+            check(EGifPutExtensionTrailer(m_gif));
+        } catch (...) {
+            m_discard = true;
+            EGifCloseFile(m_gif, nullptr);
+            throw;
+        }
     }
 
     ~GifEncoder() override
