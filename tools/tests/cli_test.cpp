@@ -1123,6 +1123,37 @@ TEST_F(Cli, AnimationsAreTheSameBytesAgainAndFromRender)
     }
 }
 
+// A file size limit makes a write fail midway (SIGXFSZ ignored, so the
+// write reports EFBIG): the whole run then leaves nothing, not even the
+// animation or the stills already complete.
+TEST_F(Cli, AFailedWriteLeavesNoAnimationAndNoFrames)
+{
+    struct Case {
+        const char* blocks; // of 512 bytes
+        const char* outputs;
+        const char* failed; // the first file over the limit (the stills grow frame by frame)
+    };
+    const Case cases[] = {
+        {"40", "-o a.png -o a.gif -o a.webp --frames 'f-%d.png'", "primova: f-"},
+        {"60", "-o a.png -o a.gif -o a.webp", "primova: a.gif: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        writeFile(path("a.gif"), "old animation");
+        const std::string command = "cd " + m_dir + " && sh -c \"trap '' XFSZ; ulimit -f " + c.blocks + "; exec " +
+                                    tool + " " + photo + " -n 30 -r 64 --workers 2 --output-size 1000 " + c.outputs +
+                                    "\" 2>" + m_io + "/err";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string err = readFile(m_io + "/err");
+        EXPECT_EQ(err.rfind(c.failed, 0), 0u) << err;
+        EXPECT_EQ(err.substr(err.find(": cannot") + 2), "cannot write: File too large\n") << err;
+        EXPECT_EQ(files(), std::set<std::string>{"a.gif"});
+        EXPECT_TRUE(readFile(path("a.gif")) == "old animation");
+    }
+}
+
 TEST_F(Cli, TheDefaultFrameStepGivesAboutFiftyFrames)
 {
     const std::string python = pythonWithPil();
