@@ -2,7 +2,7 @@
 // interrupt.cpp - signal handlers and the list of temporary files they remove.
 //
 // The handlers only touch lock-free atomics and call async-signal-safe
-// functions (write, unlink, _exit).
+// functions (write, unlink, rmdir, _exit).
 #include "interrupt.h"
 
 #include <atomic>
