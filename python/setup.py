@@ -36,6 +36,7 @@ IMAGE_LIBRARIES = {
     "jpeglib.h": ("libjpeg", "libjpeg62-turbo-dev", None),
     "webp/decode.h": ("libwebp", "libwebp-dev", None),
     "webp/demux.h": ("libwebpdemux", "libwebp-dev", None),
+    "webp/mux.h": ("libwebpmux", "libwebp-dev", None),
     "tiffio.h": ("libtiff-4", "libtiff-dev", None),
     "libexif/exif-data.h": ("libexif", "libexif-dev", None),
     # giflib ships no .pc file on Debian.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// atomicwrite.cpp - temporary file, fsync, rename.
+// atomicwrite.cpp - temporary files and folders, fsync, rename.
 #include "atomicwrite.h"
 
 #include <cerrno>
@@ -16,6 +16,8 @@
 
 namespace primova_tool {
 namespace {
+
+constexpr std::size_t streamBuffer = 1 << 16;
 
 std::string folderOf(const std::string& path)
 {
@@ -43,92 +45,222 @@ mode_t newFileMode(const std::string& path)
     return 0666 & ~mask;
 }
 
-struct TempFile {
-    std::string path;
-    int slot = -1;
-};
-
-void removeTemp(TempFile& temp)
+[[noreturn]] void fail(const std::string& path, int error)
 {
-    if (!temp.path.empty())
-        ::unlink(temp.path.c_str());
-    unregisterTempFile(temp.slot);
-    temp.path.clear();
+    throw ToolError(path, std::string("cannot write: ") + std::strerror(error));
 }
 
-TempFile writeTemp(const OutputFile& file)
-{
-    TempFile temp;
-    std::string pattern = folderOf(file.path) + "/." + nameOf(file.path) + ".primova-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // Interrupts wait until the new file is registered for removal, so a
-    // second one cannot strike between creating and registering it. The
-    // search threads are gone by now; this is the only thread.
-    sigset_t interrupts, previous;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-    const int fd = ::mkstemp(name.data());
-    const int createError = errno;
-    if (fd >= 0) {
-        temp.path = name.data();
-        temp.slot = registerTempFile(temp.path);
+// Interrupts wait until a new temporary file or folder is registered for
+// removal, so a second one cannot strike between creating and registering
+// it. The search threads are gone by now; this is the only thread.
+class InterruptsHeld {
+public:
+    InterruptsHeld()
+    {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &interrupts, &m_previous);
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (fd < 0)
-        throw ToolError(file.path, std::string("cannot write: ") + std::strerror(createError));
+    ~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
 
-    const char* data = file.bytes.data();
-    std::size_t left = file.bytes.size();
-    int error = 0;
-    while (left > 0 && error == 0) {
+private:
+    sigset_t m_previous;
+};
+
+// 0 or the error number.
+int writeAll(int fd, const char* data, std::size_t left)
+{
+    while (left > 0) {
         const ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno != EINTR)
-                error = errno;
+                return errno;
             continue;
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (error == 0 && ::fchmod(fd, newFileMode(file.path)) != 0)
+    return 0;
+}
+
+// Mode, sync and close; 0 or the first error number.
+int finishFile(int fd, const std::string& finalPath, int error)
+{
+    if (error == 0 && ::fchmod(fd, newFileMode(finalPath)) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error != 0) {
-        removeTemp(temp);
-        throw ToolError(file.path, std::string("cannot write: ") + std::strerror(error));
-    }
-    return temp;
+    return error;
 }
 
 } // namespace
 
+TempStream::TempStream(std::string path) : m_path(std::move(path))
+{
+    const std::string pattern = folderOf(m_path) + "/." + nameOf(m_path) + ".primova-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int createError = 0;
+    {
+        InterruptsHeld held;
+        m_fd = ::mkstemp(name.data());
+        createError = errno;
+        if (m_fd >= 0) {
+            m_temp = name.data();
+            m_slot = registerTempFile(m_temp);
+        }
+    }
+    if (m_fd < 0)
+        fail(m_path, createError);
+    m_buffer.reserve(streamBuffer);
+}
+
+TempStream::~TempStream()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    unregisterTempFile(m_slot);
+}
+
+void TempStream::flush()
+{
+    const int error = writeAll(m_fd, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    if (error != 0)
+        fail(m_path, error);
+}
+
+void TempStream::write(const void* data, std::size_t size)
+{
+    if (m_closed)
+        throw ToolError(m_path, "cannot write: already closed");
+    m_size += size;
+    if (m_buffer.size() + size > streamBuffer)
+        flush();
+    if (size >= streamBuffer) {
+        const int error = writeAll(m_fd, static_cast<const char*>(data), size);
+        if (error != 0)
+            fail(m_path, error);
+        return;
+    }
+    m_buffer.append(static_cast<const char*>(data), size);
+}
+
+void TempStream::close()
+{
+    if (m_closed)
+        return;
+    int error = writeAll(m_fd, m_buffer.data(), m_buffer.size());
+    m_buffer = std::string();
+    error = finishFile(m_fd, m_path, error);
+    m_fd = -1;
+    m_closed = true;
+    if (error != 0)
+        fail(m_path, error);
+}
+
+TempSequence::TempSequence(std::string folder, std::function<std::string(std::size_t)> nameOf)
+    : m_nameOf(std::move(nameOf))
+{
+    const std::string pattern = folder + "/.frames.primova-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int createError = 0;
+    bool made = false;
+    {
+        InterruptsHeld held;
+        made = ::mkdtemp(name.data()) != nullptr;
+        createError = errno;
+        if (made) {
+            m_temp = name.data();
+            m_slot = registerTempFolder(m_temp);
+        }
+    }
+    if (!made)
+        fail(m_nameOf(0), createError);
+}
+
+TempSequence::~TempSequence()
+{
+    if (m_temp.empty())
+        return;
+    for (std::size_t n = m_moved; n < m_count; ++n)
+        ::unlink(member(n).c_str());
+    ::rmdir(m_temp.c_str());
+    unregisterTempFolder(m_slot);
+}
+
+void TempSequence::add(const std::string& bytes)
+{
+    const std::string finalPath = m_nameOf(m_count);
+    // Counted first, so that a second interrupt removes it however far the
+    // writing got.
+    setTempFolderFiles(m_slot, m_count + 1);
+    const std::string path = member(m_count);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(finalPath, errno);
+    ++m_count;
+    const int error = finishFile(fd, finalPath, writeAll(fd, bytes.data(), bytes.size()));
+    if (error != 0)
+        fail(finalPath, error);
+    m_bytes += bytes.size();
+}
+
+void PendingOutputs::add(const OutputFile& file)
+{
+    TempStream& stream = openStream(file.path);
+    stream.write(file.bytes.data(), file.bytes.size());
+    stream.close();
+}
+
+TempStream& PendingOutputs::openStream(const std::string& path)
+{
+    m_streams.emplace_back(path);
+    return m_streams.back();
+}
+
+TempSequence& PendingOutputs::openSequence(const std::string& folder, std::function<std::string(std::size_t)> nameOf)
+{
+    m_sequences.emplace_back(folder, std::move(nameOf));
+    return m_sequences.back();
+}
+
+void PendingOutputs::commit()
+{
+    for (TempStream& stream : m_streams)
+        stream.close();
+    for (TempStream& stream : m_streams) {
+        if (::rename(stream.m_temp.c_str(), stream.m_path.c_str()) != 0)
+            fail(stream.m_path, errno);
+        // Renamed: the temporary name no longer exists.
+        stream.m_temp.clear();
+        unregisterTempFile(stream.m_slot);
+        stream.m_slot = -1;
+    }
+    for (TempSequence& sequence : m_sequences) {
+        for (; sequence.m_moved < sequence.m_count; ++sequence.m_moved) {
+            const std::string finalPath = sequence.m_nameOf(sequence.m_moved);
+            if (::rename(sequence.member(sequence.m_moved).c_str(), finalPath.c_str()) != 0)
+                fail(finalPath, errno);
+        }
+    }
+    m_streams.clear();
+    m_sequences.clear();
+}
+
 void writeFilesAtomically(const std::vector<OutputFile>& files)
 {
-    std::vector<TempFile> temps;
-    try {
-        for (const OutputFile& file : files)
-            temps.push_back(writeTemp(file));
-    } catch (...) {
-        for (TempFile& temp : temps)
-            removeTemp(temp);
-        throw;
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (::rename(temps[i].path.c_str(), files[i].path.c_str()) != 0) {
-            const int error = errno;
-            for (std::size_t j = i; j < temps.size(); ++j)
-                removeTemp(temps[j]);
-            throw ToolError(files[i].path, std::string("cannot write: ") + std::strerror(error));
-        }
-        // Renamed: the temporary name no longer exists.
-        unregisterTempFile(temps[i].slot);
-    }
+    PendingOutputs pending;
+    for (const OutputFile& file : files)
+        pending.add(file);
+    pending.commit();
 }
 
 void checkWritable(const std::string& path)

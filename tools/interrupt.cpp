@@ -2,7 +2,7 @@
 // interrupt.cpp - signal handlers and the list of temporary files they remove.
 //
 // The handlers only touch lock-free atomics and call async-signal-safe
-// functions (write, unlink, _exit).
+// functions (write, unlink, rmdir, _exit).
 #include "interrupt.h"
 
 #include <atomic>
@@ -26,11 +26,40 @@ std::atomic<bool> quietNote{false};
 char tempPaths[slotCount][maxPath];
 std::atomic<bool> tempLive[slotCount];
 int nextSlot = 0;
+// The same for folders of numbered files.
+constexpr int folderSlotCount = 8;
+char folderPaths[folderSlotCount][maxPath];
+std::atomic<std::size_t> folderFiles[folderSlotCount];
+std::atomic<bool> folderLive[folderSlotCount];
+int nextFolderSlot = 0;
 
 void writeNote(const char* text)
 {
     ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
     (void)ignored;
+}
+
+// folder/0 to folder/(files - 1), then the folder, with no allocation.
+void removeFolder(const char* folder, std::size_t files)
+{
+    char path[maxPath + 24];
+    const std::size_t length = std::strlen(folder);
+    std::memcpy(path, folder, length);
+    path[length] = '/';
+    for (std::size_t n = 0; n < files; ++n) {
+        char digits[24];
+        std::size_t count = 0;
+        std::size_t v = n;
+        do {
+            digits[count++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        for (std::size_t k = 0; k < count; ++k)
+            path[length + 1 + k] = digits[count - 1 - k];
+        path[length + 1 + count] = '\0';
+        ::unlink(path);
+    }
+    ::rmdir(folder);
 }
 
 extern "C" void onSignal(int)
@@ -44,6 +73,10 @@ extern "C" void onSignal(int)
     for (int i = 0; i < slotCount; ++i) {
         if (tempLive[i].load())
             ::unlink(tempPaths[i]);
+    }
+    for (int i = 0; i < folderSlotCount; ++i) {
+        if (folderLive[i].load())
+            removeFolder(folderPaths[i], folderFiles[i].load());
     }
     ::_exit(exitInterrupted);
 }
@@ -82,6 +115,29 @@ void unregisterTempFile(int slot)
     if (slot < 0 || slot >= slotCount)
         return;
     tempLive[slot].store(false);
+}
+
+int registerTempFolder(const std::string& path)
+{
+    if (nextFolderSlot >= folderSlotCount || path.size() >= maxPath)
+        return -1;
+    const int slot = nextFolderSlot++;
+    std::memcpy(folderPaths[slot], path.c_str(), path.size() + 1);
+    folderFiles[slot].store(0);
+    folderLive[slot].store(true);
+    return slot;
+}
+
+void setTempFolderFiles(int slot, std::size_t files)
+{
+    if (slot >= 0 && slot < folderSlotCount)
+        folderFiles[slot].store(files);
+}
+
+void unregisterTempFolder(int slot)
+{
+    if (slot >= 0 && slot < folderSlotCount)
+        folderLive[slot].store(false);
 }
 
 } // namespace primova_tool

@@ -6,6 +6,7 @@
 // temporary output file, so no half-written file is left behind.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace primova_tool {
@@ -18,5 +19,12 @@ bool interruptRequested();
 // a slot, or -1 when all slots are taken.
 int registerTempFile(const std::string& path);
 void unregisterTempFile(int slot);
+
+// A temporary folder whose files are named 0, 1, 2 ...: a second signal
+// removes the first `files` of them and the folder. registerTempFolder
+// returns a slot, or -1 when all slots are taken.
+int registerTempFolder(const std::string& path);
+void setTempFolderFiles(int slot, std::size_t files);
+void unregisterTempFolder(int slot);
 
 } // namespace primova_tool

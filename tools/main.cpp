@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,9 +19,11 @@
 
 #include <primova/image/transparency.h>
 
+#include "animation.h"
 #include "atomicwrite.h"
 #include "document.h"
 #include "error.h"
+#include "framepattern.h"
 #include "input.h"
 #include "interrupt.h"
 #include "options.h"
@@ -52,6 +55,31 @@ bool sameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
     return fs::equivalent(a, b, error) && !error;
+}
+
+// The frames must have somewhere to go, and the stills' names must not be
+// those of the input or another output.
+void checkAnimation(const Options& o, const std::vector<OutputRequest>& requests)
+{
+    const bool animated =
+        std::any_of(requests.begin(), requests.end(), [](const OutputRequest& r) { return isAnimated(r.kind); });
+    if (!animated && o.frames.empty() && !o.animationGiven.empty())
+        throw ToolError(o.animationGiven.front(), "needs an animated output (-o FILE.gif or FILE.webp) or --frames",
+                        exitUsage);
+    if (o.frames.empty())
+        return;
+    const FramePattern pattern(o.frames);
+    const FramePattern absolute(normalPath(o.frames));
+    const auto refuseIf = [&](const std::string& path, const std::string& what) {
+        if (!path.empty() && path != "-" && absolute.names(normalPath(path)))
+            throw ToolError("--frames", "'" + o.frames + "' names " + what + " " + path, exitUsage);
+    };
+    refuseIf(o.input, "the input");
+    refuseIf(o.start, "the --start picture");
+    refuseIf(o.log, "the --log file");
+    for (const std::string& path : o.outputs)
+        refuseIf(path, "the output");
+    checkWritable(pattern.name(0));
 }
 
 std::vector<OutputRequest> checkOutputs(const Options& o)
@@ -93,6 +121,7 @@ std::vector<OutputRequest> checkOutputs(const Options& o)
     }
     if (o.input == "-" && o.start == "-")
         throw ToolError("--start -", "standard input is already the input", exitUsage);
+    checkAnimation(o, requests);
     return requests;
 }
 
@@ -210,34 +239,81 @@ void takeDocumentOptions(Options& o, const Document& document)
         o.resize = std::max(d.working.width, d.working.height);
 }
 
-// The outputs, all made in memory first, then written all or nothing.
-std::vector<OutputFile> writeOutputs(const Picture& picture, const std::vector<OutputRequest>& requests,
-                                     const Options& o, const std::string& log)
+AnimationSettings animationSettings(const Options& o)
+{
+    return {o.frameEvery, o.frameDelay, o.finalDelay};
+}
+
+// The outputs, each written to a temporary file as it is made (the
+// animations frame by frame), then renamed all or nothing.
+std::vector<WrittenOutput> writeOutputs(const Picture& picture, const std::vector<OutputRequest>& requests,
+                                        const Options& o, const std::string& log)
 {
     OutputMaker maker(picture);
-    std::vector<OutputFile> files;
+    PendingOutputs pending;
+    std::vector<WrittenOutput> written;
+    std::vector<OutputRequest> animated;
+    std::copy_if(requests.begin(), requests.end(), std::back_inserter(animated),
+                 [](const OutputRequest& r) { return isAnimated(r.kind); });
+    std::unique_ptr<FramePattern> stills;
+    if (!o.frames.empty())
+        stills = std::make_unique<FramePattern>(o.frames);
+    if (!animated.empty() || stills)
+        maker.setRaster(writeAnimations(picture, animated, stills.get(), animationSettings(o), pending, written));
     std::string standardOutput;
     for (const OutputRequest& request : requests) {
+        if (isAnimated(request.kind))
+            continue;
+        std::string bytes;
         try {
-            if (request.path == "-")
-                standardOutput = maker.make(request.kind);
-            else
-                files.push_back({request.path, maker.make(request.kind)});
+            bytes = maker.make(request.kind);
         } catch (const std::exception& e) {
             throw ToolError(request.path, e.what());
         }
+        if (request.path == "-") {
+            standardOutput = std::move(bytes);
+        } else {
+            pending.add({request.path, bytes});
+            written.push_back({request.path, bytes.size()});
+        }
     }
-    if (o.log == "-")
+    if (o.log == "-") {
         standardOutput = log;
-    else if (!o.log.empty())
-        files.push_back({o.log, log});
-    writeFilesAtomically(files);
+    } else if (!o.log.empty()) {
+        pending.add({o.log, log});
+        written.push_back({o.log, log.size()});
+    }
+    pending.commit();
     if (!standardOutput.empty()) {
         if (std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout) != standardOutput.size() ||
             std::fflush(stdout) != 0)
             throw ToolError("standard output", "cannot write");
     }
-    return files;
+    return written;
+}
+
+void reportWritten(const std::vector<WrittenOutput>& written)
+{
+    for (const WrittenOutput& file : written)
+        std::fprintf(stderr, "primova: wrote %s (%llu bytes)\n", file.path.c_str(),
+                     static_cast<unsigned long long>(file.bytes));
+}
+
+// Raster outputs must fit --max-pixels, and an animated WebP its format.
+void checkOutputSize(const std::vector<OutputRequest>& requests, const Options& o, Size outputSize)
+{
+    const bool anyRaster = !o.frames.empty() || std::any_of(requests.begin(), requests.end(),
+                                                            [](const OutputRequest& s) { return isRaster(s.kind); });
+    if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
+        throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
+                                             " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
+                        exitUsage);
+    const bool webp =
+        std::any_of(requests.begin(), requests.end(), [](const OutputRequest& s) { return s.kind == OutputKind::WebP; });
+    if (webp && std::max(outputSize.width, outputSize.height) > 16383)
+        throw ToolError("--output-size", "an animated WebP is at most 16383 pixels wide and high, not " +
+                                             sizeText(outputSize),
+                        exitUsage);
 }
 
 // primova render: a document drawn again, at any size, with the outputs of a
@@ -262,11 +338,7 @@ int renderDocument(int argc, char** argv)
     Size outputSize = d.input;
     if (o.outputSize > 0)
         outputSize = fitLongerSide(d.input, o.outputSize);
-    const bool anyRaster = std::any_of(requests.begin(), requests.end(), [](const OutputRequest& s) { return isRaster(s.kind); });
-    if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
-        throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
-                                             " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
-                        exitUsage);
+    checkOutputSize(requests, o, outputSize);
     std::unique_ptr<RgbaImage> startImage;
     if (!o.start.empty())
         startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
@@ -281,11 +353,9 @@ int renderDocument(int argc, char** argv)
                     o.svgIdPrefix, d};
     if (startImage)
         picture.document.startImage = o.start;
-    const std::vector<OutputFile> files = writeOutputs(picture, requests, o, "");
-    if (o.verbose) {
-        for (const OutputFile& file : files)
-            std::fprintf(stderr, "primova: wrote %s (%zu bytes)\n", file.path.c_str(), file.bytes.size());
-    }
+    const std::vector<WrittenOutput> written = writeOutputs(picture, requests, o, "");
+    if (o.verbose)
+        reportWritten(written);
     if (!o.quiet)
         std::fprintf(stderr, "primova: drew %zu shapes of %s\n", document.shapes.size(), o.input.c_str());
     return exitSuccess;
@@ -331,11 +401,7 @@ int run(int argc, char** argv)
     Size outputSize = inputSize;
     if (o.outputSize > 0)
         outputSize = fitLongerSide(inputSize, o.outputSize);
-    const bool anyRaster = std::any_of(requests.begin(), requests.end(), [](const OutputRequest& s) { return isRaster(s.kind); });
-    if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
-        throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
-                                             " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
-                        exitUsage);
+    checkOutputSize(requests, o, outputSize);
 
     std::unique_ptr<RgbaImage> startImage;
     RgbaImage startWork;
@@ -430,13 +496,11 @@ int run(int argc, char** argv)
     document.seed = o.seed;
     document.seedCounter = runner->getModel().getSeedCounter();
     document.score = runner->getModel().getCurrentScore();
-    const std::vector<OutputFile> files = writeOutputs(picture, requests, o, outcome.log);
+    const std::vector<WrittenOutput> written = writeOutputs(picture, requests, o, outcome.log);
 
     const double score = runner->getModel().getCurrentScore();
-    if (o.verbose) {
-        for (const OutputFile& file : files)
-            std::fprintf(stderr, "primova: wrote %s (%zu bytes)\n", file.path.c_str(), file.bytes.size());
-    }
+    if (o.verbose)
+        reportWritten(written);
     if (outcome.stalled && !o.quiet)
         std::fprintf(stderr, "primova: stopped early: %u steps in a row found no shape that improves the picture\n",
                      maxRefusedInARow);

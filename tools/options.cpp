@@ -27,6 +27,7 @@ namespace {
 const char* footer = R"(Outputs, chosen by extension (each -o may be repeated):
   .svg   the shapes as SVG, at the input's size
   .png .jpg .bmp .rgba   the final picture (.rgba: raw 8-bit RGBA bytes)
+  .gif .webp   the picture building up, a frame every --frame-every shapes
   .json  the shape document: the shapes with the run's sizes, start and options
   .txt   the shape list, three lines per shape
   -      the SVG on standard output
@@ -38,7 +39,8 @@ then hold the shapes found so far; a second interrupt quits at once).
 Examples:
   primova photo.jpg -o photo.svg -o photo.png -o run.json
   primova --resume run.json photo.jpg -n 500 -o run.json -o photo.svg
-  primova render run.json --output-size 4000 -o big.png)";
+  primova render run.json --output-size 4000 -o big.png
+  primova photo.jpg -n 300 --output-size 400 -o build.gif --frames 'out/frame-%04d.png')";
 
 std::string plainNumber(std::uint64_t value)
 {
@@ -119,6 +121,33 @@ CLI::Validator positiveNumber(const std::string& unit)
 }
 
 constexpr std::uint32_t maxUint32 = std::numeric_limits<std::uint32_t>::max();
+
+// The picture building up, for both the run and render.
+void addAnimationOptions(CLI::App& app, Options& o)
+{
+    app.add_option("--frame-every", o.frameEvery,
+                   "Shapes added per frame of the .gif, .webp and --frames (default: for about 50 frames)")
+        ->type_name("N")
+        ->transform(numberIn(1u, 1000000u));
+    app.add_option("--frame-delay", o.frameDelay, "Milliseconds each frame is shown")
+        ->type_name("MS")
+        ->transform(numberIn(20u, 655350u))
+        ->capture_default_str();
+    app.add_option("--final-delay", o.finalDelay, "Milliseconds the last frame is shown before the loop starts again")
+        ->type_name("MS")
+        ->transform(numberIn(20u, 655350u))
+        ->capture_default_str();
+    app.add_option("--frames", o.frames,
+                   "Also write every frame as a still: a name with %d or %0Nd for the frame number, .png or .jpg")
+        ->type_name("PATTERN");
+}
+
+void noteAnimationOptions(const CLI::App& app, Options& o)
+{
+    for (const char* name : {"--frame-every", "--frame-delay", "--final-delay"})
+        if (app.count(name) != 0)
+            o.animationGiven.push_back(name);
+}
 
 } // namespace
 
@@ -247,6 +276,7 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--resume", o.resume,
                    "Carry on the run of this .json document with -n more shapes (its options and start are used)")
         ->type_name("RUN.json");
+    addAnimationOptions(app, o);
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -266,8 +296,11 @@ int parseOptions(int argc, char** argv, Options& o)
     try {
         if (o.input.empty())
             throw ToolError("INPUT", "is required: give the photo (- for standard input)", exitUsage);
-        if (o.outputs.empty())
-            throw ToolError("no output", "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .json, .txt or -)",
+        noteAnimationOptions(app, o);
+        if (o.outputs.empty() && o.frames.empty())
+            throw ToolError("no output",
+                            "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt or -) "
+                            "or --frames",
                             exitUsage);
         if (!o.bounds.empty() && o.bounds.size() != 4)
             throw ToolError("--bounds", "give four numbers X1,Y1,X2,Y2", exitUsage);
@@ -314,7 +347,8 @@ int parseRenderOptions(int argc, char** argv, Options& o)
     app.get_formatter()->column_width(30);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("DOCUMENT", o.input, "The .json document of a run")->required()->type_name("RUN.json");
-    app.add_option("-o,--output", o.outputs, "Output file (.svg, .png, .jpg, .bmp, .rgba, .json, .txt), - for the SVG")
+    app.add_option("-o,--output", o.outputs,
+                   "Output file (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt), - for the SVG")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1)
@@ -331,6 +365,7 @@ int parseRenderOptions(int argc, char** argv, Options& o)
     app.add_option("--svg-id-prefix", o.svgIdPrefix,
                    "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
         ->type_name("PREFIX");
+    addAnimationOptions(app, o);
     app.add_flag("-q,--quiet", o.quiet, "No summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report the files written");
     try {
@@ -343,8 +378,11 @@ int parseRenderOptions(int argc, char** argv, Options& o)
         return exitUsage;
     }
     try {
-        if (o.outputs.empty())
-            throw ToolError("no output", "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .json, .txt or -)",
+        noteAnimationOptions(app, o);
+        if (o.outputs.empty() && o.frames.empty())
+            throw ToolError("no output",
+                            "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt or -) "
+                            "or --frames",
                             exitUsage);
         if (app.count("--svg-id-prefix") != 0 &&
             (o.svgIdPrefix.empty() || !primova::exporter::isSvgIdPrefix(o.svgIdPrefix)))

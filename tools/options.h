@@ -62,6 +62,13 @@ struct Options {
     bool resizeGiven = false;
     bool backgroundGiven = false;
     std::vector<std::string> searchGiven; // those of -k, -a, --candidates, ... on the command line
+
+    // The picture building up: .gif and .webp outputs, --frames stills.
+    std::uint32_t frameEvery = 0;    // shapes per frame; 0: for about 50 frames
+    std::uint32_t frameDelay = 100;  // milliseconds
+    std::uint32_t finalDelay = 2000; // milliseconds on the last frame
+    std::string frames;              // the --frames pattern; empty: none
+    std::vector<std::string> animationGiven; // those of --frame-every, --frame-delay, --final-delay given
 };
 
 // Fills options from the command line. Returns -1 to go on, or the exit

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include <primova/exporter/bitmapexporter.h>
 #include <primova/exporter/shapearrayexporter.h>
@@ -35,31 +37,47 @@ OutputRequest parseOutput(const std::string& path)
     static const std::pair<const char*, OutputKind> kinds[] = {
         {"svg", OutputKind::Svg},  {"json", OutputKind::Json}, {"txt", OutputKind::ShapeText},
         {"png", OutputKind::Png},  {"jpg", OutputKind::Jpeg},  {"jpeg", OutputKind::Jpeg},
-        {"bmp", OutputKind::Bmp},  {"rgba", OutputKind::Rgba}};
+        {"bmp", OutputKind::Bmp},  {"rgba", OutputKind::Rgba}, {"gif", OutputKind::Gif},
+        {"webp", OutputKind::WebP}};
     for (const auto& kind : kinds)
         if (extension == kind.first)
             return {path, kind.second};
     const std::string why = extension.empty() ? "no file extension" : "unknown file extension ." + extension;
-    throw ToolError(path, why + " (use .svg, .png, .jpg, .bmp, .rgba, .json or .txt)", exitUsage);
+    throw ToolError(path, why + " (use .svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json or .txt)", exitUsage);
 }
 
 bool isRaster(OutputKind kind)
 {
     return kind == OutputKind::Png || kind == OutputKind::Jpeg || kind == OutputKind::Bmp ||
-           kind == OutputKind::Rgba;
+           kind == OutputKind::Rgba || isAnimated(kind);
+}
+
+bool isAnimated(OutputKind kind)
+{
+    return kind == OutputKind::Gif || kind == OutputKind::WebP;
+}
+
+RgbaImage startCanvas(const Picture& picture)
+{
+    const Size out = picture.outputSize;
+    if (picture.startImage)
+        return resizeImage(*picture.startImage, out.width, out.height);
+    RgbaImage canvas(out.width, out.height);
+    canvas.bitmap().fill(picture.background);
+    return canvas;
+}
+
+void OutputMaker::setRaster(RgbaImage finished)
+{
+    m_raster = std::move(finished);
+    m_rasterReady = true;
 }
 
 RgbaImage& OutputMaker::raster()
 {
     if (m_rasterReady)
         return m_raster;
-    const Size out = m_picture.outputSize;
-    if (m_picture.startImage) {
-        m_raster = resizeImage(*m_picture.startImage, out.width, out.height);
-    } else {
-        m_raster = RgbaImage(out.width, out.height);
-        m_raster.bitmap().fill(m_picture.background);
-    }
+    m_raster = startCanvas(m_picture);
     drawResultsOnCanvas(m_picture.results, m_picture.workSize.width, m_picture.workSize.height, m_picture.bounds,
                         m_raster);
     m_rasterReady = true;
@@ -88,7 +106,7 @@ std::string OutputMaker::make(OutputKind kind)
     case OutputKind::Png:
         return encodePng(raster());
     case OutputKind::Jpeg:
-        return encodeJpeg(raster(), 92);
+        return encodeJpeg(raster(), jpegQuality);
     case OutputKind::Bmp: {
         RgbaImage& image = raster();
         return primova::exporter::exportBMP(image.bitmap());
@@ -97,6 +115,9 @@ std::string OutputMaker::make(OutputKind kind)
         RgbaImage& image = raster();
         return primova::exporter::exportBitmapData(image.bitmap());
     }
+    case OutputKind::Gif:
+    case OutputKind::WebP:
+        throw std::logic_error("animated outputs are streamed by writeAnimations");
     }
     return {};
 }

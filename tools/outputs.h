@@ -15,7 +15,9 @@
 
 namespace primova_tool {
 
-enum class OutputKind { Svg, Json, ShapeText, Png, Jpeg, Bmp, Rgba };
+enum class OutputKind { Svg, Json, ShapeText, Png, Jpeg, Bmp, Rgba, Gif, WebP };
+
+constexpr int jpegQuality = 92;
 
 struct OutputRequest {
     std::string path; // "-" for standard output
@@ -26,6 +28,8 @@ struct OutputRequest {
 // ToolError (status 2) for an unknown one.
 OutputRequest parseOutput(const std::string& path);
 bool isRaster(OutputKind kind);
+// The picture building up (.gif, .webp), written by writeAnimations.
+bool isAnimated(OutputKind kind);
 
 // Everything the outputs are made of.
 struct Picture {
@@ -40,6 +44,10 @@ struct Picture {
     DocumentInfo document;        // the .json output's members beside "shapes"
 };
 
+// The canvas at the output size before any shape: the start picture
+// resized, or the background colour.
+RgbaImage startCanvas(const Picture& picture);
+
 // Makes output bytes; the raster picture is drawn once and shared by all
 // raster outputs.
 class OutputMaker {
@@ -47,6 +55,9 @@ public:
     explicit OutputMaker(const Picture& picture) : m_picture(picture) {}
     std::string make(OutputKind kind);
     RgbaImage& raster();
+    // The finished picture, when already drawn (as the last frame of an
+    // animation).
+    void setRaster(RgbaImage finished);
 
 private:
     const Picture& m_picture;

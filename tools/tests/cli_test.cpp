@@ -106,6 +106,61 @@ bool haveProgram(const std::string& name)
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The first Python 3 that can import PIL (Debian's python3-pil lives in the
+// system interpreter, which another python3 on PATH may hide).
+std::string pythonWithPil()
+{
+    for (const char* python : {"/usr/bin/python3", "python3"})
+        if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0)
+            return python;
+    return {};
+}
+
+// An animation as PIL reads it: every frame composited, with its duration.
+struct PilAnimation {
+    std::string format;
+    std::size_t frames = 0;
+    std::uint32_t width = 0, height = 0;
+    int loop = -1;
+    std::vector<int> durations;
+    std::vector<RgbaImage> images;
+};
+
+const char* pilReader = R"(import sys
+from PIL import Image, ImageSequence
+im = Image.open(sys.argv[1])
+out = open(sys.argv[2], "wb")
+out.write(b"%s %d %d %d %d\n" % (im.format.encode(), im.n_frames, im.width, im.height, im.info.get("loop", -1)))
+for frame in ImageSequence.Iterator(im):
+    frame.load()
+    out.write(b"%d\n" % frame.info.get("duration", -1))
+    out.write(frame.convert("RGBA").tobytes())
+)";
+
+// Reads the animation with PIL into a.
+::testing::AssertionResult readWithPil(const std::string& python, const std::string& file, const std::string& scratch,
+                                       PilAnimation& a)
+{
+    writeFile(scratch + "/read.py", pilReader);
+    if (std::system((python + " " + scratch + "/read.py " + file + " " + scratch + "/frames").c_str()) != 0)
+        return ::testing::AssertionFailure() << "PIL cannot read " << file;
+    std::istringstream in(readFile(scratch + "/frames"));
+    in >> a.format >> a.frames >> a.width >> a.height >> a.loop;
+    in.get();
+    for (std::size_t i = 0; i < a.frames; ++i) {
+        int duration = 0;
+        in >> duration;
+        in.get();
+        RgbaImage image(a.width, a.height);
+        in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+        if (!in)
+            return ::testing::AssertionFailure() << file << ": frame " << i << " is short";
+        a.durations.push_back(duration);
+        a.images.push_back(image);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct Result {
     int status = -1;
     std::string out;
@@ -724,8 +779,8 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
         {"missing input", [](auto) {}, {"nothing.png"}, 1, "nothing.png: cannot open: No such file or directory"},
         {"input is a folder", [](auto d) { fs::create_directory(d + "/pics"); }, {"pics"}, 1,
          "pics: cannot read: it is a folder"},
-        {"unknown output extension", [](auto) {}, {photo, "-o", "out.gif"}, 2,
-         "out.gif: unknown file extension .gif (use .svg, .png, .jpg, .bmp, .rgba, .json or .txt)"},
+        {"unknown output extension", [](auto) {}, {photo, "-o", "out.tga"}, 2,
+         "out.tga: unknown file extension .tga (use .svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json or .txt)"},
         {"output is the input", [](auto d) { input(d, photoBytes()); }, {"in.png", "-o", "in.png"}, 2,
          "in.png: is the input; refusing to overwrite it"},
         {"output is the input by another name", [](auto d) { input(d, photoBytes()); }, {"in.png", "-o", "./in.png"},
@@ -785,6 +840,35 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
          "--log -: standard output already carries the SVG (-o -)"},
         {"huge output size", [](auto) {}, {photo, "--output-size", "60000"}, 2,
          "--output-size: raster outputs of 60000 x 39911 pixels are more than --max-pixels 100000000"},
+        {"frames without a number", [](auto) {}, {photo, "--frames", "f.png"}, 2,
+         "--frames: 'f.png' needs one %d or %0Nd for the frame number, like frame-%04d.png"},
+        {"frames with another conversion", [](auto) {}, {photo, "--frames", "f-%s.png"}, 2,
+         "--frames: 'f-%s.png' needs one %d or %0Nd for the frame number, like frame-%04d.png (%% for a %)"},
+        {"frames padded with spaces", [](auto) {}, {photo, "--frames", "f-%4d.png"}, 2, "--frames: 'f-%4d.png' needs one"},
+        {"frames with two numbers", [](auto) {}, {photo, "--frames", "f-%d-%03d.png"}, 2,
+         "--frames: 'f-%d-%03d.png' has more than one frame number"},
+        {"frames too wide", [](auto) {}, {photo, "--frames", "f-%020d.png"}, 2,
+         "--frames: 'f-%020d.png' has a number wider than 19 digits"},
+        {"frames numbered in a folder name", [](auto) {}, {photo, "--frames", "run%d/f.png"}, 2,
+         "--frames: 'run%d/f.png' has the frame number in a folder name; put it in the file name"},
+        {"frames of another format", [](auto) {}, {photo, "--frames", "f-%d.gif"}, 2,
+         "--frames: 'f-%d.gif' does not end in .png, .jpg or .jpeg"},
+        {"frames folder missing", [](auto) {}, {photo, "--frames", "nope/f-%02d.png"}, 1,
+         "nope/f-00.png: cannot write: folder nope does not exist"},
+        {"frames naming an output", [](auto) {}, {photo, "--frames", "out%d.png", "-o", "./out12.png"}, 2,
+         "--frames: 'out%d.png' names the output ./out12.png"},
+        {"frames naming the input", [](auto d) { input(d, photoBytes(), "in-007.png"); },
+         {"in-007.png", "--frames", "in-%03d.png"}, 2, "--frames: 'in-%03d.png' names the input in-007.png"},
+        {"frame options without an animation", [](auto) {}, {photo, "--frame-every", "5"}, 2,
+         "--frame-every: needs an animated output (-o FILE.gif or FILE.webp) or --frames"},
+        {"no frames at all", [](auto) {}, {photo, "--frame-every", "0", "-o", "a.gif"}, 2,
+         "--frame-every: 0 is out of range: give 1 to 1000000"},
+        {"frame delay too short", [](auto) {}, {photo, "--frame-delay", "10", "-o", "a.gif"}, 2,
+         "--frame-delay: 10 is out of range: give 20 to 655350"},
+        {"final delay not a number", [](auto) {}, {photo, "--final-delay", "long", "--frames", "f%d.png"}, 2,
+         "--final-delay: 'long' is not a number"},
+        {"animated webp too large", [](auto) {}, {photo, "-o", "a.webp", "--output-size", "20000", "--max-pixels", "1073741824"},
+         2, "--output-size: an animated WebP is at most 16383 pixels wide and high, not 20000 x 13304"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -865,8 +949,230 @@ TEST_P(CliInterrupt, SecondSignalQuitsAtOnceAndLeavesNoFile)
     EXPECT_TRUE(readFile(path("i.png")) == "old picture");
 }
 
+TEST_P(CliInterrupt, FirstSignalWritesAnAnimationOfTheShapesSoFar)
+{
+    const pid_t pid = start({photo, "-v", "-n", "1000000", "-r", "200", "--workers", "2", "--output-size", "200", "-o",
+                             "i.gif", "-o", "i.json", "--frames", "i-%d.png"});
+    waitForSearch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, GetParam());
+    const Result r = finish(pid);
+    ASSERT_EQ(r.status, 130) << r.err;
+    const std::size_t shapes = count(readFile(path("i.json")), "\"type\":");
+    ASSERT_GT(shapes, 0u);
+    const std::size_t every = (shapes + 49) / 50, frames = 1 + (shapes + every - 1) / every;
+    std::set<std::string> expected = {"i.gif", "i.json"};
+    for (std::size_t i = 0; i < frames; ++i)
+        expected.insert("i-" + std::to_string(i) + ".png");
+    EXPECT_EQ(files(), expected);
+    const std::string python = pythonWithPil();
+    if (!python.empty()) {
+        PilAnimation a;
+        ASSERT_TRUE(readWithPil(python, path("i.gif"), m_io, a));
+        EXPECT_EQ(a.frames, frames);
+        RgbaImage last = decodeFile(path("i-" + std::to_string(frames - 1) + ".png"));
+        EXPECT_LT(difference(a.images.back(), last), 0.01);
+    }
+}
+
+TEST_P(CliInterrupt, SecondSignalWhileTheFramesAreWrittenLeavesNoFile)
+{
+    writeFile(path("i.gif"), "old animation");
+    // Large frames, one per shape: writing takes long enough to be caught
+    // in the middle, once the second still is in the hidden folder.
+    const pid_t pid = start({photo, "-v", "-n", "1000000", "-r", "100", "--workers", "1", "--output-size", "3000",
+                             "--frame-every", "1", "-o", "i.gif", "-o", "i.webp", "--frames", "i-%d.png"});
+    waitForSearch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, GetParam());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto writing = [&] {
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            if (entry.path().filename().string().rfind(".frames.primova-", 0) == 0 && fs::exists(entry.path() / "1"))
+                return true;
+        return false;
+    };
+    while (!writing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(writing());
+    ::kill(pid, GetParam());
+    const Result r = finish(pid);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(r.err.find("wrote"), std::string::npos) << r.err;
+    EXPECT_EQ(files(), std::set<std::string>{"i.gif"});
+    EXPECT_TRUE(readFile(path("i.gif")) == "old animation");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST_F(Cli, AnimationsAndFramesShowThePictureBuildingUp)
+{
+    const Result r = run(with(quick, {photo, "--output-size", "120", "--frame-every", "7", "--frame-delay", "80",
+                                      "--final-delay", "1500", "-o", "a.gif", "-o", "a.webp", "-o", "a.png", "-o",
+                                      "a.json", "--frames", "f-%03d.png", "-v"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The start, then 7, 14, 21 and 28 shapes, then all 30.
+    EXPECT_EQ(files(), (std::set<std::string>{"a.gif", "a.webp", "a.png", "a.json", "f-000.png", "f-001.png",
+                                              "f-002.png", "f-003.png", "f-004.png", "f-005.png"}));
+    EXPECT_NE(r.err.find("primova: wrote 6 frames f-000.png to f-005.png ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("primova: wrote a.gif ("), std::string::npos) << r.err;
+    EXPECT_TRUE(readFile(path("f-005.png")) == readFile(path("a.png")));
+    std::vector<RgbaImage> stills;
+    for (int i = 0; i < 6; ++i)
+        stills.push_back(decodeFile(path("f-00" + std::to_string(i) + ".png")));
+    EXPECT_EQ(stills[0].width, 120u);
+    EXPECT_EQ(stills[0].height, 80u);
+
+    // Frame 2 is the picture of the first 14 shapes, drawn anew.
+    nlohmann::json document = nlohmann::json::parse(readFile(path("a.json")));
+    document["shapes"].erase(document["shapes"].begin() + 14, document["shapes"].end());
+    writeFile(m_io + "/14.json", document.dump());
+    ASSERT_EQ(run({"render", m_io + "/14.json", "-q", "--output-size", "120", "-o", m_io + "/14.png"}).status, 0);
+    EXPECT_TRUE(readFile(m_io + "/14.png") == readFile(path("f-002.png")));
+    EXPECT_FALSE(readFile(path("f-001.png")) == readFile(path("f-002.png")));
+
+    const std::string python = pythonWithPil();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with PIL (python3-pil) is installed";
+    for (const char* name : {"a.gif", "a.webp"}) {
+        SCOPED_TRACE(name);
+        PilAnimation a;
+        ASSERT_TRUE(readWithPil(python, path(name), m_io, a));
+        EXPECT_EQ(a.format, name == std::string("a.gif") ? "GIF" : "WEBP");
+        EXPECT_EQ(a.frames, 6u);
+        EXPECT_EQ(a.width, 120u);
+        EXPECT_EQ(a.height, 80u);
+        EXPECT_EQ(a.loop, 0);
+        EXPECT_EQ(a.durations, (std::vector<int>{80, 80, 80, 80, 80, 1500}));
+        for (std::size_t i = 0; i < a.images.size(); ++i) {
+            SCOPED_TRACE(i);
+            // WebP is lossless; the GIF's palettes are exact up to 255
+            // colours, and close beyond.
+            if (a.format == "WEBP")
+                EXPECT_TRUE(a.images[i].pixels == stills[i].pixels);
+            else
+                EXPECT_LT(difference(a.images[i], stills[i]), 0.01);
+        }
+    }
+}
+
+TEST_F(Cli, FramesAreNamedByThePatternInPngOrJpeg)
+{
+    fs::create_directory(path("sub"));
+    struct Case {
+        std::string pattern;
+        std::vector<std::string> names;
+        bool jpeg;
+    };
+    const std::vector<Case> cases = {
+        {"j-%d.jpg", {"j-0.jpg", "j-1.jpg", "j-2.jpg"}, true},
+        {"%%-%02d.JPEG", {"%-00.JPEG", "%-01.JPEG", "%-02.JPEG"}, true},
+        {"sub/%d.png", {"sub/0.png", "sub/1.png", "sub/2.png"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const Result r = run(with(quick, {photo, "-n", "4", "--frame-every", "2", "--frames", c.pattern}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& name : c.names) {
+            const std::string bytes = readFile(path(name));
+            EXPECT_EQ(bytes.substr(0, 3), c.jpeg ? "\xff\xd8\xff" : "\x89PN") << name;
+            EXPECT_EQ(decodeFile(path(name)).width, 451u) << name;
+        }
+        // Nothing else: no fourth frame and no temporary folder.
+        std::size_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir))
+            count += entry.is_regular_file() || entry.path().filename().string().rfind(".frames", 0) == 0;
+        EXPECT_EQ(count, c.names.size());
+        for (const std::string& name : c.names)
+            fs::remove(path(name));
+    }
+}
+
+TEST_F(Cli, AnimationsAreTheSameBytesAgainAndFromRender)
+{
+    const std::string python = pythonWithPil();
+    for (const std::vector<std::string>& start :
+         {std::vector<std::string>{}, std::vector<std::string>{"--background", "20406050", "-k", "all"}}) {
+        const std::vector<std::string> animation = {"--output-size", "150", "--frame-delay", "40"};
+        for (const char* run_ : {"1", "2"}) {
+            const std::string name = std::string("run") + run_;
+            const Result r = run(with(with(with(quick, {photo}), start),
+                                      with(animation, {"-o", name + ".gif", "-o", name + ".webp", "-o", name + ".json",
+                                                       "--frames", name + "-%d.png"})));
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        const Result r = run(with({"render", "run1.json", "-o", "drawn.gif", "-o", "drawn.webp", "--frames", "drawn-%d.png"},
+                                  animation));
+        ASSERT_EQ(r.status, 0) << r.err;
+        // 30 shapes: one per frame, for about 50 frames.
+        for (const std::string name : {"run2", "drawn"}) {
+            EXPECT_TRUE(readFile(path("run1.gif")) == readFile(path(name + ".gif"))) << name;
+            EXPECT_TRUE(readFile(path("run1.webp")) == readFile(path(name + ".webp"))) << name;
+            for (int i = 0; i <= 30; ++i)
+                EXPECT_TRUE(readFile(path("run1-" + std::to_string(i) + ".png")) ==
+                            readFile(path(name + "-" + std::to_string(i) + ".png")))
+                    << name << " " << i;
+        }
+        EXPECT_FALSE(fs::exists(path("run1-31.png")));
+        if (!python.empty()) {
+            PilAnimation a;
+            ASSERT_TRUE(readWithPil(python, path("run1.gif"), m_io, a));
+            EXPECT_EQ(a.frames, 31u);
+        }
+    }
+}
+
+// A file size limit makes a write fail midway (SIGXFSZ ignored, so the
+// write reports EFBIG): the whole run then leaves nothing, not even the
+// animation or the stills already complete.
+TEST_F(Cli, AFailedWriteLeavesNoAnimationAndNoFrames)
+{
+    struct Case {
+        const char* blocks; // of 512 bytes
+        const char* outputs;
+        const char* failed; // the first file over the limit (the stills grow frame by frame)
+    };
+    const Case cases[] = {
+        {"40", "-o a.png -o a.gif -o a.webp --frames 'f-%d.png'", "primova: f-"},
+        {"60", "-o a.png -o a.gif -o a.webp", "primova: a.gif: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        writeFile(path("a.gif"), "old animation");
+        const std::string command = "cd " + m_dir + " && sh -c \"trap '' XFSZ; ulimit -f " + c.blocks + "; exec " +
+                                    tool + " " + photo + " -n 30 -r 64 --workers 2 --output-size 1000 " + c.outputs +
+                                    "\" 2>" + m_io + "/err";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string err = readFile(m_io + "/err");
+        EXPECT_EQ(err.rfind(c.failed, 0), 0u) << err;
+        EXPECT_EQ(err.substr(err.find(": cannot") + 2), "cannot write: File too large\n") << err;
+        EXPECT_EQ(files(), std::set<std::string>{"a.gif"});
+        EXPECT_TRUE(readFile(path("a.gif")) == "old animation");
+    }
+}
+
+TEST_F(Cli, TheDefaultFrameStepGivesAboutFiftyFrames)
+{
+    const std::string python = pythonWithPil();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with PIL (python3-pil) is installed";
+    struct Case {
+        const char* shapes;
+        std::size_t frames; // the start and each step of shapes / 50, rounded up
+    };
+    for (const Case& c : {Case{"49", 50}, Case{"120", 41}, Case{"250", 51}}) {
+        SCOPED_TRACE(c.shapes);
+        ASSERT_EQ(run({photo, "-q", "-n", c.shapes, "-r", "48", "--output-size", "48", "-o", "a.webp"}).status, 0);
+        PilAnimation a;
+        ASSERT_TRUE(readWithPil(python, path("a.webp"), m_io, a));
+        EXPECT_EQ(a.frames, c.frames);
+        EXPECT_EQ(a.durations.back(), 2000);
+        EXPECT_EQ(a.durations.front(), 100);
+    }
+}
 
 } // namespace
 
