@@ -210,6 +210,17 @@ void takeDocumentOptions(Options& o, const Document& document)
         o.resize = std::max(d.working.width, d.working.height);
 }
 
+SvgStyle svgStyle(const Options& o)
+{
+    SvgStyle style;
+    style.placeholder = o.placeholder;
+    style.blur = o.blur;
+    style.preserveAspectRatio = o.preserveAspectRatio;
+    style.animationMilliseconds = static_cast<std::uint32_t>(std::llround(o.svgAnimate * 1000.0));
+    style.dataUri = o.dataUri;
+    return style;
+}
+
 // The outputs, all made in memory first, then written all or nothing.
 std::vector<OutputFile> writeOutputs(const Picture& picture, const std::vector<OutputRequest>& requests,
                                      const Options& o, const std::string& log)
@@ -219,7 +230,9 @@ std::vector<OutputFile> writeOutputs(const Picture& picture, const std::vector<O
     std::string standardOutput;
     for (const OutputRequest& request : requests) {
         try {
-            if (request.path == "-")
+            if (request.path == "-" && !picture.svgStyle.dataUri.empty())
+                standardOutput = svgDataUriLine(maker.make(request.kind), picture.svgStyle);
+            else if (request.path == "-")
                 standardOutput = maker.make(request.kind);
             else
                 files.push_back({request.path, maker.make(request.kind)});
@@ -415,6 +428,7 @@ int run(int argc, char** argv)
 
     Picture picture{results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
                     o.svgIdPrefix, {}};
+    picture.svgStyle = svgStyle(o);
     DocumentInfo& document = picture.document;
     document.input = inputSize;
     document.working = workSize;

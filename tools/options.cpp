@@ -16,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include <primova/exporter/svgdocument.h>
+#include <primova/exporter/svgplaceholder.h>
 #include <primova/shape/shapekinds.h>
 #include <primova/version.h>
 
@@ -37,6 +38,7 @@ then hold the shapes found so far; a second interrupt quits at once).
 
 Examples:
   primova photo.jpg -o photo.svg -o photo.png -o run.json
+  primova photo.jpg --placeholder --data-uri -o -      (a blurred placeholder for <img src>)
   primova --resume run.json photo.jpg -n 500 -o run.json -o photo.svg
   primova render run.json --output-size 4000 -o big.png)";
 
@@ -119,6 +121,60 @@ CLI::Validator positiveNumber(const std::string& unit)
 }
 
 constexpr std::uint32_t maxUint32 = std::numeric_limits<std::uint32_t>::max();
+
+// The SVG outputs for web pages: placeholders, blur, animation, data URIs.
+void addWebOptions(CLI::App& app, Options& o)
+{
+    app.add_flag("--placeholder", o.placeholder,
+                 "SVG outputs as a web placeholder: " + std::to_string(primova::exporter::placeholderShapes) +
+                     " " + primova::findShapeKind(primova::exporter::placeholderKinds)->name + " (unless -n, -k) on a " +
+                     std::to_string(primova::exporter::placeholderWorkingSize) +
+                     " px grid (unless -r), blurred, compact, sized by the page");
+    app.add_option("--blur", o.blur,
+                   "Blur the SVG's shapes by this standard deviation in working pixels (placeholder: the "
+                   "longer side / 32)")
+        ->type_name("STDDEV")
+        ->transform(numberIn(0.0, 10000.0));
+    app.add_option("--preserve-aspect-ratio", o.preserveAspectRatio,
+                   "The SVG's preserveAspectRatio: none, or xMidYMid (or another alignment) with meet or slice")
+        ->type_name("VALUE")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return primova::exporter::isSvgPreserveAspectRatio(text)
+                           ? std::string()
+                           : "'" + text + "' is not none or an alignment such as xMidYMid, with meet or slice";
+            },
+            ""));
+    app.add_option("--svg-animate", o.svgAnimate, "The SVG's shapes appear one by one over this many seconds")
+        ->type_name("SECONDS")
+        ->transform(numberIn(0.001, 86400.0));
+    // A flag that may take a value: "--data-uri base64" would read base64 as the input.
+    app.add_flag("--data-uri", o.dataUri,
+                 "-o - writes the SVG as a data: URI, percent-encoded (--data-uri=base64: in base64)");
+}
+
+// The checks and defaults of the web options, once the line is parsed.
+void finishWebOptions(const CLI::App& app, Options& o)
+{
+    // CLI11 gives a flag without a value the text "true".
+    if (o.dataUri == "true")
+        o.dataUri = "percent";
+    if (!o.dataUri.empty() && o.dataUri != "percent" && o.dataUri != "base64")
+        throw ToolError("--data-uri", "'" + o.dataUri + "' is not percent or base64", exitUsage);
+    if (!o.dataUri.empty() && std::find(o.outputs.begin(), o.outputs.end(), "-") == o.outputs.end())
+        throw ToolError("--data-uri", "the URI goes to standard output: give -o -", exitUsage);
+    if (!o.placeholder)
+        return;
+    if (!o.start.empty())
+        throw ToolError("--placeholder", "takes no --start picture: embedding it would outweigh the placeholder",
+                        exitUsage);
+    if (app.count("--shapes") == 0)
+        o.shapes = primova::exporter::placeholderShapes;
+    if (app.count("--resize") == 0)
+        o.resize = primova::exporter::placeholderWorkingSize;
+    if (app.count("--kinds") == 0)
+        o.kinds = primova::exporter::placeholderKinds;
+}
 
 } // namespace
 
@@ -247,6 +303,7 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--resume", o.resume,
                    "Carry on the run of this .json document with -n more shapes (its options and start are used)")
         ->type_name("RUN.json");
+    addWebOptions(app, o);
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -297,6 +354,7 @@ int parseOptions(int argc, char** argv, Options& o)
         for (const char* name : {"--kinds", "--alpha", "--candidates", "--mutations", "--workers", "--bounds", "--seed"})
             if (app.count(name) != 0)
                 o.searchGiven.push_back(name);
+        finishWebOptions(app, o);
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;

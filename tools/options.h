@@ -62,6 +62,13 @@ struct Options {
     bool resizeGiven = false;
     bool backgroundGiven = false;
     std::vector<std::string> searchGiven; // those of -k, -a, --candidates, ... on the command line
+
+    // The SVG outputs for web pages.
+    bool placeholder = false;
+    double blur = -1.0;              // below 0: not given
+    std::string preserveAspectRatio; // empty: not given
+    double svgAnimate = 0.0;         // seconds; 0: not animated
+    std::string dataUri;             // "percent" or "base64" with -o -; empty: the SVG itself
 };
 
 // Fills options from the command line. Returns -1 to go on, or the exit

@@ -12,6 +12,7 @@
 #include "image.h"
 #include "render.h"
 #include "resize.h"
+#include "svgdocument.h"
 
 namespace primova_tool {
 
@@ -38,6 +39,7 @@ struct Picture {
     ClipRect bounds;              // where shapes were placed and clipped, on the working grid
     std::string svgIdPrefix;      // empty: derived from the shapes
     DocumentInfo document;        // the .json output's members beside "shapes"
+    SvgStyle svgStyle{};          // placeholder, blur, animation and data URI
 };
 
 // Makes output bytes; the raster picture is drawn once and shared by all
