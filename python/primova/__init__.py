@@ -281,9 +281,9 @@ def svg_data_uri(svg: str, encoding: str = "percent") -> str:
 
     encoding "percent" (the default) escapes only what URLs and HTML
     attributes need (% # < > & and anything outside printable ASCII) and
-    turns the document's double quotes into single ones when it holds none:
-    about a quarter shorter than "base64", for the places that take only
-    base64.
+    turns the document's double quotes into single ones when it holds no
+    single quote: about a fifth shorter than "base64", for the places that
+    take only base64.
     """
     if not isinstance(svg, str):
         raise TypeError("svg must be a str, got %s" % type(svg).__name__)

@@ -6,7 +6,7 @@
 // HTML attributes need escaped: % # < > & and the bytes outside printable
 // ASCII (and " and the few characters that URLs never hold) as %XX; spaces
 // stay. When the text holds no ', its " become ', so the URI can sit inside
-// double quotes unescaped; otherwise " is escaped too. It is about a quarter
+// double quotes unescaped; otherwise " is escaped too. It is about a fifth
 // shorter than BASE64, "data:image/svg+xml;base64," and the bytes in
 // base64, for the places that only take base64.
 #pragma once
