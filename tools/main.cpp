@@ -270,6 +270,10 @@ int renderDocument(int argc, char** argv)
     }
     if (!d.startIsImage && !o.start.empty())
         throw ToolError("--start", "the run in " + o.input + " started from a colour", exitUsage);
+    if (o.placeholder && d.startIsImage)
+        throw ToolError("--placeholder", "the run in " + o.input +
+                                             " started from a picture, which a placeholder cannot embed",
+                        exitUsage);
     const std::vector<OutputRequest> requests = checkOutputs(o);
 
     Size outputSize = d.input;
@@ -294,6 +298,7 @@ int renderDocument(int argc, char** argv)
                     o.svgIdPrefix, d};
     if (startImage)
         picture.document.startImage = o.start;
+    picture.svgStyle = svgStyle(o);
     const std::vector<OutputFile> files = writeOutputs(picture, requests, o, "");
     if (o.verbose) {
         for (const OutputFile& file : files)

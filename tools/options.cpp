@@ -123,13 +123,15 @@ CLI::Validator positiveNumber(const std::string& unit)
 constexpr std::uint32_t maxUint32 = std::numeric_limits<std::uint32_t>::max();
 
 // The SVG outputs for web pages: placeholders, blur, animation, data URIs.
-void addWebOptions(CLI::App& app, Options& o)
+void addWebOptions(CLI::App& app, Options& o, bool search)
 {
+    const std::string shapes =
+        search ? std::to_string(primova::exporter::placeholderShapes) + " " +
+                     primova::findShapeKind(primova::exporter::placeholderKinds)->name + " (unless -n, -k) on a " +
+                     std::to_string(primova::exporter::placeholderWorkingSize) + " px grid (unless -r)"
+               : "the document's shapes";
     app.add_flag("--placeholder", o.placeholder,
-                 "SVG outputs as a web placeholder: " + std::to_string(primova::exporter::placeholderShapes) +
-                     " " + primova::findShapeKind(primova::exporter::placeholderKinds)->name + " (unless -n, -k) on a " +
-                     std::to_string(primova::exporter::placeholderWorkingSize) +
-                     " px grid (unless -r), blurred, compact, sized by the page");
+                 "SVG outputs as a web placeholder: " + shapes + ", blurred, compact, sized by the page");
     app.add_option("--blur", o.blur,
                    "Blur the SVG's shapes by this standard deviation in working pixels (placeholder: the "
                    "longer side / 32)")
@@ -153,8 +155,9 @@ void addWebOptions(CLI::App& app, Options& o)
                  "-o - writes the SVG as a data: URI, percent-encoded (--data-uri=base64: in base64)");
 }
 
-// The checks and defaults of the web options, once the line is parsed.
-void finishWebOptions(const CLI::App& app, Options& o)
+// The checks and defaults of the web options, once the line is parsed; a
+// search (not a render) takes a placeholder's -n, -r and -k unless given.
+void finishWebOptions(const CLI::App& app, Options& o, bool search)
 {
     // CLI11 gives a flag without a value the text "true".
     if (o.dataUri == "true")
@@ -168,6 +171,8 @@ void finishWebOptions(const CLI::App& app, Options& o)
     if (!o.start.empty())
         throw ToolError("--placeholder", "takes no --start picture: embedding it would outweigh the placeholder",
                         exitUsage);
+    if (!search)
+        return;
     if (app.count("--shapes") == 0)
         o.shapes = primova::exporter::placeholderShapes;
     if (app.count("--resize") == 0)
@@ -303,7 +308,7 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--resume", o.resume,
                    "Carry on the run of this .json document with -n more shapes (its options and start are used)")
         ->type_name("RUN.json");
-    addWebOptions(app, o);
+    addWebOptions(app, o, true);
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -354,7 +359,7 @@ int parseOptions(int argc, char** argv, Options& o)
         for (const char* name : {"--kinds", "--alpha", "--candidates", "--mutations", "--workers", "--bounds", "--seed"})
             if (app.count(name) != 0)
                 o.searchGiven.push_back(name);
-        finishWebOptions(app, o);
+        finishWebOptions(app, o, true);
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;
@@ -389,6 +394,7 @@ int parseRenderOptions(int argc, char** argv, Options& o)
     app.add_option("--svg-id-prefix", o.svgIdPrefix,
                    "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
         ->type_name("PREFIX");
+    addWebOptions(app, o, false);
     app.add_flag("-q,--quiet", o.quiet, "No summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report the files written");
     try {
@@ -411,6 +417,7 @@ int parseRenderOptions(int argc, char** argv, Options& o)
                             exitUsage);
         if (o.quiet && o.verbose)
             throw ToolError("-q and -v", "choose one", exitUsage);
+        finishWebOptions(app, o, false);
     } catch (const ToolError& e) {
         std::fprintf(stderr, "primova: %s\n", e.what());
         return e.status();

@@ -490,6 +490,41 @@ TEST_F(Web, ChromiumShowsTheShapesOfAnAnimationInTurn)
     EXPECT_EQ(pageOutput(readFile(io("dom.html"))), expected);
 }
 
+TEST_F(Web, RenderWritesTheRunsOwnWebSvgs)
+{
+    // A document drawn again gives the SVG its run gave, with the same options.
+    const struct {
+        std::vector<std::string> search;
+        std::vector<std::string> style;
+    } cases[] = {
+        {{}, {"--placeholder"}},
+        {{}, {"--placeholder", "--blur", "1", "--svg-animate", "1.5", "--preserve-aspect-ratio", "none"}},
+        {{"-n", "30", "-r", "64"}, {"--svg-animate", "2", "--blur", "0.75"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style.size());
+        std::vector<std::string> args = {photo, "-q", "-o", "run.json", "-o", "run.svg"};
+        args.insert(args.end(), c.search.begin(), c.search.end());
+        args.insert(args.end(), c.style.begin(), c.style.end());
+        ASSERT_EQ(run(args).status, 0);
+        std::vector<std::string> render = {"render", "run.json", "-q", "-o", "again.svg"};
+        render.insert(render.end(), c.style.begin(), c.style.end());
+        const Result r = run(render);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readFile(path("again.svg")) == readFile(path("run.svg")));
+    }
+    const Result uri = run({"render", "run.json", "--data-uri", "-o", "-", "-q"});
+    ASSERT_EQ(uri.status, 0) << uri.err;
+    EXPECT_EQ(uri.out.rfind("data:image/svg+xml,", 0), 0u);
+
+    // A run from a start picture cannot give a placeholder.
+    ASSERT_EQ(run({photo, "-q", "-n", "3", "-r", "32", "--start", photo, "-o", "start.json"}).status, 0);
+    const Result refused = run({"render", "start.json", "--placeholder", "-o", "p.svg"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--placeholder: the run in start.json started from a picture"), std::string::npos)
+        << refused.err;
+}
+
 TEST_F(Web, RefusesBadWebOptionsAndWritesNothing)
 {
     const struct {
