@@ -32,7 +32,7 @@ constexpr std::uint32_t placeholderWorkingSize = 128;
 constexpr ShapeTypes placeholderKinds = ROTATED_ELLIPSE;
 
 // The default blur: the grid's longer side over 32, 4 on a 128-pixel grid,
-// so that the blur is the same part of the picture on any grid.
+// so that the blur is the same share of the picture on any grid.
 PRIMOVA_API float placeholderBlur(std::uint32_t gridWidth, std::uint32_t gridHeight);
 
 // The fewest decimals that round coordinates to within 1/64 of the grid's
