@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, testing and the Python module
-# need, when they are missing. apt-get when root, sudo otherwise.
+# need, when they are missing. apt-get when root, sudo otherwise. The tests'
+# consumers of the outputs are among them: xmllint, rsvg-convert and
+# Chromium, which the web tests drive headless and offline (chromium and
+# chromium-common alone are some 110 MB to fetch).
 #
 # With every package in place it writes build/.setup-stamp, a hash of the
 # list below; while the stamp matches, later runs return at once without
@@ -15,6 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev libexif-dev libcli11-dev nlohmann-json3-dev
   librsvg2-bin libxml2-utils
+  chromium
   python3 python3-dev python3-venv python3-setuptools python3-pip
   python3-pybind11 python3-numpy python3-pil python3-pytest
   python3-dask python3-distributed

@@ -239,6 +239,17 @@ void takeDocumentOptions(Options& o, const Document& document)
         o.resize = std::max(d.working.width, d.working.height);
 }
 
+SvgStyle svgStyle(const Options& o)
+{
+    SvgStyle style;
+    style.placeholder = o.placeholder;
+    style.blur = o.blur;
+    style.preserveAspectRatio = o.preserveAspectRatio;
+    style.animationMilliseconds = static_cast<std::uint32_t>(std::llround(o.svgAnimate * 1000.0));
+    style.dataUri = o.dataUri;
+    return style;
+}
+
 AnimationSettings animationSettings(const Options& o)
 {
     return {o.frameEvery, o.frameDelay, o.finalDelay};
@@ -267,6 +278,8 @@ std::vector<WrittenOutput> writeOutputs(const Picture& picture, const std::vecto
         std::string bytes;
         try {
             bytes = maker.make(request.kind);
+            if (request.path == "-" && !picture.svgStyle.dataUri.empty())
+                bytes = svgDataUriLine(bytes, picture.svgStyle);
         } catch (const std::exception& e) {
             throw ToolError(request.path, e.what());
         }
@@ -333,6 +346,10 @@ int renderDocument(int argc, char** argv)
     }
     if (!d.startIsImage && !o.start.empty())
         throw ToolError("--start", "the run in " + o.input + " started from a colour", exitUsage);
+    if (o.placeholder && d.startIsImage)
+        throw ToolError("--placeholder", "the run in " + o.input +
+                                             " started from a picture, which a placeholder cannot embed",
+                        exitUsage);
     const std::vector<OutputRequest> requests = checkOutputs(o);
 
     Size outputSize = d.input;
@@ -353,6 +370,7 @@ int renderDocument(int argc, char** argv)
                     o.svgIdPrefix, d};
     if (startImage)
         picture.document.startImage = o.start;
+    picture.svgStyle = svgStyle(o);
     const std::vector<WrittenOutput> written = writeOutputs(picture, requests, o, "");
     if (o.verbose)
         reportWritten(written);
@@ -481,6 +499,7 @@ int run(int argc, char** argv)
 
     Picture picture{results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
                     o.svgIdPrefix, {}};
+    picture.svgStyle = svgStyle(o);
     DocumentInfo& document = picture.document;
     document.input = inputSize;
     document.working = workSize;

@@ -16,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include <primova/exporter/svgdocument.h>
+#include <primova/exporter/svgplaceholder.h>
 #include <primova/shape/shapekinds.h>
 #include <primova/version.h>
 
@@ -38,6 +39,7 @@ then hold the shapes found so far; a second interrupt quits at once).
 
 Examples:
   primova photo.jpg -o photo.svg -o photo.png -o run.json
+  primova photo.jpg --placeholder --data-uri -o -      (a blurred placeholder for <img src>)
   primova --resume run.json photo.jpg -n 500 -o run.json -o photo.svg
   primova render run.json --output-size 4000 -o big.png
   primova photo.jpg -n 300 --output-size 400 -o build.gif --frames 'out/frame-%04d.png')";
@@ -147,6 +149,65 @@ void noteAnimationOptions(const CLI::App& app, Options& o)
     for (const char* name : {"--frame-every", "--frame-delay", "--final-delay"})
         if (app.count(name) != 0)
             o.animationGiven.push_back(name);
+}
+
+// The SVG outputs for web pages: placeholders, blur, animation, data URIs.
+void addWebOptions(CLI::App& app, Options& o, bool search)
+{
+    const std::string shapes =
+        search ? std::to_string(primova::exporter::placeholderShapes) + " " +
+                     primova::findShapeKind(primova::exporter::placeholderKinds)->name + " (unless -n, -k) on a " +
+                     std::to_string(primova::exporter::placeholderWorkingSize) + " px grid (unless -r)"
+               : "the document's shapes";
+    app.add_flag("--placeholder", o.placeholder,
+                 "SVG outputs as a web placeholder: " + shapes + ", blurred, compact, sized by the page");
+    app.add_option("--blur", o.blur,
+                   "Blur the SVG's shapes by this standard deviation in working pixels (placeholder: the "
+                   "longer side / 32)")
+        ->type_name("STDDEV")
+        ->transform(numberIn(0.0, 10000.0));
+    app.add_option("--preserve-aspect-ratio", o.preserveAspectRatio,
+                   "The SVG's preserveAspectRatio: none, or xMidYMid (or another alignment) with meet or slice")
+        ->type_name("VALUE")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return primova::exporter::isSvgPreserveAspectRatio(text)
+                           ? std::string()
+                           : "'" + text + "' is not none or an alignment such as xMidYMid, with meet or slice";
+            },
+            ""));
+    app.add_option("--svg-animate", o.svgAnimate, "The SVG's shapes appear one by one over this many seconds")
+        ->type_name("SECONDS")
+        ->transform(numberIn(0.001, 86400.0));
+    // A flag that may take a value: "--data-uri base64" would read base64 as the input.
+    app.add_flag("--data-uri", o.dataUri,
+                 "-o - writes the SVG as a data: URI, percent-encoded (--data-uri=base64: in base64)");
+}
+
+// The checks and defaults of the web options, once the line is parsed; a
+// search (not a render) takes a placeholder's -n, -r and -k unless given.
+void finishWebOptions(const CLI::App& app, Options& o, bool search)
+{
+    // CLI11 gives a flag without a value the text "true".
+    if (o.dataUri == "true")
+        o.dataUri = "percent";
+    if (!o.dataUri.empty() && o.dataUri != "percent" && o.dataUri != "base64")
+        throw ToolError("--data-uri", "'" + o.dataUri + "' is not percent or base64", exitUsage);
+    if (!o.dataUri.empty() && std::find(o.outputs.begin(), o.outputs.end(), "-") == o.outputs.end())
+        throw ToolError("--data-uri", "the URI goes to standard output: give -o -", exitUsage);
+    if (!o.placeholder)
+        return;
+    if (!o.start.empty())
+        throw ToolError("--placeholder", "takes no --start picture: embedding it would outweigh the placeholder",
+                        exitUsage);
+    if (!search)
+        return;
+    if (app.count("--shapes") == 0)
+        o.shapes = primova::exporter::placeholderShapes;
+    if (app.count("--resize") == 0)
+        o.resize = primova::exporter::placeholderWorkingSize;
+    if (app.count("--kinds") == 0)
+        o.kinds = primova::exporter::placeholderKinds;
 }
 
 } // namespace
@@ -277,6 +338,7 @@ int parseOptions(int argc, char** argv, Options& o)
                    "Carry on the run of this .json document with -n more shapes (its options and start are used)")
         ->type_name("RUN.json");
     addAnimationOptions(app, o);
+    addWebOptions(app, o, true);
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -330,6 +392,7 @@ int parseOptions(int argc, char** argv, Options& o)
         for (const char* name : {"--kinds", "--alpha", "--candidates", "--mutations", "--workers", "--bounds", "--seed"})
             if (app.count(name) != 0)
                 o.searchGiven.push_back(name);
+        finishWebOptions(app, o, true);
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;
@@ -366,6 +429,7 @@ int parseRenderOptions(int argc, char** argv, Options& o)
                    "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
         ->type_name("PREFIX");
     addAnimationOptions(app, o);
+    addWebOptions(app, o, false);
     app.add_flag("-q,--quiet", o.quiet, "No summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report the files written");
     try {
@@ -391,6 +455,7 @@ int parseRenderOptions(int argc, char** argv, Options& o)
                             exitUsage);
         if (o.quiet && o.verbose)
             throw ToolError("-q and -v", "choose one", exitUsage);
+        finishWebOptions(app, o, false);
     } catch (const ToolError& e) {
         std::fprintf(stderr, "primova: %s\n", e.what());
         return e.status();

@@ -69,6 +69,13 @@ struct Options {
     std::uint32_t finalDelay = 2000; // milliseconds on the last frame
     std::string frames;              // the --frames pattern; empty: none
     std::vector<std::string> animationGiven; // those of --frame-every, --frame-delay, --final-delay given
+
+    // The SVG outputs for web pages.
+    bool placeholder = false;
+    double blur = -1.0;              // below 0: not given
+    std::string preserveAspectRatio; // empty: not given
+    double svgAnimate = 0.0;         // seconds; 0: not animated
+    std::string dataUri;             // "percent" or "base64" with -o -; empty: the SVG itself
 };
 
 // Fills options from the command line. Returns -1 to go on, or the exit

@@ -97,7 +97,7 @@ std::string OutputMaker::make(OutputKind kind)
             backgroundPng = encodePng(resizeImage(*m_picture.startImage, embedded.width, embedded.height));
         }
         return buildSvgDocument(m_picture.results, m_picture.inputSize, m_picture.workSize, m_picture.background,
-                                backgroundPng, m_picture.bounds, m_picture.svgIdPrefix);
+                                backgroundPng, m_picture.bounds, m_picture.svgIdPrefix, m_picture.svgStyle);
     }
     case OutputKind::Json:
         return writeDocument(m_picture.document, m_picture.results);

@@ -12,6 +12,7 @@
 #include "image.h"
 #include "render.h"
 #include "resize.h"
+#include "svgdocument.h"
 
 namespace primova_tool {
 
@@ -42,6 +43,7 @@ struct Picture {
     ClipRect bounds;              // where shapes were placed and clipped, on the working grid
     std::string svgIdPrefix;      // empty: derived from the shapes
     DocumentInfo document;        // the .json output's members beside "shapes"
+    SvgStyle svgStyle{};          // placeholder, blur, animation and data URI
 };
 
 // The canvas at the output size before any shape: the start picture

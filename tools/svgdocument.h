@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // svgdocument.h - the SVG output: the picture at the input's size, drawn in
-// the coordinates of the working copy.
+// the coordinates of the working copy, or a placeholder for web pages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@
 
 namespace primova_tool {
 
+// What the web options ask of the SVG outputs.
+struct SvgStyle {
+    bool placeholder = false;
+    double blur = -1.0;              // below 0: none, or the placeholder's default
+    std::string preserveAspectRatio; // empty: the document's own
+    std::uint32_t animationMilliseconds = 0;
+    std::string dataUri;             // "percent", "base64" or empty: what -o - writes
+};
+
 // width and height are the input's size and the viewBox is the working size,
 // so the shapes are written as found. The document starts with the starting
 // colour as a rectangle (none when it is fully transparent), or, when
@@ -21,15 +31,17 @@ namespace primova_tool {
 // embedded as an image stretched over the view; shapes are clipped to bounds
 // as in the search when bounds is not the whole picture. It is the library's
 // exportSvgDocument with a final newline. Every id starts with idPrefix, or
-// when it is empty with contentIdPrefix(results).
+// when it is empty with the library's contentSvgIdPrefix(results).
+//
+// A placeholder (style.placeholder) is the library's placeholder spelling of
+// the same shapes: compact, sizeless, with the input's aspect ratio, blurred
+// and rounded, on the starting colour; it takes no background picture.
 std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size inputSize, Size workSize,
                              primova::rgba background, const std::string& backgroundPng, ClipRect bounds,
-                             const std::string& idPrefix);
+                             const std::string& idPrefix, const SvgStyle& style);
 
-// "p", the first 8 hex digits of the FNV-1a 64 hash of the shapes' JSON text,
-// and "-": the same shapes give the same prefix, so a run's SVG is the same
-// bytes every time, while pictures of different shapes inlined in one page
-// do not share ids (barring a 1 in 2^32 chance per pair).
-std::string contentIdPrefix(const std::vector<primova::ShapeResult>& results);
+// The document, without its final newline, as the data URI style.dataUri
+// names, followed by a newline.
+std::string svgDataUriLine(const std::string& document, const SvgStyle& style);
 
 } // namespace primova_tool

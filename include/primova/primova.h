@@ -23,8 +23,10 @@
 #include <primova/exporter/shapearrayexporter.h>
 #include <primova/exporter/shapejsonexporter.h>
 #include <primova/exporter/shapeserializer.h>
+#include <primova/exporter/svgdatauri.h>
 #include <primova/exporter/svgdocument.h>
 #include <primova/exporter/svgexporter.h>
+#include <primova/exporter/svgplaceholder.h>
 #include <primova/model/model.h>
 #include <primova/rasterizer/rasterizer.h>
 #include <primova/rasterizer/scanline.h>

@@ -31,6 +31,9 @@ from ._primova import (
     DEFAULT_WORKERS,
     KINDS,
     LIBRARY_VERSION,
+    PLACEHOLDER_KINDS,
+    PLACEHOLDER_RESIZE,
+    PLACEHOLDER_SHAPES,
     Runner,
     Shape,
     average_color,
@@ -52,6 +55,9 @@ __all__ = [
     "DEFAULT_WORKERS",
     "KINDS",
     "LIBRARY_VERSION",
+    "PLACEHOLDER_KINDS",
+    "PLACEHOLDER_RESIZE",
+    "PLACEHOLDER_SHAPES",
     "Runner",
     "Shape",
     "approximate",
@@ -59,10 +65,12 @@ __all__ = [
     "load",
     "parse_kinds",
     "render",
+    "svg_data_uri",
     "to_bmp",
     "to_document",
     "to_document_json",
     "to_json",
+    "to_placeholder",
     "to_shape_array",
     "to_svg",
 ]
@@ -104,6 +112,9 @@ def to_svg(
     display_size: Optional[Tuple[int, int]] = None,
     id_prefix: str = "",
     size: Optional[int] = None,
+    blur: float = 0.0,
+    animate: Optional[float] = None,
+    preserve_aspect_ratio: Optional[str] = None,
 ) -> str:
     """Return the results as an SVG 1.2 Tiny document (a str).
 
@@ -129,6 +140,15 @@ def to_svg(
     id_prefix starts every shape id (id_prefix + "0", ...): documents inlined
     in one HTML page need different prefixes. A letter or _ followed by
     letters, digits, _, - and .; empty (the default) for the ids 0, 1, 2, ...
+
+    blur: a Gaussian blur of the shapes (not the background), its standard
+    deviation in pixels of the results' grid, 0 for none (a blurred document
+    is SVG 1.1). animate=seconds hides the shapes at first and shows them one
+    after the other over that time, by SMIL (no script); renderers that do
+    not animate show the background alone. preserve_aspect_ratio: the root's
+    preserveAspectRatio, "none" or an alignment such as "xMidYMid" alone or
+    followed by " meet" or " slice", in place of the one a display size
+    writes.
     """
     if rotated_ellipse not in _ROTATED_ELLIPSE_FORMS:
         raise ValueError("rotated_ellipse must be 'group' or 'polygon', got %r" % (rotated_ellipse,))
@@ -156,7 +176,120 @@ def to_svg(
     if not isinstance(id_prefix, str):
         raise TypeError("id_prefix must be a str, got %r" % (id_prefix,))
     return _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse], channels, *display,
-                            id_prefix=id_prefix)
+                            id_prefix=id_prefix, blur=_blur(blur, False), animation_ms=_animation_ms(animate),
+                            preserve_aspect_ratio=_aspect(preserve_aspect_ratio))
+
+
+def _blur(blur: Optional[float], placeholder: bool) -> float:
+    """The blur for _to_svg: below 0 for the placeholder's own."""
+    if blur is None and placeholder:
+        return -1.0
+    if isinstance(blur, bool) or not isinstance(blur, (int, float)):
+        raise TypeError("blur must be a number%s, got %r" % (" or None" if placeholder else "", blur))
+    if not (math.isfinite(blur) and blur >= 0):
+        raise ValueError("blur must be a finite number of at least 0, got %r" % (blur,))
+    return float(blur)
+
+
+def _animation_ms(seconds: Optional[float]) -> int:
+    """animate= in whole milliseconds, 0 for none; the tool's --svg-animate range."""
+    if seconds is None:
+        return 0
+    if isinstance(seconds, bool) or not isinstance(seconds, (int, float)):
+        raise TypeError("animate must be a number of seconds or None, got %r" % (seconds,))
+    if not (math.isfinite(seconds) and 0.001 <= seconds <= 86400):
+        raise ValueError("animate must be between 0.001 and 86400 seconds, got %r" % (seconds,))
+    # Half away from zero, as the tool's llround.
+    return int(math.floor(seconds * 1000.0 + 0.5))
+
+
+def _aspect(value: Optional[str]) -> str:
+    if value is None:
+        return ""
+    if not isinstance(value, str):
+        raise TypeError("preserve_aspect_ratio must be a str or None, got %r" % (value,))
+    if not value:
+        raise ValueError("preserve_aspect_ratio must not be empty; None leaves it out")
+    return value
+
+
+def to_placeholder(
+    results: Union[Iterable[Shape], Runner],
+    width: Optional[int] = None,
+    height: Optional[int] = None,
+    *,
+    display_size: Optional[Tuple[int, int]] = None,
+    background: Union[str, Sequence[int], None] = "start",
+    blur: Optional[float] = None,
+    id_prefix: Optional[str] = None,
+    preserve_aspect_ratio: Optional[str] = None,
+    animate: Optional[float] = None,
+) -> str:
+    """Return the results as a placeholder for a web page: the bytes of the
+    command-line tool's --placeholder SVG (without its final newline).
+
+    The document is compact (one line, no shape ids, #rrggbb colours, the
+    shapes' shared opacity on their group), has no width and height (the
+    page sizes it) and a viewBox of the results' grid (width x height, a
+    Runner's own by default) at display_size's aspect ratio (the picture's
+    size, e.g. the photo's; by default the grid's), coordinates rounded to
+    what the grid needs (whole numbers from 32 pixels up) and a blur of the
+    grid's longer side / 32 (blur=None; 0 for none).
+
+    background: "start" (the default) draws a Runner's start colour behind
+    the shapes, unless it is transparent or the runner started from a
+    picture; None draws none; (r, g, b) or (r, g, b, a) that colour.
+    id_prefix starts the blur's (and a clip's) id; None derives it from the
+    shapes, as the tool does, so that placeholders inlined in one page do not
+    share ids. preserve_aspect_ratio and animate as for to_svg.
+
+    A placeholder wants few shapes on a small grid: PLACEHOLDER_SHAPES of
+    PLACEHOLDER_KINDS on a copy resized to PLACEHOLDER_RESIZE, as the tool's
+    --placeholder searches:
+
+        >>> target = primova.load("cat.jpg", primova.PLACEHOLDER_RESIZE)
+        >>> runner = primova.approximate(target, primova.PLACEHOLDER_SHAPES, kinds=primova.PLACEHOLDER_KINDS)
+        >>> uri = primova.svg_data_uri(primova.to_placeholder(runner, display_size=(1200, 800)))
+    """
+    if isinstance(background, str):
+        if background != "start":
+            raise ValueError("background must be 'start', None or a colour, got %r" % (background,))
+        color = getattr(results, "_start_color", None) if isinstance(results, Runner) else None
+        channels = [] if color is None or color[3] == 0 else list(color)
+    else:
+        channels = [] if background is None else _background_channels(background)
+    display = (0, 0)
+    if display_size is not None:
+        try:
+            display = (int(display_size[0]), int(display_size[1]))
+        except (TypeError, ValueError, IndexError):
+            raise TypeError("display_size must be a (width, height) pair of ints") from None
+        if len(display_size) != 2 or min(display) < 1:
+            raise ValueError("display_size must be two sizes of at least 1, got %r" % (tuple(display_size),))
+    if id_prefix is None:
+        id_prefix = _primova._content_id_prefix(results)
+    if not isinstance(id_prefix, str):
+        raise TypeError("id_prefix must be a str or None, got %r" % (id_prefix,))
+    return _primova._to_svg(results, width, height, False, channels, *display, id_prefix=id_prefix, placeholder=True,
+                            blur=_blur(blur, True), animation_ms=_animation_ms(animate),
+                            preserve_aspect_ratio=_aspect(preserve_aspect_ratio))
+
+
+def svg_data_uri(svg: str, encoding: str = "percent") -> str:
+    """The SVG document as a data: URI for an <img src="..."> or a CSS
+    url("..."), in double quotes.
+
+    encoding "percent" (the default) escapes only what URLs and HTML
+    attributes need (% # < > & and anything outside printable ASCII) and
+    turns the document's double quotes into single ones when it holds no
+    single quote: about a fifth shorter than "base64", for the places that
+    take only base64.
+    """
+    if not isinstance(svg, str):
+        raise TypeError("svg must be a str, got %s" % type(svg).__name__)
+    if encoding not in ("percent", "base64"):
+        raise ValueError("encoding must be 'percent' or 'base64', got %r" % (encoding,))
+    return _primova._svg_data_uri(svg, encoding == "base64")
 
 
 _BUFFERS = (bytes, bytearray, memoryview)

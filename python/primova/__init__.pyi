@@ -11,6 +11,9 @@ from ._primova import DEFAULT_RESIZE as DEFAULT_RESIZE
 from ._primova import DEFAULT_WORKERS as DEFAULT_WORKERS
 from ._primova import KINDS as KINDS
 from ._primova import LIBRARY_VERSION as LIBRARY_VERSION
+from ._primova import PLACEHOLDER_KINDS as PLACEHOLDER_KINDS
+from ._primova import PLACEHOLDER_RESIZE as PLACEHOLDER_RESIZE
+from ._primova import PLACEHOLDER_SHAPES as PLACEHOLDER_SHAPES
 from ._primova import ImageLike, Runner as Runner, Shape as Shape
 from ._primova import average_color as average_color
 from ._primova import parse_kinds as parse_kinds
@@ -30,7 +33,23 @@ def to_svg(
     display_size: Optional[Tuple[int, int]] = None,
     id_prefix: str = "",
     size: Optional[int] = None,
+    blur: float = 0.0,
+    animate: Optional[float] = None,
+    preserve_aspect_ratio: Optional[str] = None,
 ) -> str: ...
+def to_placeholder(
+    results: Union[Iterable[Shape], Runner],
+    width: Optional[int] = None,
+    height: Optional[int] = None,
+    *,
+    display_size: Optional[Tuple[int, int]] = None,
+    background: Union[str, Sequence[int], None] = "start",
+    blur: Optional[float] = None,
+    id_prefix: Optional[str] = None,
+    preserve_aspect_ratio: Optional[str] = None,
+    animate: Optional[float] = None,
+) -> str: ...
+def svg_data_uri(svg: str, encoding: str = "percent") -> str: ...
 def to_document(
     runner: Runner,
     *,

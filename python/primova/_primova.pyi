@@ -13,6 +13,9 @@ Progress = Optional[Callable[[int, int, float], Any]]
 DEFAULT_WORKERS: int
 DEFAULT_RESIZE: int
 DEFAULT_MAX_PIXELS: int
+PLACEHOLDER_SHAPES: int
+PLACEHOLDER_RESIZE: int
+PLACEHOLDER_KINDS: Tuple[str, ...]
 _APPLIES_ORIENTATION: bool
 KINDS: Tuple[str, ...]
 LIBRARY_VERSION: str
@@ -104,7 +107,13 @@ def _to_svg(
     display_width: int = 0,
     display_height: int = 0,
     id_prefix: str = "",
+    placeholder: bool = False,
+    blur: float = -1.0,
+    animation_ms: int = 0,
+    preserve_aspect_ratio: str = "",
 ) -> str: ...
+def _content_id_prefix(results: Union[Iterable[Shape], Runner]) -> str: ...
+def _svg_data_uri(svg: str, base64: bool) -> str: ...
 def parse_kinds(kinds: Kinds) -> Tuple[str, ...]: ...
 def _shape(code: int, data: Sequence[float], color: Sequence[int], score: float) -> Shape: ...
 def _check_target(image: ImageLike, name: str) -> None: ...

@@ -35,6 +35,9 @@ PYBIND11_MODULE(_primova, m)
     m.attr("DEFAULT_RESIZE") = defaultResize;
     m.attr("DEFAULT_MAX_PIXELS") = defaultMaxPixels;
     m.attr("_APPLIES_ORIENTATION") = appliesOrientation();
+    m.attr("PLACEHOLDER_SHAPES") = primova::exporter::placeholderShapes;
+    m.attr("PLACEHOLDER_RESIZE") = primova::exporter::placeholderWorkingSize;
+    m.attr("PLACEHOLDER_KINDS") = kindNames(primova::exporter::placeholderKinds);
 
     m.attr("KINDS") = kindNames(primova::allShapeKinds);
 
@@ -181,9 +184,19 @@ threads run in parallel.
         "_to_svg",
         [](py::handle results, py::handle width, py::handle height, bool polygonEllipses,
            const std::vector<int>& background, std::uint32_t displayWidth, std::uint32_t displayHeight,
-           const std::string& idPrefix) {
+           const std::string& idPrefix, bool placeholder, double blur, std::uint32_t animationMilliseconds,
+           const std::string& preserveAspectRatio) {
             // background: empty, or channels already checked by primova.to_svg.
+            const std::uint32_t w = sizeArgument(width, results, "width", true);
+            const std::uint32_t h = sizeArgument(height, results, "height", false);
             primova::exporter::SvgDocumentOptions options;
+            if (placeholder) {
+                options = primova::exporter::placeholderSvgOptions(w, h, displayWidth, displayHeight);
+            } else if (displayWidth != 0) {
+                options.displayWidth = displayWidth;
+                options.displayHeight = displayHeight;
+                options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH_BEFORE_VIEW_BOX;
+            }
             options.rotatedEllipseForm = polygonEllipses ? primova::exporter::RotatedEllipseSvgForm::POINT_POLYGON
                                                          : primova::exporter::RotatedEllipseSvgForm::GROUP_TRANSFORM;
             if (!background.empty()) {
@@ -192,25 +205,43 @@ threads run in parallel.
                                       static_cast<std::uint8_t>(background[2]),
                                       static_cast<std::uint8_t>(background.size() == 4 ? background[3] : 255)};
             }
-            if (displayWidth != 0) {
-                options.displayWidth = displayWidth;
-                options.displayHeight = displayHeight;
-                options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH_BEFORE_VIEW_BOX;
-            }
             if (!primova::exporter::isSvgIdPrefix(idPrefix))
                 throw py::value_error("id_prefix must be empty or a letter or _ followed by letters, digits, _, - "
                                       "or ., got '" + idPrefix + "'");
             options.idPrefix = idPrefix;
-            const std::uint32_t w = sizeArgument(width, results, "width", true);
-            const std::uint32_t h = sizeArgument(height, results, "height", false);
+            // Below 0: the placeholder's own blur, or none.
+            if (blur >= 0.0)
+                options.blur = static_cast<float>(blur);
+            options.animationMilliseconds = animationMilliseconds;
+            if (!preserveAspectRatio.empty() && !primova::exporter::isSvgPreserveAspectRatio(preserveAspectRatio))
+                throw py::value_error("preserve_aspect_ratio must be 'none' or an alignment such as 'xMidYMid', "
+                                      "alone or with ' meet' or ' slice', got '" + preserveAspectRatio + "'");
+            options.preserveAspectRatio = preserveAspectRatio;
             return primova::exporter::exportSvgDocument(resultsOf(results), w, h, options);
         },
         py::arg("results"), py::arg("width"), py::arg("height"), py::arg("polygon_ellipses"),
         py::arg("background") = std::vector<int>(), py::arg("display_width") = 0u, py::arg("display_height") = 0u,
-        py::arg("id_prefix") = std::string(),
+        py::arg("id_prefix") = std::string(), py::arg("placeholder") = false, py::arg("blur") = -1.0,
+        py::arg("animation_ms") = 0u, py::arg("preserve_aspect_ratio") = std::string(),
         "_to_svg(results, width, height, polygon_ellipses, background=[], display_width=0, display_height=0, "
-        "id_prefix='')\n--\n\n"
-        "The library's SVG document; primova.to_svg wraps it.");
+        "id_prefix='', placeholder=False, blur=-1.0, animation_ms=0, preserve_aspect_ratio='')\n--\n\n"
+        "The library's SVG document (placeholder: in a placeholder's spelling); primova.to_svg and "
+        "primova.to_placeholder wrap it.");
+
+    m.def(
+        "_content_id_prefix",
+        [](py::handle results) { return primova::exporter::contentSvgIdPrefix(resultsOf(results)); },
+        py::arg("results"),
+        "_content_id_prefix(results)\n--\n\nThe id prefix that follows from the shapes, as the tool derives it.");
+
+    m.def(
+        "_svg_data_uri",
+        [](const std::string& svg, bool base64) {
+            return primova::exporter::svgDataUri(svg, base64 ? primova::exporter::SvgDataUriEncoding::BASE64
+                                                             : primova::exporter::SvgDataUriEncoding::PERCENT);
+        },
+        py::arg("svg"), py::arg("base64"),
+        "_svg_data_uri(svg, base64)\n--\n\nThe document as a data URI; primova.svg_data_uri wraps it.");
 
     m.def(
         "parse_kinds", [](py::handle kinds) { return kindNames(kindsArgument(kinds)); }, py::arg("kinds"),

@@ -36,6 +36,45 @@ void appendGeneral(std::string& out, double value)
 #endif
 }
 
+void appendFixed(std::string& out, double value, int decimals)
+{
+    PRIMOVA_CHECK(decimals >= 0 && decimals <= 6);
+    const std::size_t start = out.size();
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    // A float's largest value has 39 digits; a larger double falls back to
+    // the general form rather than a 300-digit text.
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) {
+        appendGeneral(out, value);
+        return;
+    }
+    out.append(buffer, result.ptr);
+#else
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream.setf(std::ios::fixed);
+    stream.precision(decimals);
+    stream << value;
+    out += stream.str();
+#endif
+    if (out.find('.', start) != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.')
+            out.pop_back();
+    }
+    if (out.compare(start, std::string::npos, "-0") == 0)
+        out.erase(start, 1);
+}
+
+void dropLeadingZero(std::string& out, std::size_t start)
+{
+    const std::size_t digit = start < out.size() && out[start] == '-' ? start + 1 : start;
+    if (out.compare(digit, 2, "0.") == 0)
+        out.erase(digit, 1);
+}
+
 void appendJsonNumber(std::string& out, double value)
 {
     if (std::isfinite(value))

@@ -7,6 +7,7 @@
 // 5.5 into 5,5 and break every reader of the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,12 @@ namespace detail {
 void appendGeneral(std::string& out, double value);
 // As appendGeneral, but a non-finite value becomes null (JSON has no NaN or infinity).
 void appendJsonNumber(std::string& out, double value);
+// Appends value rounded to decimals (0 to 6) places, as "%.*f" would in the
+// "C" locale, without trailing zeros or point; "-0" becomes "0".
+void appendFixed(std::string& out, double value, int decimals);
+// Turns "0.5" or "-0.5" that starts at out[start] into ".5" or "-.5", as
+// SVG's number grammar allows.
+void dropLeadingZero(std::string& out, std::size_t start);
 void appendUnsigned(std::string& out, std::uint64_t value);
 void appendSigned(std::string& out, std::int64_t value);
 // Appends the four channels as "r,g,b,a".

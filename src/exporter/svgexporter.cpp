@@ -11,6 +11,7 @@
 #include <primova/rasterizer/rasterizer.h>
 #include <primova/shape/shapes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -28,46 +29,44 @@ namespace {
 
 using Points = std::vector<std::pair<float, float>>;
 
-void appendNumber(std::string& out, float value)
-{
-    detail::appendGeneral(out, static_cast<double>(value));
-}
-
 // "a b c" with nothing before the first value or after the last.
-void appendSpaced(std::string& out, std::initializer_list<float> values)
+void appendSpaced(std::string& out, std::initializer_list<float> values, const detail::ElementSpelling& spelling)
 {
     const char* separator = "";
     for (const float value : values) {
         out += separator;
-        appendNumber(out, value);
+        detail::appendSvgNumber(out, value, spelling);
         separator = " ";
     }
 }
 
 // "x,y x,y ..." with nothing before the first point or after the last.
-void appendPoints(std::string& out, const Points& points)
+void appendPoints(std::string& out, const Points& points, const detail::ElementSpelling& spelling)
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i != 0)
             out += ' ';
-        appendNumber(out, points[i].first);
+        detail::appendSvgNumber(out, points[i].first, spelling);
         out += ',';
-        appendNumber(out, points[i].second);
+        detail::appendSvgNumber(out, points[i].second, spelling);
     }
 }
 
 // One empty element being written: open, attributes, then styled and closed.
 class Element {
 public:
-    Element(std::string& out, const rgba& color, const std::string& idPrefix, std::uint64_t id, bool stroked)
-        : m_out(out), m_color(color), m_idPrefix(idPrefix), m_id(id), m_stroked(stroked)
+    Element(std::string& out, const rgba& color, const detail::ElementSpelling& spelling, std::uint64_t id,
+            bool stroked)
+        : m_out(out), m_color(color), m_spelling(spelling), m_id(id), m_stroked(stroked)
     {
     }
 
     std::string& out() { return m_out; }
+    const detail::ElementSpelling& spelling() const { return m_spelling; }
 
     Element& open(const char* tag)
     {
+        m_tag = tag;
         m_out += '<';
         m_out += tag;
         return *this;
@@ -77,7 +76,7 @@ public:
     Element& number(const char* name, float value)
     {
         attributeStart(name);
-        appendNumber(m_out, value);
+        detail::appendSvgNumber(m_out, value, m_spelling);
         m_out += '"';
         return *this;
     }
@@ -86,7 +85,7 @@ public:
     Element& points(const Points& points)
     {
         attributeStart("points");
-        appendPoints(m_out, points);
+        appendPoints(m_out, points, m_spelling);
         m_out += '"';
         return *this;
     }
@@ -110,8 +109,35 @@ public:
 private:
     void styleAndClose(const char* end)
     {
+        if (m_spelling.compact)
+            compactStyle();
+        else
+            style();
+        if (m_spelling.appearAt < 0) {
+            m_out += m_spelling.compact ? "/>" : end;
+            return;
+        }
+        // Hidden until its time comes; a <set> without an end lasts.
+        m_out += " visibility=\"hidden\"><set attributeName=\"visibility\" to=\"visible\" begin=\"";
+        const std::uint64_t at = static_cast<std::uint64_t>(m_spelling.appearAt);
+        detail::appendUnsigned(m_out, at / 1000);
+        if (at % 1000 != 0) {
+            // Clock values need the digit before the point.
+            std::string fraction = std::to_string(at % 1000 + 1000).substr(1);
+            fraction.erase(fraction.find_last_not_of('0') + 1);
+            m_out += '.';
+            m_out += fraction;
+        }
+        m_out += m_spelling.compact ? "s\"/></" : "s\" /></";
+        m_out += m_tag;
+        m_out += '>';
+    }
+
+    void style()
+    {
         m_out += " id=\"";
-        m_out += m_idPrefix;
+        if (m_spelling.idPrefix != nullptr)
+            m_out += *m_spelling.idPrefix;
         detail::appendUnsigned(m_out, m_id);
         m_out += m_stroked ? "\" stroke=\"rgb(" : "\" fill=\"rgb(";
         detail::appendUnsigned(m_out, m_color.r);
@@ -120,17 +146,31 @@ private:
         m_out += ',';
         detail::appendUnsigned(m_out, m_color.b);
         m_out += m_stroked ? ")\" stroke-width=\"1\" fill=\"none\" stroke-opacity=\"" : ")\" fill-opacity=\"";
-        // Single precision on purpose: alpha 8 gives 0.0313726, not 0.0313725.
-        appendNumber(m_out, static_cast<float>(m_color.a) / 255.0f);
+        detail::appendSvgOpacity(m_out, m_color.a, false);
         m_out += '"';
-        m_out += end;
+    }
+
+    // stroke-width is 1 by default, and a line has no inside to fill.
+    void compactStyle()
+    {
+        m_out += m_stroked ? " stroke=\"" : " fill=\"";
+        detail::appendHexColor(m_out, m_color);
+        m_out += '"';
+        if (m_stroked && std::string(m_tag) != "line")
+            m_out += " fill=\"none\"";
+        if (m_spelling.opacity) {
+            m_out += m_stroked ? " stroke-opacity=\"" : " fill-opacity=\"";
+            detail::appendSvgOpacity(m_out, m_color.a, true);
+            m_out += '"';
+        }
     }
 
     std::string& m_out;
     const rgba m_color;
-    const std::string& m_idPrefix;
+    const detail::ElementSpelling& m_spelling;
     const std::uint64_t m_id;
     const bool m_stroked;
+    const char* m_tag = "";
 };
 
 void writeGeometry(Element& element, const Rectangle& shape, RotatedEllipseSvgForm)
@@ -166,14 +206,34 @@ void writeGeometry(Element& element, const RotatedEllipse& shape, RotatedEllipse
 {
     switch (form) {
     case RotatedEllipseSvgForm::GROUP_TRANSFORM: {
-        // A unit circle at the origin, moved, turned and stretched by the group.
         std::string& out = element.out();
+        const detail::ElementSpelling& spelling = element.spelling();
+        if (spelling.compact) {
+            // The same ellipse, moved and turned by its own transform. Half
+            // a turn maps an ellipse onto itself, so the angle is taken
+            // modulo 180, and a turn of 0 is left out.
+            element.open("ellipse").attributeStart("transform");
+            out += "translate(";
+            appendSpaced(out, {shape.x, shape.y}, spelling);
+            out += ')';
+            double angle = std::fmod(static_cast<double>(shape.angle), 180.0);
+            if (angle < 0.0)
+                angle += 180.0;
+            std::string turn;
+            detail::appendSvgNumber(turn, angle, spelling);
+            if (turn != "0" && turn != "180")
+                out += " rotate(" + turn + ")";
+            out += '"';
+            element.number("rx", shape.rx).number("ry", shape.ry).styleAndClose();
+            break;
+        }
+        // A unit circle at the origin, moved, turned and stretched by the group.
         out += "<g transform=\"translate(";
-        appendSpaced(out, {shape.x, shape.y});
+        appendSpaced(out, {shape.x, shape.y}, spelling);
         out += ") rotate(";
-        appendSpaced(out, {shape.angle});
+        appendSpaced(out, {shape.angle}, spelling);
         out += ") scale(";
-        appendSpaced(out, {shape.rx, shape.ry});
+        appendSpaced(out, {shape.rx, shape.ry}, spelling);
         out += ")\">";
         element.open("ellipse").number("cx", 0.0f).number("cy", 0.0f).number("rx", 1.0f).number("ry", 1.0f);
         element.styleAndClose();
@@ -203,9 +263,9 @@ void writeGeometry(Element& element, const QuadraticBezier& shape, RotatedEllips
 {
     std::string& out = element.open("path").attributeStart("d").out();
     out += 'M';
-    appendSpaced(out, {shape.x1, shape.y1});
+    appendSpaced(out, {shape.x1, shape.y1}, element.spelling());
     out += " Q ";
-    appendSpaced(out, {shape.cx, shape.cy, shape.x2, shape.y2});
+    appendSpaced(out, {shape.cx, shape.cy, shape.x2, shape.y2}, element.spelling());
     out += '"';
     element.styleAndClose();
 }
@@ -219,24 +279,65 @@ void writeGeometry(Element& element, const Polyline& shape, RotatedEllipseSvgFor
 
 namespace detail {
 
-void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, RotatedEllipseSvgForm form,
-                      const std::string& idPrefix, std::uint64_t id)
+void appendHexColor(std::string& out, const rgba& color)
+{
+    static const char digits[] = "0123456789abcdef";
+    const std::uint8_t channels[3] = {color.r, color.g, color.b};
+    // #abc stands for #aabbcc.
+    const bool doubled = std::all_of(channels, channels + 3, [](std::uint8_t c) { return c % 17 == 0; });
+    out += '#';
+    for (const std::uint8_t c : channels) {
+        if (!doubled)
+            out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+}
+
+void appendSvgNumber(std::string& out, double value, const ElementSpelling& spelling)
+{
+    const std::size_t start = out.size();
+    if (spelling.decimals >= 0)
+        appendFixed(out, value, spelling.decimals);
+    else
+        appendGeneral(out, value);
+    if (spelling.compact)
+        dropLeadingZero(out, start);
+}
+
+void appendSvgOpacity(std::string& out, std::uint8_t alpha, bool compact)
+{
+    // Single precision on purpose: alpha 8 gives 0.0313726, not 0.0313725.
+    const double opacity = static_cast<double>(static_cast<float>(alpha) / 255.0f);
+    if (!compact) {
+        appendGeneral(out, opacity);
+        return;
+    }
+    const std::size_t start = out.size();
+    appendFixed(out, opacity, 3);
+    dropLeadingZero(out, start);
+}
+
+void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, const ElementSpelling& spelling,
+                      std::uint64_t id)
 {
     const bool known = primova::detail::visitShape(shape, [&](const auto& s) {
-        Element element(out, color, idPrefix, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
-        writeGeometry(element, s, form);
+        Element element(out, color, spelling, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
+        writeGeometry(element, s, spelling.form);
     });
     if (!known)
         PRIMOVA_CHECK(0 && "Bad shape type");
-    out += '\n';
+    if (!spelling.compact)
+        out += '\n';
 }
 
 } // namespace detail
 
 std::string getSingleShapeSVGData(const rgba& color, const Shape& shape, SVGExportOptions options)
 {
+    detail::ElementSpelling spelling;
+    spelling.form = options.rotatedEllipseForm;
     std::string out;
-    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, std::string(), options.shapeId);
+    detail::appendSvgElement(out, color, shape, spelling, options.shapeId);
     return out;
 }
 
@@ -245,10 +346,13 @@ std::string exportSingleShapeSVG(const rgba& color, const Shape& shape, std::uin
 {
     // The plain document, but with the caller's id.
     const SvgDocumentOptions plain;
+    const detail::DocumentLayout layout = detail::documentLayout({}, width, height, plain);
+    detail::ElementSpelling spelling;
+    spelling.form = options.rotatedEllipseForm;
     std::string out;
-    detail::appendSvgDocumentStart(out, width, height, plain);
-    detail::appendSvgElement(out, color, shape, options.rotatedEllipseForm, plain.idPrefix, options.shapeId);
-    detail::appendSvgDocumentEnd(out, width, height, plain);
+    detail::appendSvgDocumentStart(out, layout, plain);
+    detail::appendSvgElement(out, color, shape, spelling, options.shapeId);
+    detail::appendSvgDocumentEnd(out, layout, plain);
     return out;
 }
 

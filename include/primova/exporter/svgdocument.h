@@ -15,6 +15,10 @@
 //   - a clip rectangle for shapes placed within bounds. Clipping is beyond
 //     SVG 1.2 Tiny, so a clipped document is SVG 1.1.
 //
+//   - for web pages: a compact spelling, coordinates rounded to a few
+//     decimals, no width and height (the page sizes the picture), a blur over
+//     the shapes and an animation in which the shapes appear one by one.
+//
 // With the default options the document is exportSVG's, byte for byte; like
 // it, it ends with "</svg>" and no newline.
 //
@@ -73,14 +77,57 @@ struct SvgDocumentOptions {
     // Empty: the ids 0, 1, ... and bounds. Otherwise an XML name, see
     // isSvgIdPrefix.
     std::string idPrefix;
+
+    // For pages that inline the document or put it in a data URI: no XML
+    // declaration, version or newlines, no shape ids (nothing refers to
+    // them), colours as #rrggbb, numbers without a leading 0 (.5), no
+    // attribute at its default value, and an opacity that every shape shares
+    // written once, on their group.
+    bool compact = false;
+    // The shapes' coordinates, sizes and angles rounded to this many decimals
+    // (0 to 6), trailing zeros dropped; -1 keeps the 6 significant digits.
+    std::int32_t coordinateDecimals = -1;
+    // No width and height on the root: the page gives the size. So that a
+    // page giving only a width gets the right height, the viewBox then has
+    // the display size's aspect ratio (when both are given): the grid's
+    // longer side, and the other side scaled to that ratio, in 3 decimals.
+    // The background covers the viewBox.
+    bool sizeless = false;
+    // The root's preserveAspectRatio, written after the viewBox in place of
+    // aspectRatio's when not empty: "none", or an alignment such as
+    // "xMidYMid" followed by " meet" or " slice" (see
+    // isSvgPreserveAspectRatio).
+    std::string preserveAspectRatio;
+    // A Gaussian blur of this standard deviation, in viewBox units, over the
+    // shapes (not the background), confined to the viewBox; 0 for none.
+    // Filters are beyond SVG 1.2 Tiny, so a blurred document is SVG 1.1. Its
+    // id is the prefix followed by blur.
+    float blur = 0.0f;
+    // Above 0: every shape is hidden at first, and shape i of n appears
+    // (SMIL <set>, no script) at (i + 1) x animationMilliseconds / n, rounded
+    // to the millisecond, so the picture builds up over that time. Renderers
+    // that do not animate show the background alone, the first frame.
+    std::uint32_t animationMilliseconds = 0;
 };
 
 // Is prefix empty, or an ASCII letter or _ followed by letters, digits, _, -
 // and .? Such a prefix and any digits make an XML name, so the ids are valid.
 PRIMOVA_API bool isSvgIdPrefix(const std::string& prefix);
 
+// Is text "none" or one of the nine alignments xMinYMin ... xMaxYMax,
+// alone or followed by " meet" or " slice"?
+PRIMOVA_API bool isSvgPreserveAspectRatio(const std::string& text);
+
+// "p", the first 8 hex digits of the FNV-1a 64 hash of the shapes' JSON text
+// (exportShapeJson) and "-": the same shapes give the same prefix, so a
+// document is the same bytes every time, while documents of different shapes
+// inlined in one page do not share ids (barring a 1 in 2^32 chance per pair).
+PRIMOVA_API std::string contentSvgIdPrefix(const std::vector<ShapeResult>& results);
+
 // Throws std::invalid_argument for a clip rectangle whose maximum is below
-// its minimum, or for an id prefix that isSvgIdPrefix refuses. A result
+// its minimum, for an id prefix that isSvgIdPrefix refuses, a
+// preserveAspectRatio that isSvgPreserveAspectRatio refuses, decimals out of
+// -1 to 6, or a blur that is negative or not finite. A result
 // without a shape, or with a shape of none of the nine kinds, is fatal, as in
 // exportSVG.
 PRIMOVA_API std::string exportSvgDocument(const std::vector<ShapeResult>& results, std::uint32_t gridWidth,

@@ -48,13 +48,14 @@ from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Unio
 # Everything primova.batch has offered is importable from it, wherever it lives now.
 from .driver import CONNECT_TIMEOUT, Pending, SchedulerUnreachable, cluster_client, run_pending
 from .inputs import IMAGE_EXTENSIONS, Job, check_out_dir, collect_inputs, image_seed
-from .options import DEFAULTS, FORMATS, check_retries, normalise_formats, normalise_options
+from .options import (DEFAULTS, FORMATS, PLACEHOLDER_DEFAULTS, check_data_uri, check_retries, normalise_formats,
+                      normalise_options)
 from .outputs import (MANIFEST_DIR, MANIFEST_VERSION, TEMP_SUFFIX, complete_manifest, fingerprint, output_paths,
-                      sha256 as _sha256, write_report)
+                      sha256 as _sha256, write_placeholder_map, write_report)
 from .process import process_image
 from .records import BatchResult, Records, progress_printer
 
-__all__ = ["CONNECT_TIMEOUT", "FORMATS", "IMAGE_EXTENSIONS", "BatchResult", "Job", "SchedulerUnreachable", "collect_inputs",
+__all__ = ["CONNECT_TIMEOUT", "FORMATS", "IMAGE_EXTENSIONS", "PLACEHOLDER_DEFAULTS", "BatchResult", "Job", "SchedulerUnreachable", "collect_inputs",
            "image_seed", "run"]
 
 
@@ -70,6 +71,8 @@ def run(
     retries: int = 2,
     report: Union[str, os.PathLike, None] = "report.json",
     progress: Union[bool, Callable[[Dict[str, Any]], Any]] = True,
+    placeholder_map: Union[str, os.PathLike, None] = "placeholders.json",
+    data_uri: str = "percent",
     **options: Any,
 ) -> BatchResult:
     """Approximate every input image and write the requested formats.
@@ -102,12 +105,25 @@ def run(
     (2 to 65535, None by default) on its longer side; the PNG and JPEG are
     the working size, or drawn anew by primova.render at output_size.
 
+    placeholder=True makes the SVG the tool's --placeholder: few shapes
+    (unless shapes, resize or kinds are given: primova.PLACEHOLDER_SHAPES
+    rotated ellipses on a primova.PLACEHOLDER_RESIZE copy), blurred (blur,
+    in working pixels; None: the grid's longer side / 32), compact and sized
+    by the page at the input's aspect ratio. The formats must include "svg".
+    At the end OUT_DIR/<placeholder_map> (None: none) maps each image done or
+    skipped, by its relative name, to {"uri": its data URI, "width", "height":
+    the input's size}, for a site generator; data_uri "percent" (the
+    default) or "base64" encodes the URIs. blur also blurs a plain SVG.
+
     Returns a BatchResult; result.ok is False when any image failed.
     """
     started = time.monotonic()
     formats = normalise_formats(formats)
     check_retries(retries)
+    check_data_uri(data_uri)
     options = normalise_options(options)
+    if options["placeholder"] and "svg" not in formats:
+        raise ValueError("placeholder needs the svg format: the placeholders are the SVG outputs")
     inputs = [inputs] if isinstance(inputs, (str, os.PathLike)) else list(inputs)
     check_out_dir(inputs, out_dir)
     out_dir = Path(out_dir)
@@ -122,6 +138,8 @@ def run(
             run_pending(active, pending, out_dir, formats, options, retries, records.record)
 
     result = records.finish(jobs, time.monotonic() - started)
+    if options["placeholder"] and placeholder_map is not None:
+        result.placeholders = write_placeholder_map(out_dir / placeholder_map, out_dir, result.images, data_uri)
     if report is not None:
         result.report = write_report(out_dir / report, result, options, formats)
     return result

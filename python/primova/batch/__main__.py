@@ -34,10 +34,15 @@ def parser():
     p.add_argument("-f", "--format", dest="formats", type=_formats, action="append", metavar="FORMATS",
                    help="comma-separated: svg, json, png, jpg (default svg); may be repeated")
     d = batch.DEFAULTS
-    p.add_argument("-n", "--shapes", type=int, default=d["shapes"], help="steps per image (default %(default)s)")
+    w = batch.PLACEHOLDER_DEFAULTS
+    # -n, -k and -r are passed only when given: --placeholder has its own defaults.
+    p.add_argument("-n", "--shapes", type=int,
+                   help="steps per image (default %d; %d with --placeholder)" % (d["shapes"], w["shapes"]))
     p.add_argument("--seed", type=int, default=d["seed"],
                    help="base seed; each image's seed also depends on its relative path (default %(default)s)")
-    p.add_argument("-k", "--kinds", default=d["kinds"], help="shape kinds, comma-separated, or all (default %(default)s)")
+    p.add_argument("-k", "--kinds",
+                   help="shape kinds, comma-separated, or all (default %s; %s with --placeholder)"
+                        % (d["kinds"], w["kinds"]))
     p.add_argument("-a", "--alpha", type=int, default=d["alpha"], help="opacity of the shapes, 1 to 255 (default %(default)s)")
     p.add_argument("--candidates", type=int, default=d["candidates"],
                    help="random shapes tried per step and search (default %(default)s)")
@@ -49,12 +54,22 @@ def parser():
                    help="library threads per image, 0 = all cores (default %(default)s); never changes the shapes")
     p.add_argument("--bounds", type=_bounds, metavar="X1,Y1,X2,Y2",
                    help="rectangle the shapes are placed in, in percent of the picture")
-    p.add_argument("-r", "--resize", type=int, default=d["resize"], metavar="PIXELS",
+    p.add_argument("-r", "--resize", type=int, metavar="PIXELS",
                    help="search on a copy whose longer side is at most this many pixels, 0 = full size "
-                        "(default %(default)s)")
+                        "(default %d; %d with --placeholder)" % (d["resize"], w["resize"]))
     p.add_argument("--output-size", type=int, metavar="PIXELS",
                    help="longer side the SVG is shown at and the PNG and JPEG are drawn at, 2 to 65535 "
                         "(default: the SVG at the input's size, the PNG and JPEG at the size searched on)")
+    p.add_argument("--placeholder", action="store_true",
+                   help="the SVG as a web placeholder (few blurred shapes, sized by the page), and a map of every "
+                        "image's data URI and size in OUT_DIR/placeholders.json")
+    p.add_argument("--blur", type=float, metavar="STDDEV",
+                   help="blur the SVG's shapes by this standard deviation in working pixels "
+                        "(placeholder default: the longer side / 32)")
+    p.add_argument("--data-uri", choices=("percent", "base64"), default="percent",
+                   help="how the map's URIs are encoded (default percent)")
+    p.add_argument("--placeholder-map", default="placeholders.json", metavar="FILE",
+                   help="the map's file, relative to OUT_DIR (default placeholders.json)")
     p.add_argument("--scheduler", metavar="ADDRESS",
                    help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
                         "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)
@@ -70,13 +85,15 @@ def parser():
 def main(argv=None):
     args = parser().parse_args(argv)
     formats = [fmt for group in (args.formats or [["svg"]]) for fmt in group]
+    given = {name: getattr(args, name) for name in ("shapes", "kinds", "resize") if getattr(args, name) is not None}
     try:
         result = batch.run(
             args.inputs, args.out, formats=formats, scheduler=args.scheduler, tasks=args.tasks,
             force=args.force, retries=args.retries, report=args.report, progress=not args.quiet,
-            shapes=args.shapes, seed=args.seed, kinds=args.kinds, alpha=args.alpha, candidates=args.candidates,
+            placeholder_map=args.placeholder_map, data_uri=args.data_uri,
+            seed=args.seed, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
-            resize=args.resize, output_size=args.output_size)
+            output_size=args.output_size, placeholder=args.placeholder, blur=args.blur, **given)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2
@@ -92,7 +109,8 @@ def main(argv=None):
         for entry in result.images:
             if entry["status"] == "failed":
                 print("failed  %s: %s" % (entry["input"], entry["error"]), file=sys.stderr)
-    print(result.summary() + (" (report: %s)" % result.report if result.report else ""), file=sys.stderr)
+    print(result.summary() + (" (report: %s)" % result.report if result.report else "") +
+          (" (placeholders: %s)" % result.placeholders if result.placeholders else ""), file=sys.stderr)
     return 0 if result.ok else 1
 
 

@@ -4,6 +4,7 @@
 Every step option and the seed are checked by the module itself, so a batch
 refuses exactly what primova.Runner refuses, with the module's message.
 """
+import math
 from typing import Any, Dict, Sequence, Tuple
 
 import numpy as np
@@ -32,7 +33,16 @@ DEFAULTS: Dict[str, Any] = {
     "bounds": None,
     "resize": primova.DEFAULT_RESIZE,  # the tool's -r default
     "output_size": None,  # the SVG at the input's size, PNG and JPEG at the working size
+    "placeholder": False,  # the SVG as the tool's --placeholder, and a map of every image's URI
+    "blur": None,  # the SVG's blur in working pixels; None: none, or a placeholder's own
 }
+# What placeholder=True changes, unless given: the tool's --placeholder search.
+PLACEHOLDER_DEFAULTS: Dict[str, Any] = {
+    "shapes": primova.PLACEHOLDER_SHAPES,
+    "resize": primova.PLACEHOLDER_RESIZE,
+    "kinds": ",".join(primova.PLACEHOLDER_KINDS),
+}
+DATA_URI_ENCODINGS = ("percent", "base64")
 
 
 def normalise_formats(formats: Sequence[str]) -> Tuple[str, ...]:
@@ -78,13 +88,35 @@ def _check_sizes(merged: Dict[str, Any]) -> None:
             raise ValueError("output_size must be between 2 and 65535, got %d" % size)
 
 
+def _check_web(merged: Dict[str, Any]) -> None:
+    """placeholder and blur."""
+    if not isinstance(merged["placeholder"], bool):
+        raise TypeError("placeholder must be True or False, got %r" % (merged["placeholder"],))
+    blur = merged["blur"]
+    if blur is not None:
+        if isinstance(blur, bool) or not isinstance(blur, (int, float)):
+            raise TypeError("blur must be a number or None, got %s" % type(blur).__name__)
+        if not (math.isfinite(blur) and 0 <= blur <= 10000):  # the tool's --blur range
+            raise ValueError("blur must be between 0 and 10000, got %r" % (blur,))
+        merged["blur"] = float(blur)
+
+
+def check_data_uri(encoding: str) -> None:
+    if encoding not in DATA_URI_ENCODINGS:
+        raise ValueError("data_uri must be 'percent' or 'base64', got %r" % (encoding,))
+
+
 def normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
-    """The options merged with DEFAULTS and checked, in the form that goes to
-    every task and into the manifest."""
+    """The options merged with DEFAULTS (and, for a placeholder, with
+    PLACEHOLDER_DEFAULTS) and checked, in the form that goes to every task
+    and into the manifest."""
     unknown = set(options) - set(DEFAULTS)
     if unknown:
         raise TypeError("unknown option(s): %s" % ", ".join(sorted(unknown)))
     merged = dict(DEFAULTS, **options)
+    _check_web(merged)
+    if merged["placeholder"]:
+        merged.update({key: value for key, value in PLACEHOLDER_DEFAULTS.items() if key not in options})
     merged["kinds"] = _normalise_kinds(merged["kinds"])
     _check_sizes(merged)
     # The module checks every step option and the seed, here, before

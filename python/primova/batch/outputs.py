@@ -81,9 +81,10 @@ def _remove_stale_temps(path: Path) -> None:
 def fingerprint(options: Dict[str, Any], seed: int) -> str:
     """What decides an image's outputs: every option but those of speed."""
     described = {key: value for key, value in options.items() if key not in SPEED_OPTIONS}
-    # Left out when unset, so manifests written before it existed still match.
-    if described.get("output_size") is None:
-        described.pop("output_size", None)
+    # Left out when unset, so manifests written before they existed still match.
+    for key, unset in (("output_size", None), ("placeholder", False), ("blur", None)):
+        if key in described and described[key] == unset:
+            described.pop(key)
     described.update(seed=seed, library=primova.LIBRARY_VERSION)
     return sha256(json.dumps(described, sort_keys=True).encode("utf-8"))
 
@@ -125,7 +126,8 @@ def store(out_dir: Path, name: str, source_sha: str, fingerprint: str, seed: int
         digests[fmt] = sha256(outcome["outputs"][fmt])
     manifest = {"version": MANIFEST_VERSION, "input": name, "source_sha256": source_sha,
                 "fingerprint": fingerprint, "seed": seed, "score": outcome["score"], "shapes": outcome["shapes"],
-                "width": outcome["width"], "height": outcome["height"], "outputs": digests}
+                "width": outcome["width"], "height": outcome["height"], "input_size": outcome["input_size"],
+                "outputs": digests}
     if "json" in formats:
         manifest["json_document"] = JSON_DOCUMENT_VERSION
     _remove_stale_temps(manifest_file)
@@ -138,4 +140,21 @@ def write_report(path: Path, result, options: Dict[str, Any], formats: Sequence[
                             "seconds": round(result.seconds, 3)},
                 "options": dict(options, formats=list(formats)), "images": result.images}
     write_atomic(path, (json.dumps(document, indent=2) + "\n").encode("utf-8"))
+    return path
+
+
+def write_placeholder_map(path: Path, out_dir: Path, images: Sequence[Dict[str, Any]], encoding: str) -> Path:
+    """One JSON object for a site generator: each image done or skipped, by
+    its relative name, to its placeholder's data URI and the picture's own
+    width and height (for <img width height>). Made from the SVG outputs and
+    manifests on disk, which skipped images have too."""
+    placeholders = {}
+    for entry in images:
+        if entry["status"] not in ("done", "skipped"):
+            continue
+        name = entry["input"]
+        svg = output_path(out_dir, name, "svg").read_text("utf-8").rstrip("\n")
+        width, height = json.loads(manifest_path(out_dir, name).read_text("utf-8"))["input_size"]
+        placeholders[name] = {"uri": primova.svg_data_uri(svg, encoding), "width": width, "height": height}
+    write_atomic(path, (json.dumps(placeholders, indent=2, ensure_ascii=False) + "\n").encode("utf-8"))
     return path

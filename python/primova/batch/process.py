@@ -10,12 +10,16 @@ from .images import UnreadableImage, encode_jpeg, encode_png, load_image
 from .options import JPEG_QUALITY, fit_longer_side, step_options
 
 
-def _svg(runner, background, original: Tuple[int, int], output_size) -> str:
+def _svg(runner, background, original: Tuple[int, int], options: Dict[str, Any]) -> str:
+    if options["placeholder"]:
+        # Sized by the page, at the input's aspect ratio: the tool's --placeholder.
+        return primova.to_placeholder(runner, display_size=original, background=background, blur=options["blur"])
     # Shown at the input's size, or output_size on its longer side; the
     # viewBox stays the working size.
+    output_size = options["output_size"]
     shown = original if output_size is None else fit_longer_side(original, output_size)
     shown = shown if shown != (runner.width, runner.height) else None
-    return primova.to_svg(runner, background=background, display_size=shown)
+    return primova.to_svg(runner, background=background, display_size=shown, blur=options["blur"] or 0.0)
 
 
 def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
@@ -42,7 +46,7 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
             # A picture with transparency starts from nothing: no background.
             opaque = bool((target[..., 3] == 255).all()) if target.shape[-1] == 4 else True
             background = primova.average_color(target) if opaque else None
-            outputs[fmt] = _svg(runner, background, original, options["output_size"]).encode("utf-8")
+            outputs[fmt] = _svg(runner, background, original, options).encode("utf-8")
         elif fmt == "json":
             # The shape document: the library's shapes and what carrying the run on needs.
             outputs[fmt] = primova.to_document_json(runner, input_size=original).encode("utf-8") + b"\n"
@@ -56,5 +60,6 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
         "shapes": len(runner.results),
         "width": runner.width,
         "height": runner.height,
+        "input_size": list(original),
         "seconds": time.perf_counter() - started,
     }

@@ -19,6 +19,7 @@ class BatchResult:
     seconds: float = 0.0
     images: List[Dict[str, Any]] = field(default_factory=list)
     report: Optional[Path] = None
+    placeholders: Optional[Path] = None  # the map of placeholder URIs, when written
 
     @property
     def ok(self) -> bool:
