@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The fast kernels (every kernel set this processor runs) against the literal
-// definitions: same colours, same blended pixels, same scores, bit for bit.
+// The fast kernels (every kernel set this build and processor run: plain,
+// AVX2, SIMD128) against the literal definitions: same colours, same blended
+// pixels, same scores, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,6 +29,8 @@ std::vector<const KernelSet*> kernelSets()
     std::vector<const KernelSet*> sets{&plainKernels()};
     if (avx2Kernels())
         sets.push_back(avx2Kernels());
+    if (simd128Kernels())
+        sets.push_back(simd128Kernels());
     return sets;
 }
 
