@@ -3,6 +3,8 @@
 // runs.
 #include "pixel/simd128_p.h"
 
+#include <algorithm>
+
 #ifdef PRIMOVA_SIMD128_KERNELS
 
 namespace primova {
@@ -13,6 +15,7 @@ using namespace simd128;
 std::uint64_t differenceDeltaSimd128(Plane target, Plane before, Plane after, const Scanline* runs,
                                      std::size_t count)
 {
+    const std::uint32_t width = std::min(target.width, std::min(before.width, after.width));
     ChangeLanes lanes;
     for (std::size_t i = 0; i < count; ++i) {
         const Scanline& run = runs[i];
@@ -25,13 +28,13 @@ std::uint64_t differenceDeltaSimd128(Plane target, Plane before, Plane after, co
         forGroups(n >> 2, lanes, [&](std::int64_t g) {
             return change(widen(t + 16 * g), widen(b + 16 * g), widen(a + 16 * g));
         });
-        if (n & 3) {
-            // Lanes past the run read as zero everywhere and change nothing.
-            const std::int64_t done = 16 * (n >> 2);
-            lanes.b = wasm_i32x4_add(lanes.b, change(widenPixels(t + done, n & 3), widenPixels(b + done, n & 3),
-                                                     widenPixels(a + done, n & 3)));
-            lanes.spend(1);
-        }
+        // Lanes outside the tail change nothing, whatever they hold.
+        Tail tail;
+        if (tailOf(run.x1, n, width, tail))
+            lanes.add(changeMasked(widen(t + tail.offset), widen(b + tail.offset), widen(a + tail.offset),
+                                   widenMask(tail.pixels)));
+        else
+            lanes.add(change(widenPixels(t, n), widenPixels(b, n), widenPixels(a, n)));
     }
     return lanes.total();
 }

@@ -14,6 +14,7 @@ using namespace simd128;
 std::uint64_t blendDeltaSimd128(Plane target, Plane current, const Scanline* runs, std::size_t count,
                                 const BlendTerms& terms)
 {
+    const std::uint32_t width = target.width < current.width ? target.width : current.width;
     const Terms k = loadTerms(terms);
     ChangeLanes lanes;
     PixelQueue queue;
@@ -27,8 +28,7 @@ std::uint64_t blendDeltaSimd128(Plane target, Plane current, const Scanline* run
         if (n == 1) {
             if (queue.push(t, c)) {
                 const Quad c16 = widen(queue.c);
-                lanes.a = wasm_i32x4_add(lanes.a, change(widen(queue.t), c16, blend(c16, k)));
-                lanes.spend(1);
+                lanes.add(change(widen(queue.t), c16, blend(c16, k)));
                 queue.clear();
             }
             continue;
@@ -37,18 +37,19 @@ std::uint64_t blendDeltaSimd128(Plane target, Plane current, const Scanline* run
             const Quad c16 = widen(c + 16 * g);
             return change(widen(t + 16 * g), c16, blend(c16, k));
         });
-        if (n & 3) {
-            // Lanes past the run are zero, but their blend is not.
-            const std::int64_t done = 16 * (n >> 2);
-            const Quad c16 = widenPixels(c + done, n & 3);
-            lanes.b = wasm_i32x4_add(
-                lanes.b, changeMasked(widenPixels(t + done, n & 3), c16, blend(c16, k), pixelMask(n & 3)));
-            lanes.spend(1);
+        // Lanes outside the tail change nothing, whatever they hold.
+        Tail tail;
+        if (tailOf(run.x1, n, width, tail)) {
+            const Quad c16 = widen(c + tail.offset);
+            lanes.add(changeMasked(widen(t + tail.offset), c16, blend(c16, k), widenMask(tail.pixels)));
+        } else {
+            const Quad c16 = widenPixels(c, n);
+            lanes.add(changeMasked(widenPixels(t, n), c16, blend(c16, k), pixelMask(n)));
         }
     }
     if (queue.count > 0) {
         const Quad c16 = widen(queue.c);
-        lanes.a = wasm_i32x4_add(lanes.a, changeMasked(widen(queue.t), c16, blend(c16, k), queue.mask()));
+        lanes.add(changeMasked(widen(queue.t), c16, blend(c16, k), queue.mask()));
     }
     return lanes.total();
 }
@@ -77,9 +78,7 @@ std::uint64_t blendDeltaStoreSimd128(Plane target, Plane current, std::uint8_t* 
             const Quad c16 = widenPixels(c + done, n & 3);
             const Quad blended = blend(c16, k);
             storePixels(o + done, narrow(blended), n & 3);
-            lanes.b = wasm_i32x4_add(
-                lanes.b, changeMasked(widenPixels(t + done, n & 3), c16, blended, pixelMask(n & 3)));
-            lanes.spend(1);
+            lanes.add(changeMasked(widenPixels(t + done, n & 3), c16, blended, pixelMask(n & 3)));
         }
     }
     return lanes.total();

@@ -95,6 +95,53 @@ inline void storePixels(std::uint8_t* p, v128_t v, std::int64_t pixels)
         wasm_v128_store32_lane(p + 8, v, 2);
 }
 
+// Byte masks of whole pixels, read at an offset: topPixels(k) selects the
+// last k of four pixels, bottomPixels(k) the first k (k from 0 to 3).
+alignas(16) inline constexpr std::int32_t pixelLanes[12] = {0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0};
+
+inline v128_t topPixels(std::int64_t k)
+{
+    return wasm_v128_load(&pixelLanes[k]);
+}
+
+inline v128_t bottomPixels(std::int64_t k)
+{
+    return wasm_v128_load(&pixelLanes[8 - k]);
+}
+
+inline Quad widenMask(v128_t mask)
+{
+    return {wasm_i16x8_extend_low_i8x16(mask), wasm_i16x8_extend_high_i8x16(mask)};
+}
+
+// Where a run's last n & 3 pixels, those its full groups leave (maybe
+// none), are read in one load of four whole pixels without a branch on
+// their number: the run's last four pixels when it ends in column 3 or
+// later, else the four from its first pixel. `pixels` masks the tail's
+// lanes; the other lanes hold pixels that must not count (summed already,
+// or outside the run).
+struct Tail {
+    std::int64_t offset; // bytes from the run's first pixel
+    v128_t pixels;
+};
+
+// False when neither four pixels fit (rows narrower than four pixels).
+inline bool tailOf(std::int32_t x1, std::int64_t n, std::uint32_t width, Tail& tail)
+{
+    if (x1 + n >= 4) {
+        tail.offset = 4 * (n - 4);
+        tail.pixels = topPixels(n & 3);
+        return true;
+    }
+    // Here n < 4, so all of the run is the tail.
+    if (std::int64_t(x1) + 4 <= std::int64_t(width)) {
+        tail.offset = 0;
+        tail.pixels = bottomPixels(n);
+        return true;
+    }
+    return false;
+}
+
 // 16-bit lanes of the first `pixels` (1 to 3) pixels of four.
 inline Quad pixelMask(std::int64_t pixels)
 {
@@ -164,29 +211,29 @@ inline v128_t changeMasked(Quad t, Quad from, Quad to, Quad laneMask)
     return wasm_i32x4_add(change8(t.lo, from.lo, to.lo, laneMask.lo), change8(t.hi, from.hi, to.hi, laneMask.hi));
 }
 
-// Changes of the squared difference accumulate in two sets of 32-bit lanes,
-// which take 4096 groups of four pixels between them (a lane gains at most
-// 4 * 65025 per group) before they are moved into 64-bit lanes.
+// Changes of the squared difference accumulate in 32-bit lanes, which take
+// 4096 groups of four pixels (a lane gains at most 4 * 65025 per group)
+// before they are moved into 64-bit lanes. One set of lanes: the additions
+// into it are never what a group waits for.
 constexpr std::int64_t changeRoom = 4096;
 
 struct ChangeLanes {
-    v128_t a, b, wide;
+    v128_t lanes, wide;
     std::int64_t room;
 
-    ChangeLanes() : a(wasm_i32x4_splat(0)), b(wasm_i32x4_splat(0)), wide(wasm_i64x2_splat(0)), room(changeRoom) {}
-    void spend(std::int64_t groups)
+    ChangeLanes() : lanes(wasm_i32x4_splat(0)), wide(wasm_i64x2_splat(0)), room(changeRoom) {}
+    // Adds one group's changes.
+    void add(v128_t change)
     {
-        room -= groups;
-        if (room == 0)
+        lanes = wasm_i32x4_add(lanes, change);
+        if (--room == 0)
             flush();
     }
     void flush()
     {
-        const v128_t sum = wasm_i64x2_add(wasm_i64x2_extend_low_i32x4(a), wasm_i64x2_extend_high_i32x4(a));
-        const v128_t sumB = wasm_i64x2_add(wasm_i64x2_extend_low_i32x4(b), wasm_i64x2_extend_high_i32x4(b));
-        wide = wasm_i64x2_add(wide, wasm_i64x2_add(sum, sumB));
-        a = wasm_i32x4_splat(0);
-        b = wasm_i32x4_splat(0);
+        wide = wasm_i64x2_add(wide, wasm_i64x2_add(wasm_i64x2_extend_low_i32x4(lanes),
+                                                   wasm_i64x2_extend_high_i32x4(lanes)));
+        lanes = wasm_i32x4_splat(0);
         room = changeRoom;
     }
     std::uint64_t total()
@@ -196,8 +243,8 @@ struct ChangeLanes {
     }
 };
 
-// Calls group(i) for the run's full groups of four pixels, two at a time
-// into the two lane sets, in stretches that fit the lanes' room.
+// Calls group(i) for the run's full groups of four pixels, in stretches
+// that fit the lanes' room.
 template <typename Group>
 inline void forGroups(std::int64_t groups, ChangeLanes& lanes, Group&& group)
 {
@@ -205,16 +252,14 @@ inline void forGroups(std::int64_t groups, ChangeLanes& lanes, Group&& group)
     while (groups > 0) {
         const std::int64_t stretch = groups < lanes.room ? groups : lanes.room;
         const std::int64_t end = i + stretch;
-        for (; i + 2 <= end; i += 2) {
-            lanes.a = wasm_i32x4_add(lanes.a, group(i));
-            lanes.b = wasm_i32x4_add(lanes.b, group(i + 1));
-        }
-        if (i < end) {
-            lanes.a = wasm_i32x4_add(lanes.a, group(i));
-            ++i;
-        }
+        v128_t sum = lanes.lanes;
+        for (; i < end; ++i)
+            sum = wasm_i32x4_add(sum, group(i));
+        lanes.lanes = sum;
         groups -= stretch;
-        lanes.spend(stretch);
+        lanes.room -= stretch;
+        if (lanes.room == 0)
+            lanes.flush();
     }
 }
 
