@@ -69,9 +69,10 @@ private:
     void addGroups(const std::uint8_t* t, const std::uint8_t* c, std::int64_t groups)
     {
         v128_t t16 = m_t16, c16 = m_c16;
-        for (std::int64_t i = 0; i < groups; ++i) {
-            t16 = wasm_i16x8_add(t16, pairSum(t + 16 * i));
-            c16 = wasm_i16x8_add(c16, pairSum(c + 16 * i));
+#pragma clang loop unroll(disable)
+        for (const std::uint8_t* end = t + 16 * groups; t < end; t += 16, c += 16) {
+            t16 = wasm_i16x8_add(t16, pairSum(t));
+            c16 = wasm_i16x8_add(c16, pairSum(c));
         }
         m_t16 = t16;
         m_c16 = c16;

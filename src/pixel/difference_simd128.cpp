@@ -25,8 +25,8 @@ std::uint64_t differenceDeltaSimd128(Plane target, Plane before, Plane after, co
         const std::uint8_t* b = before.data + offsetOf(run.x1, run.y, before.width);
         const std::uint8_t* a = after.data + offsetOf(run.x1, run.y, after.width);
         const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
-        forGroups(n >> 2, lanes, [&](std::int64_t g) {
-            return change(widen(t + 16 * g), widen(b + 16 * g), widen(a + 16 * g));
+        forGroups(n >> 2, lanes, [&](std::ptrdiff_t at) {
+            return change(widen(t + at), widen(b + at), widen(a + at));
         });
         // Lanes outside the tail change nothing, whatever they hold.
         Tail tail;

@@ -33,9 +33,9 @@ std::uint64_t blendDeltaSimd128(Plane target, Plane current, const Scanline* run
             }
             continue;
         }
-        forGroups(n >> 2, lanes, [&](std::int64_t g) {
-            const Quad c16 = widen(c + 16 * g);
-            return change(widen(t + 16 * g), c16, blend(c16, k));
+        forGroups(n >> 2, lanes, [&](std::ptrdiff_t at) {
+            const Quad c16 = widen(c + at);
+            return change(widen(t + at), c16, blend(c16, k));
         });
         // Lanes outside the tail change nothing, whatever they hold.
         Tail tail;
@@ -67,11 +67,11 @@ std::uint64_t blendDeltaStoreSimd128(Plane target, Plane current, std::uint8_t* 
         const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
         std::uint8_t* o = out + offsetOf(run.x1, run.y, outWidth);
         const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
-        forGroups(n >> 2, lanes, [&](std::int64_t g) {
-            const Quad c16 = widen(c + 16 * g);
+        forGroups(n >> 2, lanes, [&](std::ptrdiff_t at) {
+            const Quad c16 = widen(c + at);
             const Quad blended = blend(c16, k);
-            wasm_v128_store(o + 16 * g, narrow(blended));
-            return change(widen(t + 16 * g), c16, blended);
+            wasm_v128_store(o + at, narrow(blended));
+            return change(widen(t + at), c16, blended);
         });
         if (n & 3) {
             const std::int64_t done = 16 * (n >> 2);

@@ -243,24 +243,26 @@ struct ChangeLanes {
     }
 };
 
-// Calls group(i) for the run's full groups of four pixels, in stretches
-// that fit the lanes' room.
+// Calls group(at) for the run's full groups of four pixels, `at` bytes from
+// its first pixel, and spends the lanes' room on them (at least one group's
+// room is left afterwards, for the tail).
 template <typename Group>
 inline void forGroups(std::int64_t groups, ChangeLanes& lanes, Group&& group)
 {
-    std::int64_t i = 0;
-    while (groups > 0) {
-        const std::int64_t stretch = groups < lanes.room ? groups : lanes.room;
-        const std::int64_t end = i + stretch;
-        v128_t sum = lanes.lanes;
-        for (; i < end; ++i)
-            sum = wasm_i32x4_add(sum, group(i));
-        lanes.lanes = sum;
-        groups -= stretch;
-        lanes.room -= stretch;
-        if (lanes.room == 0)
-            lanes.flush();
+    std::ptrdiff_t at = 0;
+    while (groups >= lanes.room) {
+        // The lanes fill up within this run (rare): fill them, flush, go on.
+        for (const std::ptrdiff_t end = at + 16 * std::ptrdiff_t(lanes.room); at < end; at += 16)
+            lanes.lanes = wasm_i32x4_add(lanes.lanes, group(at));
+        groups -= lanes.room;
+        lanes.flush();
     }
+    v128_t sum = lanes.lanes;
+#pragma clang loop unroll(disable)
+    for (const std::ptrdiff_t end = at + 16 * std::ptrdiff_t(groups); at < end; at += 16)
+        sum = wasm_i32x4_add(sum, group(at));
+    lanes.lanes = sum;
+    lanes.room -= groups;
 }
 
 // Single pixels (the one-pixel runs of lines and curves) queue up in a
