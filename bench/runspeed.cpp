@@ -6,7 +6,8 @@
 // picture library runs it. The run is the tool's defaults at one search on
 // one thread with seed 1; it prints the kernel tier, the seconds the steps
 // took and a hash of the final picture and score, which every build must
-// print alike.
+// print alike. tests/wasm/CMakeLists.txt builds it, natively or for
+// WebAssembly; scripts/bench-wasm.sh compares the builds.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>

@@ -4,15 +4,18 @@
 //
 // The AVX2 tier's arithmetic (avx2_p.h) in 128-bit vectors: four pixels are
 // widened into two sets of eight 16-bit lanes (pixels 0 and 1, pixels 2 and
-// 3), and every step is done on both. A run's last one to three pixels are
-// loaded into zeroed lanes four or eight bytes and a lane at a time, so
-// nothing past the run is read, and one-pixel runs queue up into groups of
-// four. SIMD128 has no 16-bit multiply-high, so the blend's (v * 257) >> 16
-// is (v + (v >> 8)) >> 8, which is the same for every v up to 65280 (and v
-// never exceeds 65279, see BlendTerms). Every kernel here equals its plain
-// twin bit for bit. The tier exists when the compiler targets SIMD128
-// (-msimd128, unless PRIMOVA_PLAIN_KERNELS_ONLY): a module built so only
-// loads in engines that run SIMD128, so the choice is made at build time.
+// 3), and every step is done on both. SIMD128 has no masked loads, and runs
+// are short (about 20 pixels in a search), so the kernels that only read
+// take a run's last one to three pixels in one load of four whole pixels
+// inside the row and mask the lanes that are not theirs (Tail), with no
+// branch on how many there are; the kernels that write load and store them
+// four or eight bytes and a lane at a time. One-pixel runs queue up into
+// groups of four. There is no 16-bit multiply-high either: the blend's
+// (v * 257) >> 16 is (v + (v >> 8)) >> 8, the same for every v up to 65280
+// (and v never exceeds 65279, see BlendTerms). Every kernel here equals its
+// plain twin bit for bit. The tier exists when the compiler targets SIMD128
+// (-msimd128, unless PRIMOVA_PLAIN_KERNELS_ONLY); a module built so loads
+// only in engines that run SIMD128, so the choice is made at build time.
 #pragma once
 
 #include <cstddef>
