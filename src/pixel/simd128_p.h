@@ -124,7 +124,7 @@ inline Quad widenMask(v128_t mask)
 // lanes; the other lanes hold pixels that must not count (summed already,
 // or outside the run).
 struct Tail {
-    std::int64_t offset; // bytes from the run's first pixel
+    std::ptrdiff_t offset; // bytes from the run's first pixel
     v128_t pixels;
 };
 
@@ -132,7 +132,7 @@ struct Tail {
 inline bool tailOf(std::int32_t x1, std::int64_t n, std::uint32_t width, Tail& tail)
 {
     if (x1 + n >= 4) {
-        tail.offset = 4 * (n - 4);
+        tail.offset = 4 * std::ptrdiff_t(n - 4);
         tail.pixels = topPixels(n & 3);
         return true;
     }
