@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The fast kernels (every kernel set this processor runs) against the literal
-// definitions: same colours, same blended pixels, same scores, bit for bit.
+// The fast kernels (every kernel set this build and processor run: plain,
+// AVX2, SIMD128) against the literal definitions: same colours, same blended
+// pixels, same scores, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,6 +29,8 @@ std::vector<const KernelSet*> kernelSets()
     std::vector<const KernelSet*> sets{&plainKernels()};
     if (avx2Kernels())
         sets.push_back(avx2Kernels());
+    if (simd128Kernels())
+        sets.push_back(simd128Kernels());
     return sets;
 }
 
@@ -74,6 +77,59 @@ std::vector<Scanline> randomRuns(std::mt19937& random, std::uint32_t w, std::uin
     return runs;
 }
 
+// Every kernel set, and the public functions, against the literal
+// definitions on one input.
+void expectKernelsMatchReference(const Image& target, const Image& current, const Image& after,
+                                 const std::vector<Scanline>& runs, std::uint8_t alpha, double score, rgba color)
+{
+    const std::uint32_t w = target.bitmap.getWidth(), h = target.bitmap.getHeight();
+    const rgba fitted = reference::computeColor(target.bitmap, current.bitmap, runs, alpha);
+    Image drawn = current;
+    reference::drawLines(drawn.bitmap, color, runs);
+    const double difference = reference::differencePartial(target.bitmap, current.bitmap, after.bitmap, score, runs);
+    Image buffer = after;
+    const double energy = reference::defaultEnergyFunction(runs, alpha, target.bitmap, current.bitmap,
+                                                           buffer.bitmap, score);
+    Image drawnFitted = current;
+    reference::drawLines(drawnFitted.bitmap, fitted, runs);
+    const double drawnScore = reference::differencePartial(target.bitmap, current.bitmap, drawnFitted.bitmap,
+                                                           score, runs);
+
+    for (const KernelSet* kernels : kernelSets()) {
+        SCOPED_TRACE(kernels->name);
+        EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels), fitted);
+        Image blended = current;
+        kernels->blend(blended.pixels.data(), w, runs.data(), runs.size(), makeBlendTerms(color));
+        EXPECT_TRUE(blended == drawn);
+        const std::uint64_t delta = kernels->differenceDelta(planeOf(target.bitmap), planeOf(current.bitmap),
+                                                             planeOf(after.bitmap), runs.data(), runs.size());
+        EXPECT_EQ(scoreFromDelta(target.bitmap, score, delta), difference);
+        EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, score, RunOverlap::Unknown,
+                                      *kernels),
+                  energy);
+        EXPECT_EQ(scoreDrawn(target.bitmap, current.bitmap, runs, fitted, score, RunOverlap::Unknown, *kernels),
+                  drawnScore);
+        if (runsAreDisjoint(runs, h)) {
+            Image stored = after;
+            const std::uint64_t storedDelta =
+                kernels->blendDeltaStore(planeOf(target.bitmap), planeOf(current.bitmap), stored.pixels.data(),
+                                         w, runs.data(), runs.size(), makeBlendTerms(fitted));
+            EXPECT_EQ(scoreFromDelta(target.bitmap, score, storedDelta), energy);
+            EXPECT_TRUE(stored == buffer);
+        }
+    }
+    // The public functions, on whatever set this processor uses.
+    EXPECT_EQ(core::computeColor(target.bitmap, current.bitmap, runs, alpha), fitted);
+    Image publicDrawn = current;
+    drawLines(publicDrawn.bitmap, color, runs);
+    EXPECT_TRUE(publicDrawn == drawn);
+    EXPECT_EQ(core::differencePartial(target.bitmap, current.bitmap, after.bitmap, score, runs), difference);
+    Image publicBuffer = after;
+    EXPECT_EQ(core::defaultEnergyFunction(runs, alpha, target.bitmap, current.bitmap, publicBuffer.bitmap, score),
+              energy);
+    EXPECT_TRUE(publicBuffer == buffer);
+}
+
 } // namespace
 
 TEST(Scoring, BlendFormulaMatchesTheLiteralBlendForEveryInput)
@@ -114,52 +170,30 @@ TEST(Scoring, KernelsMatchTheLiteralDefinitionsOnRandomRuns)
         const std::uint8_t alpha = static_cast<std::uint8_t>(random());
         const double score = (random() % 1000) / 1000.0;
         const rgba color{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), alpha};
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        expectKernelsMatchReference(target, current, after, runs, alpha, score, color);
+    }
+}
 
-        const rgba fitted = reference::computeColor(target.bitmap, current.bitmap, runs, alpha);
-        Image drawn = current;
-        reference::drawLines(drawn.bitmap, color, runs);
-        const double difference = reference::differencePartial(target.bitmap, current.bitmap, after.bitmap, score, runs);
-        Image buffer = after;
-        const double energy = reference::defaultEnergyFunction(runs, alpha, target.bitmap, current.bitmap,
-                                                               buffer.bitmap, score);
-        Image drawnFitted = current;
-        reference::drawLines(drawnFitted.bitmap, fitted, runs);
-        const double drawnScore = reference::differencePartial(target.bitmap, current.bitmap, drawnFitted.bitmap,
-                                                               score, runs);
-
-        for (const KernelSet* kernels : kernelSets()) {
-            SCOPED_TRACE(testing::Message() << kernels->name << " round " << round);
-            EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels), fitted);
-            Image blended = current;
-            kernels->blend(blended.pixels.data(), w, runs.data(), runs.size(), makeBlendTerms(color));
-            EXPECT_TRUE(blended == drawn);
-            const std::uint64_t delta = kernels->differenceDelta(planeOf(target.bitmap), planeOf(current.bitmap),
-                                                                 planeOf(after.bitmap), runs.data(), runs.size());
-            EXPECT_EQ(scoreFromDelta(target.bitmap, score, delta), difference);
-            EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, score, RunOverlap::Unknown,
-                                          *kernels),
-                      energy);
-            EXPECT_EQ(scoreDrawn(target.bitmap, current.bitmap, runs, fitted, score, RunOverlap::Unknown, *kernels),
-                      drawnScore);
-            if (runsAreDisjoint(runs, h)) {
-                Image stored = after;
-                const std::uint64_t storedDelta =
-                    kernels->blendDeltaStore(planeOf(target.bitmap), planeOf(current.bitmap), stored.pixels.data(),
-                                             w, runs.data(), runs.size(), makeBlendTerms(fitted));
-                EXPECT_EQ(scoreFromDelta(target.bitmap, score, storedDelta), energy);
-                EXPECT_TRUE(stored == buffer);
+TEST(Scoring, KernelsMatchTheLiteralDefinitionsOnEveryRunOfNarrowAndWideRows)
+{
+    // Every run of rows 1 to 9 and 16 pixels wide, alone and on two rows:
+    // runs ending at both ends of a row, and rows too narrow for four pixels.
+    std::mt19937 random(99);
+    for (std::uint32_t w : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 16u}) {
+        const Image target = randomImage(random, w, 2, false);
+        const Image current = randomImage(random, w, 2, false);
+        const Image after = randomImage(random, w, 2, false);
+        for (std::int32_t x1 = 0; x1 < std::int32_t(w); ++x1) {
+            for (std::int32_t x2 = x1; x2 < std::int32_t(w); ++x2) {
+                const std::uint8_t alpha = static_cast<std::uint8_t>(1 + random() % 255);
+                const rgba color{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), alpha};
+                SCOPED_TRACE(testing::Message() << "width " << w << " run " << x1 << ".." << x2);
+                expectKernelsMatchReference(target, current, after, {Scanline(1, x1, x2)}, alpha, 0.25, color);
+                expectKernelsMatchReference(target, current, after, {Scanline(0, x1, x2), Scanline(1, x1, x2)},
+                                            alpha, 0.25, color);
             }
         }
-        // The public functions, on whatever set this processor uses.
-        EXPECT_EQ(core::computeColor(target.bitmap, current.bitmap, runs, alpha), fitted);
-        Image publicDrawn = current;
-        drawLines(publicDrawn.bitmap, color, runs);
-        EXPECT_TRUE(publicDrawn == drawn);
-        EXPECT_EQ(core::differencePartial(target.bitmap, current.bitmap, after.bitmap, score, runs), difference);
-        Image publicBuffer = after;
-        EXPECT_EQ(core::defaultEnergyFunction(runs, alpha, target.bitmap, current.bitmap, publicBuffer.bitmap, score),
-                  energy);
-        EXPECT_TRUE(publicBuffer == buffer);
     }
 }
 

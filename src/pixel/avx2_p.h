@@ -6,10 +6,12 @@
 // never touch memory, and one-pixel runs queue up into groups of four. The
 // arithmetic is the exact integer rearrangement described in blend_p.h,
 // colorsums_p.h and difference_p.h, so every AVX2 kernel equals its plain twin
-// bit for bit. The tier is built on x86-64 with GCC or Clang. Only the
-// functions here and in the *_avx2.cpp files are compiled for AVX2, and they
-// run only after the processor has been asked (avx2Kernels), so the rest of
-// the library stays baseline x86-64.
+// bit for bit. The tier is built on x86-64 with GCC or Clang, unless
+// PRIMOVA_PLAIN_KERNELS_ONLY asks for the plain kernels alone (a reference
+// build for speed comparisons). Only the functions here and in the
+// *_avx2.cpp files are compiled for AVX2, and they run only after the
+// processor has been asked (avx2Kernels), so the rest of the library stays
+// baseline x86-64.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,7 @@
 #include "pixel/colorsums_p.h"
 #include "pixel/plane_p.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(PRIMOVA_PLAIN_KERNELS_ONLY)
 #define PRIMOVA_AVX2_KERNELS 1
 #endif
 

@@ -6,8 +6,8 @@
 // and s = a * 257 for alpha. The plain kernel computes exactly that, from
 // terms worked out once per colour. The AVX2 kernel uses that the literal
 // value is floor(m / 65280) with m = 257 * (255 - a) * d + 255 * s, which
-// splits into 16-bit steps (see BlendTerms). Both equal reference::drawLines
-// bit for bit.
+// splits into 16-bit steps (see BlendTerms); the SIMD128 kernel takes the
+// same steps. All equal reference::drawLines bit for bit.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,8 @@ namespace pixel {
 // channel and P = (255 - a) * d (exact in 16 bits), the blended channel is
 //   v = P + offset + ((P + carry) >> 8)   (mod 2^16; v = floor(m / 256) + 1)
 //   new = (v * 257) >> 16                 (= floor((v - 1) / 255))
-// with offset = s - (s >> 8) and carry = 256 - (s & 255).
+// with offset = s - (s >> 8) and carry = 256 - (s & 255). Since m is at most
+// 257 * 255 * 255, v never exceeds 65279.
 struct BlendTerms {
     std::uint16_t inverse;   // 255 - a
     std::uint16_t offset[4]; // per channel r, g, b, a

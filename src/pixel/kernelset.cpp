@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// kernelset.cpp - the plain and AVX2 kernel sets, and the one this
+// kernelset.cpp - the plain, AVX2 and SIMD128 kernel sets, and the one this
 // processor uses.
 #include "pixel/kernelset_p.h"
 
 #include "pixel/avx2_p.h"
 #include "pixel/difference_p.h"
 #include "pixel/energy_p.h"
+#include "pixel/simd128_p.h"
 
 namespace primova {
 namespace pixel {
@@ -16,6 +17,11 @@ const KernelSet plainSet = {"plain", sumsPlain, blendDeltaPlain, blendDeltaStore
 
 #ifdef PRIMOVA_AVX2_KERNELS
 const KernelSet avx2Set = {"avx2", sumsAvx2, blendDeltaAvx2, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2};
+#endif
+
+#ifdef PRIMOVA_SIMD128_KERNELS
+const KernelSet simd128Set = {"simd128", sumsSimd128, blendDeltaSimd128, blendDeltaStoreSimd128, blendSimd128,
+                              differenceDeltaSimd128};
 #endif
 
 } // namespace
@@ -35,9 +41,22 @@ const KernelSet* avx2Kernels()
 #endif
 }
 
+const KernelSet* simd128Kernels()
+{
+#ifdef PRIMOVA_SIMD128_KERNELS
+    return &simd128Set;
+#else
+    return nullptr;
+#endif
+}
+
 const KernelSet& activeKernels()
 {
+#ifdef PRIMOVA_SIMD128_KERNELS
+    static const KernelSet& chosen = simd128Set;
+#else
     static const KernelSet& chosen = avx2Kernels() ? *avx2Kernels() : plainSet;
+#endif
     return chosen;
 }
 

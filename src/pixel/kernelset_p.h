@@ -2,10 +2,11 @@
 // kernelset_p.h - the tiers of the per-pixel kernels and the choice between
 // them.
 //
-// Every kernel has a plain form, loops any processor runs, and on x86-64 an
-// AVX2 form; both give exactly what the literal definitions of reference_p.h
-// give. A kernel set bundles one form of each, and the set is chosen once
-// per process: AVX2 where the processor has it, plain everywhere else.
+// Every kernel has a plain form, loops any processor runs, on x86-64 an AVX2
+// form and in WebAssembly built for SIMD128 a SIMD128 form; all give exactly
+// what the literal definitions of reference_p.h give. A kernel set bundles
+// one form of each, and the set is chosen once per process: AVX2 where the
+// processor has it, SIMD128 where the build has it, plain everywhere else.
 // Callers that must compare the tiers (the tests, the benchmarks) or pin one
 // for a whole search take a set explicitly.
 #pragma once
@@ -49,6 +50,8 @@ struct KernelSet {
 const KernelSet& plainKernels();
 // Null when this build or this processor has no AVX2.
 const KernelSet* avx2Kernels();
+// Null when this build is not WebAssembly with SIMD128.
+const KernelSet* simd128Kernels();
 // The fastest set this processor runs.
 const KernelSet& activeKernels();
 

@@ -1,35 +1,15 @@
 // SPDX-License-Identifier: MIT
-// testimage.cpp - PNG loading for tests through libpng's simplified API.
+// testimage.cpp - where the test photos lie and the box filter that scales
+// them; the decoding itself is pngimage.cpp's (or, in WebAssembly, rawimage.cpp's).
 #include "testimage.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <stdexcept>
 
 namespace primova_test {
 
 std::string dataPath(const std::string& name)
 {
     return std::string(PRIMOVA_TEST_DATA_DIR) + "/" + name;
-}
-
-Image loadPng(const std::string& path)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        throw std::runtime_error("cannot read " + path + ": " + png.message);
-    png.format = PNG_FORMAT_RGBA;
-    Image image;
-    image.width = png.width;
-    image.height = png.height;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        png_image_free(&png);
-        throw std::runtime_error("cannot decode " + path + ": " + png.message);
-    }
-    return image;
 }
 
 Image loadTestImage(const std::string& name)
