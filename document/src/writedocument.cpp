@@ -3,8 +3,8 @@
 // and libprimova.
 #include <primova/document/shapedocument.h>
 
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include <primova/exporter/shapejsonexporter.h>
 
@@ -18,13 +18,29 @@ std::string exactNumber(double value)
     return text;
 }
 
+// The fewest digits after the point (in printf's format, "%.*f" or "%.*e")
+// with which the text reads back as the same number.
+std::string fewestDigits(const char* format, double value)
+{
+    // Enough for every double: 309 digits before the point, 340 after it.
+    char text[720];
+    for (int digits = 0; digits <= 340; ++digits) {
+        std::snprintf(text, sizeof text, format, digits, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    return text;
+}
+
 // The shortest text that reads back as the same number, so that bounds stay
-// as the user wrote them.
+// as the user wrote them: std::to_chars's, without an exponent unless that
+// is shorter. Written out because libc++ 14 (WebAssembly's) has no
+// floating-point to_chars.
 std::string shortNumber(double value)
 {
-    char text[40];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    const std::string fixed = fewestDigits("%.*f", value);
+    const std::string scientific = fewestDigits("%.*e", value);
+    return scientific.size() < fixed.size() ? scientific : fixed;
 }
 
 std::string sizeMember(Size size)
