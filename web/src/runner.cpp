@@ -60,6 +60,29 @@ std::vector<double> boundsValues(const primova::ImageRunnerShapeBoundsOptions& b
     return {bounds.x1Percent, bounds.y1Percent, bounds.x2Percent, bounds.y2Percent};
 }
 
+// The options as a document records them, and back.
+void record(const SearchOptions& options, primova::document::DocumentInfo& info)
+{
+    info.kinds = options.kinds;
+    info.alpha = options.alpha;
+    info.candidates = options.candidates;
+    info.mutations = options.mutations;
+    info.workers = options.workers;
+    info.bounds = options.bounds;
+}
+
+SearchOptions recordedOptions(const primova::document::DocumentInfo& info)
+{
+    SearchOptions options;
+    options.kinds = info.kinds;
+    options.alpha = info.alpha;
+    options.candidates = info.candidates;
+    options.mutations = info.mutations;
+    options.workers = info.workers;
+    options.bounds = info.bounds;
+    return options;
+}
+
 } // namespace
 
 // Threads never change the shapes, so the request is only capped: by one
@@ -350,12 +373,7 @@ std::string Runner::toDocument(const val& options) const
     info.startNameKnown = !isAbsent(name);
     if (m_startColor)
         info.startColor = *m_startColor;
-    info.kinds = m_last.kinds;
-    info.alpha = m_last.alpha;
-    info.candidates = m_last.candidates;
-    info.mutations = m_last.mutations;
-    info.workers = m_last.workers;
-    info.bounds = m_last.bounds;
+    record(m_last, info);
     info.seed = m_seed;
     info.seedCounter = seedCounter();
     info.score = score();
@@ -404,13 +422,7 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
         model.reset(primova::image::premultiplied(d.startColor));
         runner->m_startColor = d.startColor;
     }
-    SearchOptions recorded;
-    recorded.kinds = d.kinds;
-    recorded.alpha = d.alpha;
-    recorded.candidates = d.candidates;
-    recorded.mutations = d.mutations;
-    recorded.workers = d.workers;
-    recorded.bounds = d.bounds;
+    const SearchOptions recorded = recordedOptions(d);
     runner->m_defaults = recorded;
     runner->m_last = recorded;
     // The recorded shapes, drawn as the search drew them (rasterized within
