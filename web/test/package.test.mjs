@@ -40,10 +40,11 @@ before(async () => {
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 describe('the packed package', () => {
-  test('holds the entries, typings, licence and both variants, small enough', () => {
+  test('holds the entries, typings, licence and both variants, small enough', async () => {
     const installed = join(scratch, 'node_modules/primova');
     const manifest = JSON.parse(readFileSync(join(installed, 'package.json'), 'utf8'));
-    assert.equal(manifest.version, JSON.parse(readFileSync(join(root, 'web/package/package.json'), 'utf8')).version);
+    // The package's version is the library's.
+    assert.equal(manifest.version, (await loadVariant(variants[0])).version);
     for (const file of [...manifest.files, 'README.md', 'LICENSE', 'package.json'])
       assert.ok(existsSync(join(installed, file)), file);
     assert.match(readFileSync(join(installed, 'LICENSE'), 'utf8'), /MIT License/);
@@ -61,6 +62,34 @@ describe('the packed package', () => {
     writeFileSync(join(scratch, 'example.mjs'), example);
     const { stdout } = await run('node', ['example.mjs'], { cwd: scratch, timeout: 60000 });
     assert.match(stdout, /^\d+ shapes kept; score 0\.\d+ \d+ bytes of SVG\n$/);
+  });
+
+  test('types every entry for TypeScript', async () => {
+    writeFileSync(join(scratch, 'check.ts'), `import { load, type Primova, type Shape } from 'primova';
+      import { load as loadThreads } from 'primova/threads';
+      const primova: Primova = await load();
+      const threaded: boolean = (await loadThreads()).threaded;
+      const runner = new primova.Runner(new Uint8Array(16), 2, 2, { seed: 1, start: [0, 0, 0, 255] });
+      const kept: Shape | null = runner.step({ kinds: ['triangle'], bounds: null, threads: 2 });
+      const all: Shape[] = runner.run(3, {}, (i: number, n: number, score: number) => {});
+      const text: string = runner.toSVG({ width: 4, height: 4, background: false }) + runner.toDocument({ input: { width: 4, height: 4 } });
+      const again = primova.Runner.fromDocument(text, new Uint8Array(16), 2, 2);
+      const working = primova.workingPicture(new Uint8ClampedArray(16), 2, 2, { size: 0 });
+      const pixels: Uint8Array = working.pixels;
+      const kinds: readonly string[] = primova.kinds;
+      // @ts-expect-error: alpha is a number
+      runner.step({ alpha: 'high' });
+      // @ts-expect-error: score cannot be set
+      runner.score = 0;
+      again.delete();
+      console.log(kept, all, pixels, kinds, threaded);
+    `);
+    writeFileSync(join(scratch, 'tsconfig.json'), JSON.stringify({
+      compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', target: 'es2022',
+        lib: ['es2022', 'dom'], types: [] },
+      files: ['check.ts'],
+    }));
+    await run('node', [join(root, 'web/test/node_modules/typescript/bin/tsc'), '-p', scratch], { cwd: scratch });
   });
 
   test('lets Node exit after steps on threads', async () => {
