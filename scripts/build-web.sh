@@ -44,6 +44,10 @@ build_variant build/web-threads -DPRIMOVA_WEB_THREADS=ON
 
 # The package: the entries and typings of web/package, the glues, one .wasm
 # per variant (the Node and browser glues load the same bytes) and the licence.
+for variant in web-single/primova web-threads/primova-threads; do
+  cmp -s "build/$variant.wasm" "build/$variant-node.wasm" ||
+    { echo "build-web: build/$variant.wasm and its Node twin differ" >&2; exit 1; }
+done
 stage=build/web-package
 rm -rf "$stage"
 mkdir -p "$stage"
