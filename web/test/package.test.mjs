@@ -149,6 +149,16 @@ describe('in chromium', { skip: !existsSync(chromium) && `no ${chromium}` }, () 
       ${searchSource} window.result = result;`);
     page('threads', `const { load } = await import('${entry('threads.mjs')}'); const primova = await load();
       ${searchSource} window.result = result;`);
+    // As a page runs it: the steps in a module worker, which posts the result.
+    writeFileSync(join(scratch, 'worker.mjs'), `import { load } from '${entry('threads.mjs')}';
+      try {
+        const primova = await load();
+        ${searchSource} postMessage(result);
+      } catch (error) {
+        postMessage({ error: String(error) });
+      }`);
+    page('worker', `const worker = new Worker('./worker.mjs', { type: 'module' });
+      worker.onmessage = (event) => { window.result = event.data; };`);
     writeFileSync(join(scratch, 'app.mjs'), `import { load } from 'primova';
       const primova = await load();
       ${searchSource} window.result = result;`);
@@ -181,6 +191,7 @@ describe('in chromium', { skip: !existsSync(chromium) && `no ${chromium}` }, () 
   for (const [name, path, threaded] of [
     ['the browser entry, unbundled', '/single.html', false],
     ['the threaded entry in a cross-origin isolated page', '/isolated/threads.html', true],
+    ['the threaded entry in a worker of an isolated page', '/isolated/worker.html', true],
     ['the browser entry bundled by esbuild', '/bundled.html', false],
   ]) {
     test(`${name} gives Node's document`, async () => {
