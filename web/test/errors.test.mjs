@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// errors.test.mjs - bad arguments throw TypeError (the wrong kind of value)
+// or RangeError (out of range) naming the argument, and leave the runner as
+// it was: a runner that met every error ends as one that met none.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { loadVariant, variants } from './helpers.mjs';
+
+const w = 40, h = 30;
+const pixels = Uint8Array.from({ length: w * h * 4 }, (_, i) => (i % 4 === 3 ? 255 : (i * 37) % 251));
+
+// [call, error type, message pattern]; each call gets the runner and the module.
+const runnerErrors = [
+  [(r) => r.step({ alpha: 0 }), RangeError, /^alpha must be a whole number from 1 to 255, got 0$/],
+  [(r) => r.step({ alpha: 1.5 }), RangeError, /^alpha .* got 1\.5$/],
+  [(r) => r.step({ alpha: '9' }), TypeError, /^alpha must be a whole number, got a string$/],
+  [(r) => r.step({ candidates: NaN }), RangeError, /^candidates .* got NaN$/],
+  [(r) => r.step({ mutations: Infinity }), RangeError, /^mutations .* got Infinity$/],
+  [(r) => r.step({ workers: 0 }), RangeError, /^workers must be a whole number from 1 to 1024/],
+  [(r) => r.step({ workers: 1025 }), RangeError, /^workers/],
+  [(r) => r.step({ threads: -1 }), RangeError, /^threads must be a whole number from 0 to 1024/],
+  [(r) => r.step({ kinds: 'square' }), RangeError, /^kinds: unknown shape kind 'square' \(choose from rectangle,/],
+  [(r) => r.step({ kinds: 'triangle,' }), RangeError, /^kinds: /],
+  [(r) => r.step({ kinds: [] }), RangeError, /^kinds must name at least one kind$/],
+  [(r) => r.step({ kinds: ['triangle', 4] }), TypeError, /^kinds must hold kind names \(strings\), got a number$/],
+  [(r) => r.step({ kinds: 4 }), TypeError, /^kinds must be a kind name, an array of kind names or "all"/],
+  [(r) => r.step({ bounds: [1, 2, 3] }), RangeError, /^bounds must hold 4 values/],
+  [(r) => r.step({ bounds: [0, 0, 'a', 1] }), TypeError, /^bounds must hold numbers, got a string$/],
+  [(r) => r.step({ bounds: [0, 0, 101, 1] }), RangeError, /^bounds values must be percentages from 0 to 100, got 101$/],
+  [(r) => r.step({ bounds: '0,0,50,50' }), TypeError, /^bounds must be null or an \[x1, y1, x2, y2\] array/],
+  [(r) => r.step([]), TypeError, /^options must be an object, got an Array$/],
+  [(r) => r.step(5), TypeError, /^options must be an object, got a number$/],
+  [(r) => r.step({ kind: 'triangle' }), TypeError, /^options has no option 'kind' \(it takes kinds, alpha,/],
+  [(r) => r.run(), TypeError, /^n must be a whole number, got undefined$/],
+  [(r) => r.run(-1), RangeError, /^n must be a whole number from 0 to 2147483647, got -1$/],
+  [(r) => r.run(2, { alpha: 300 }), RangeError, /^alpha/],
+  [(r) => r.run(2, {}, 'report'), TypeError, /^onProgress must be a function, got a string$/],
+  [(r) => { r.seed = -1; }, RangeError, /^seed must be a whole number from 0 to 4294967295, got -1$/],
+  [(r) => { r.seed = '3'; }, TypeError, /^seed must be a whole number, got a string$/],
+  [(r) => r.toSVG({ width: 100 }), TypeError, /^height must be a whole number, got undefined$/],
+  [(r) => r.toSVG({ idPrefix: '1a' }), RangeError, /^idPrefix must be empty or a letter/],
+  [(r) => r.toSVG({ idPrefix: 5 }), TypeError, /^idPrefix must be a string, got a number$/],
+  [(r) => r.toSVG({ background: 'red' }), TypeError, /^background must be true, false or an \[r, g, b, a\] colour/],
+  [(r) => r.toSVG({ background: [0, 0, 256, 0] }), RangeError, /^background\[2\] must be a whole number from 0 to 255/],
+  [(r) => r.toSVG({ polygonEllipses: 1 }), TypeError, /^polygonEllipses must be true or false, got a number$/],
+  [(r) => r.toDocument({ input: 5 }), TypeError, /^input must be a \{width, height\} object, got a number$/],
+  [(r) => r.toDocument({ input: { width: 0, height: 3 } }), RangeError, /^input\.width must be a whole number from 1/],
+  [(r) => r.toDocument({ startName: 'a.png' }), RangeError, /^startName names a start picture/],
+];
+
+const moduleErrors = [
+  [(p) => new p.Runner(), TypeError, /^width must be a whole number, got undefined$/],
+  [(p) => new p.Runner([1, 2, 3, 4], 2, 2), TypeError, /^pixels must be a Uint8Array or Uint8ClampedArray of RGBA bytes, got an Array$/],
+  [(p) => new p.Runner(new Float32Array(16), 2, 2), TypeError, /^pixels .* got a Float32Array$/],
+  [(p) => new p.Runner(pixels, 2.5, 2), RangeError, /^width must be a whole number from 2 to 4294967295, got 2\.5$/],
+  [(p) => new p.Runner(pixels, '40', 30), TypeError, /^width must be a whole number, got a string$/],
+  [(p) => new p.Runner(pixels, 1, 2), RangeError, /^width must be a whole number from 2/],
+  [(p) => new p.Runner(pixels, 70000, 70000), RangeError, /^width \* height \* 4 must fit in 32 bits, got 70000 x 70000$/],
+  [(p) => new p.Runner(pixels.subarray(4), w, h), RangeError, /^pixels must hold width \* height \* 4 = 4800 bytes for 40 x 30 pixels, got 4796$/],
+  [(p) => new p.Runner(pixels, w, h, { seed: -1 }), RangeError, /^seed/],
+  [(p) => new p.Runner(pixels, w, h, { seed: 'x' }), TypeError, /^seed/],
+  [(p) => new p.Runner(pixels, w, h, { start: [1, 2, 3] }), RangeError, /^start must hold 4 channels, got 3$/],
+  [(p) => new p.Runner(pixels, w, h, { start: new Uint8Array(4) }), RangeError, /^start must hold width \* height \* 4/],
+  [(p) => new p.Runner(pixels, w, h, { start: null }), TypeError, /^start must be an \[r, g, b, a\] colour or RGBA pixels, got null$/],
+  [(p) => new p.Runner(pixels, w, h, { colour: 1 }), TypeError, /^options has no option 'colour' \(it takes seed, start\)$/],
+  [(p) => new p.Runner(pixels, w, h, 5), TypeError, /^options must be an object, got a number$/],
+  [(p) => p.Runner.fromDocument('{"format":', pixels, w, h), RangeError, /^document: document: not valid JSON$/],
+  [(p) => p.Runner.fromDocument(5, pixels, w, h), TypeError, /^document must be a shape document's JSON text or object, got a number$/],
+  [(p) => p.Runner.fromDocument(damaged(p), pixels, w, h), RangeError, /^document: shapes\[0\]\.data: 5 numbers do not make a triangle$/],
+  [(p) => p.Runner.fromDocument(document(p), pixels.subarray(0, 2 * 2 * 4), 2, 2), RangeError, /^pixels are 2 x 2, the document's working size 40 x 30$/],
+  [(p) => p.Runner.fromDocument(document(p), pixels, w, h, { start: pixels }), RangeError, /^the document's run started from a colour/],
+  [(p) => p.workingPicture(pixels, w, h, { size: -1 }), RangeError, /^size must be a whole number from 0/],
+  [(p) => p.workingPicture(pixels, 0, 1), RangeError, /^width must be a whole number from 1/],
+];
+
+// A document of one triangle, as a runner writes it.
+function document(p) {
+  const r = new p.Runner(pixels, w, h, { seed: 1 });
+  r.step({ kinds: 'triangle' });
+  const text = r.toDocument();
+  r.delete();
+  return text;
+}
+function damaged(p) {
+  const d = JSON.parse(document(p));
+  d.shapes[0].data.pop();
+  return d;
+}
+
+for (const variant of variants) {
+  describe(`${variant.name} module`, async () => {
+    const primova = await loadVariant(variant);
+
+    test('throws TypeError or RangeError naming the argument, and the runner goes on untouched', () => {
+      const runner = new primova.Runner(pixels, w, h, { seed: 5 });
+      const untouched = new primova.Runner(pixels, w, h, { seed: 5 });
+      try {
+        for (const [call, type, message] of runnerErrors) {
+          assert.throws(() => call(runner), (e) => e instanceof type && message.test(e.message), String(call));
+          runner.step({ kinds: 'triangle,circle', workers: 2 });
+          untouched.step({ kinds: 'triangle,circle', workers: 2 });
+        }
+        assert.equal(runner.seed, 5);
+        assert.equal(runner.toDocument(), untouched.toDocument());
+        assert.deepEqual(runner.current, untouched.current);
+      } finally {
+        runner.delete();
+        untouched.delete();
+      }
+    });
+
+    test('refuses bad pictures, options and documents the same way', () => {
+      for (const [call, type, message] of moduleErrors)
+        assert.throws(() => call(primova), (e) => e instanceof type && message.test(e.message), String(call));
+    });
+
+    test('a progress callback that throws ends the run and keeps the shapes found', () => {
+      const runner = new primova.Runner(pixels, w, h);
+      try {
+        let calls = 0;
+        assert.throws(() => runner.run(5, { kinds: 'all' }, () => {
+          if (++calls === 2) throw new Error('enough');
+        }), /^Error: enough$/);
+        assert.equal(calls, 2);
+        assert.equal(runner.seedCounter, 2 * 4);
+        runner.step();
+        assert.equal(runner.seedCounter, 3 * 4);
+      } finally {
+        runner.delete();
+      }
+    });
+  });
+}
