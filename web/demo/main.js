@@ -21,6 +21,7 @@ const page = {
   elapsed: 0,
   droppedAt: 0,      // performance.now() when the photo was given
   firstShapeMs: NaN, // from then to the first shape on the canvas
+  timings: null,     // the worker's decoding and resizing times, in ms
   error: '',
 };
 window.primovaPage = page;
@@ -50,6 +51,7 @@ const handlers = {
     if (page.photo) start(page.photo);
   },
   photo(data) {
+    page.timings = { decodeMs: data.decodeMs, workingMs: data.workingMs };
     $('status').textContent =
       `${data.width} × ${data.height} photo, searched at ${data.workWidth} × ${data.workHeight}.`;
   },
@@ -70,6 +72,7 @@ const handlers = {
   },
   error(data) {
     fail(data.message);
+    if (!page.engine) $('mode').textContent = 'The engine did not load.';
   },
 };
 

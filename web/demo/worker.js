@@ -83,10 +83,13 @@ function stop() {
 
 // The photo decoded at its size, its working picture, and the runner on it.
 async function prepare(mine, photo) {
+  const began = performance.now();
   const decoded = await decodePhoto(photo);
   if (job !== mine) return;
+  const decodeMs = performance.now() - began;
   const { seed, size } = mine.options;
   const work = engine.working(decoded.pixels, decoded.width, decoded.height, size);
+  const workingMs = performance.now() - began - decodeMs;
   mine.input = { width: decoded.width, height: decoded.height };
   mine.work = work;
   mine.runner = engine.runner(work, seed);
@@ -96,7 +99,9 @@ async function prepare(mine, photo) {
   target.resize(work.width, work.height);
   target.draw(work.pixels, work.transparent);
   shapes.draw(mine.runner.current(), work.transparent);
-  post({ type: 'photo', run: mine.run, ...mine.input, workWidth: work.width, workHeight: work.height });
+  post({
+    type: 'photo', run: mine.run, ...mine.input, workWidth: work.width, workHeight: work.height, decodeMs, workingMs,
+  });
 }
 
 function pick(object, names) {

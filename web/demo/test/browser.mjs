@@ -5,10 +5,9 @@
 
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { basename, extname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { serve } from '../serve.mjs';
+import { parseArguments, serve } from '../serve.mjs';
 
 export const repo = fileURLToPath(new URL('../../..', import.meta.url));
 
@@ -40,9 +39,8 @@ export function launch() {
 
 // The page on a free port of this machine, with or without the isolation headers.
 export async function startServer({ isolated = true, packageDir } = {}) {
-  const settings = { port: 0, host: '127.0.0.1', isolated };
+  const settings = { ...parseArguments([]), port: 0, isolated };
   if (packageDir) settings.packageDir = packageDir;
-  else settings.packageDir = (await import('../serve.mjs')).parseArguments([]).packageDir;
   const server = await serve(settings);
   const { port } = server.address();
   return {
@@ -54,23 +52,22 @@ export async function startServer({ isolated = true, packageDir } = {}) {
   };
 }
 
-const mimeTypes = { '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.webp': 'image/webp' };
-
-// Drops the file on the page's drop zone, through a DataTransfer as a
-// drag from the desktop makes.
+// Drops the file on the page's drop zone, through a DataTransfer as a drag
+// from the desktop makes. The File comes from a hidden file field of the
+// driver's, so it is read from disk as a dropped one is, and building it
+// costs the page's thread nothing.
 export async function dropPhoto(page, path) {
-  const bytes = await readFile(path);
-  const transfer = await page.evaluateHandle(
-    ({ base64, name, type }) => {
-      const binary = atob(base64);
-      const data = new Uint8Array(binary.length);
-      for (let i = 0; i < binary.length; i += 1) data[i] = binary.charCodeAt(i);
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([data], name, { type }));
-      return transfer;
-    },
-    { base64: bytes.toString('base64'), name: basename(path), type: mimeTypes[extname(path).toLowerCase()] || '' },
-  );
+  await page.evaluate(() => {
+    if (document.getElementById('driver-file')) return;
+    const field = Object.assign(document.createElement('input'), { type: 'file', id: 'driver-file', hidden: true });
+    document.body.append(field);
+  });
+  await page.setInputFiles('#driver-file', path);
+  const transfer = await page.evaluateHandle(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(document.getElementById('driver-file').files[0]);
+    return transfer;
+  });
   const zone = page.locator('#drop');
   await zone.dispatchEvent('dragenter', { dataTransfer: transfer });
   await zone.dispatchEvent('dragover', { dataTransfer: transfer });

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// page.test.mjs - the page in a real Chromium: a photo dropped or picked,
+// the run watched to its end, and the downloads compared with what the
+// command-line tool writes for the same PNG and options.
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { download, dropPhoto, engineReady, launch, repo, setOptions, startServer, waitForShapes } from './browser.mjs';
+
+const tool = process.env.PRIMOVA_TOOL || join(repo, 'build/tools/primova');
+const chelsea = join(repo, 'tests/data/chelsea.png');
+const clock = join(repo, 'tests/data/clock_motion.png');
+
+let browser;
+let scratch;
+const servers = {};
+
+before(async () => {
+  browser = await launch();
+  scratch = await mkdtemp(join(tmpdir(), 'primova-page-'));
+  servers.isolated = await startServer({ isolated: true });
+  servers.plain = await startServer({ isolated: false });
+});
+
+after(async () => {
+  await browser?.close();
+  await Promise.all(Object.values(servers).map((server) => server.close()));
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+// The tool's outputs for the photo with the page's options, as its flags.
+async function native(photo, options, name) {
+  const flags = ['-q', '-n', options.shapes, '--seed', options.seed, '--workers', options.workers];
+  for (const [flag, key] of [['-a', 'alpha'], ['--candidates', 'candidates'], ['--mutations', 'mutations'], ['-r', 'size']]) {
+    if (options[key] !== undefined) flags.push(flag, options[key]);
+  }
+  if (options.kinds) flags.push('-k', options.kinds.join(','));
+  const base = join(scratch, name);
+  execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, photo]);
+  return { document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`) };
+}
+
+async function openPage(server) {
+  const page = await browser.newPage({ acceptDownloads: true });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.url);
+  await engineReady(page);
+  return { page, errors };
+}
+
+function checkSvg(bytes, name) {
+  const file = join(scratch, name);
+  return writeFile(file, bytes).then(() => execFileSync('xmllint', ['--noout', file]));
+}
+
+function pngSize(bytes) {
+  assert.equal(bytes.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', 'a PNG signature');
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+describe('the page in Chromium', () => {
+  test('a dropped photo on an isolated page gives the tool\'s document and SVG, byte for byte', async () => {
+    const options = { shapes: 50, seed: 3, workers: 4, threads: 4 };
+    const { page, errors } = await openPage(servers.isolated);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+    assert.match(await page.textContent('#mode'), /^Threaded/);
+    await setOptions(page, options);
+    await dropPhoto(page, chelsea);
+    await waitForShapes(page, 50);
+    assert.equal(await page.textContent('#count'), '50');
+
+    const expected = await native(chelsea, options, 'dropped');
+    const documentFile = await download(page, '#get-json');
+    assert.equal(documentFile.name, 'chelsea.json');
+    assert.equal(documentFile.bytes.toString(), expected.document.toString());
+    const svg = await download(page, '#get-svg');
+    assert.equal(svg.name, 'chelsea.svg');
+    await checkSvg(svg.bytes, 'dropped.svg');
+    assert.equal(svg.bytes.toString(), expected.svg.toString());
+    const png = await download(page, '#get-png');
+    assert.equal(png.name, 'chelsea.png');
+    assert.ok(pngSize(png.bytes).width > 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a picked photo on a page without isolation runs single-threaded, with the same shapes', async () => {
+    const options = {
+      shapes: 50, seed: 11, workers: 3, alpha: 200, candidates: 20, mutations: 40, size: 256,
+      kinds: ['rectangle', 'triangle', 'circle', 'line', 'quadratic_bezier', 'polyline'],
+    };
+    const { page, errors } = await openPage(servers.plain);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), false);
+    assert.match(await page.textContent('#mode'), /^Single-threaded/);
+    assert.equal(await page.isVisible('#threads-option'), false);
+    await setOptions(page, options);
+    await page.setInputFiles('#file', clock);
+    await waitForShapes(page, 50);
+
+    const expected = await native(clock, options, 'picked');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), expected.document.toString());
+    const svg = await download(page, '#get-svg');
+    await checkSvg(svg.bytes, 'picked.svg');
+    assert.equal(svg.bytes.toString(), expected.svg.toString());
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a paused run resumes where it stopped, and starting again takes the new options', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    await setOptions(page, { shapes: 40, seed: 5, workers: 2, threads: 2 });
+    await dropPhoto(page, chelsea);
+    await page.waitForFunction(() => window.primovaPage.count >= 5);
+    await page.click('#pause');
+    await page.waitForFunction(() => window.primovaPage.state === 'paused');
+    const paused = await page.evaluate(() => window.primovaPage.count);
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.primovaPage.count), paused, 'no step while paused');
+    assert.equal(await page.textContent('#pause'), 'Resume');
+    await page.click('#pause');
+    await waitForShapes(page, 40);
+    const expected = await native(chelsea, { shapes: 40, seed: 5, workers: 2 }, 'resumed');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), expected.document.toString());
+
+    // More shapes asked of a finished run carry it on: the same as one longer run.
+    await setOptions(page, { shapes: 45 });
+    await page.click('#pause');
+    await waitForShapes(page, 45);
+    const longer = await native(chelsea, { shapes: 45, seed: 5, workers: 2 }, 'longer');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), longer.document.toString());
+
+    await setOptions(page, { shapes: 20, seed: 6, kinds: ['triangle'] });
+    await page.click('#restart');
+    await waitForShapes(page, 20);
+    const again = await native(chelsea, { shapes: 20, seed: 6, workers: 2, kinds: ['triangle'] }, 'again');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), again.document.toString());
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
