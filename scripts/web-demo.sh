@@ -8,11 +8,11 @@
 #                                   any static host (see the README's headers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dist=web/package/dist
+built=web/package/primova.wasm
 
 stale() {
-  [[ ! -f $dist/primova.mjs ]] && return 0
-  [[ -n $(find include src image document web/src web/CMakeLists.txt -newer "$dist/primova.mjs" -print -quit 2>/dev/null) ]]
+  [[ ! -f $built ]] && return 0
+  [[ -n $(find include src image document web/src web/CMakeLists.txt -newer "$built" -print -quit 2>/dev/null) ]]
 }
 if stale; then
   bash scripts/build-web.sh
@@ -22,7 +22,7 @@ if [[ ${1:-} == --out ]]; then
   out=${2:?--out needs a folder}
   mkdir -p "$out/primova"
   cp web/demo/*.html web/demo/*.js web/demo/*.css web/demo/_headers "$out/"
-  cp -R "$dist/." "$out/primova/"
+  cp web/package/*.mjs web/package/*.js web/package/*.wasm "$out/primova/"
   echo "wrote the page to $out: serve it with the headers of $out/_headers"
   exit 0
 fi

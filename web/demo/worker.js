@@ -97,8 +97,8 @@ async function prepare(mine, photo) {
   if (engine.threaded) mine.steps.threads = mine.options.threads;
   shapes.resize(work.width, work.height);
   target.resize(work.width, work.height);
-  target.draw(work.pixels, work.transparent);
-  shapes.draw(mine.runner.current(), work.transparent);
+  target.draw(work.pixels);
+  shapes.draw(mine.runner.current());
   post({
     type: 'photo', run: mine.run, ...mine.input, workWidth: work.width, workHeight: work.height, decodeMs, workingMs,
   });
@@ -114,13 +114,14 @@ async function loop(mine) {
   mine.elapsed = mine.elapsed || 0;
   post({ type: 'state', run: mine.run, state: 'running' });
   let since = performance.now();
-  let count = mine.runner.count();
+  let count = mine.count || 0;
   while (job === mine && !mine.paused && count < mine.limit && mine.refused < maxRefusedInARow) {
     const shape = mine.runner.step(mine.steps);
     if (shape) {
       mine.refused = 0;
       count += 1;
-      shapes.draw(mine.runner.current(), mine.work.transparent);
+      mine.count = count;
+      shapes.draw(mine.runner.current());
     } else {
       mine.refused += 1;
     }
