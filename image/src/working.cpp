@@ -3,7 +3,6 @@
 // otherwise decoded whole, then premultiplied and resized.
 #include <primova/image/working.h>
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -11,18 +10,10 @@
 
 #include <primova/image/decode.h>
 #include <primova/image/orientation.h>
-#include <primova/image/transparency.h>
 
 #include "working_p.h"
 
 namespace primova::image {
-
-Size workingSize(Size upright, std::uint32_t longerSide)
-{
-    if (longerSide == 0 || std::max(upright.width, upright.height) <= longerSide)
-        return upright;
-    return fitLongerSide(upright, longerSide);
-}
 
 void budgetMessage(char* message, std::size_t messageSize, const char* what, std::uint64_t width,
                    std::uint64_t height, std::uint64_t bytes, std::size_t budget)
@@ -40,18 +31,6 @@ namespace {
 bool pngInterlaced(const std::uint8_t* data, std::size_t size)
 {
     return size >= 29 && data[28] != 0;
-}
-
-WorkingPicture fromWhole(RgbaImage whole, std::uint32_t longerSide)
-{
-    WorkingPicture result;
-    result.fullSize = {whole.width, whole.height};
-    result.transparent = hasTransparency(whole);
-    if (result.transparent)
-        premultiplyAlpha(whole);
-    const Size work = workingSize(result.fullSize, longerSide);
-    result.image = resizeImage(whole, work.width, work.height);
-    return result;
 }
 
 } // namespace
@@ -124,7 +103,7 @@ WorkingPicture decodeWorkingPicture(const std::uint8_t* data, std::size_t size, 
         budgetMessage(message, sizeof message, formatName(format), width, height, width * height * 4, memoryBudget);
         throw DecodeError(message);
     }
-    return fromWhole(decodeImage(data, size, maxPixels), longerSide);
+    return workingPictureOf(decodeImage(data, size, maxPixels), longerSide);
 }
 
 } // namespace primova::image

@@ -7,8 +7,9 @@
 #include <system_error>
 
 #if !defined(__cpp_lib_to_chars) || __cpp_lib_to_chars < 201611L
-#include <locale>
-#include <sstream>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
 #endif
 
 #include "fatal_p.h"
@@ -28,11 +29,21 @@ void appendGeneral(std::string& out, double value)
     PRIMOVA_CHECK(result.ec == std::errc());
     out.append(buffer, result.ptr);
 #else
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream.precision(6);
-    stream << value;
-    out += stream.str();
+    // Without floating-point to_chars (libc++ 14, WebAssembly's): printf,
+    // whose one locale-dependent character in %g is the decimal point.
+    // Streams would do the same at the price of the whole locale library.
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    const char* point = std::localeconv()->decimal_point;
+    const std::size_t pointLength = point ? std::strlen(point) : 0;
+    char* found = pointLength ? std::strstr(buffer, point) : nullptr;
+    if (found && !(pointLength == 1 && *point == '.')) {
+        out.append(buffer, found);
+        out += '.';
+        out += found + pointLength;
+    } else {
+        out += buffer;
+    }
 #endif
 }
 

@@ -81,11 +81,16 @@ bool WorkerPool::ownedByThisProcess() const
 
 void WorkerPool::becomeHelperOnly(std::uint32_t index)
 {
+#if defined(__linux__)
     if (index == 0 || m_helperOnly[index].exchange(true))
         return;
-#if defined(__linux__)
     // On Linux the nice value belongs to the thread named by its id.
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#else
+    // Elsewhere the thread keeps its priority, so it is not marked: it can
+    // still run a search, and the pool need not be made anew for one (which
+    // in a browser would need workers that start only between tasks).
+    (void)index;
 #endif
 }
 

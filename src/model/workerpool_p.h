@@ -44,6 +44,7 @@ public:
     // it then gives way to every other thread of the machine (on Linux, nice
     // 19), so that helping never takes a core from a search or from another
     // program. The change lasts: an unprivileged thread cannot undo it.
+    // Where there is no such change (not Linux), nothing happens.
     void becomeHelperOnly(std::uint32_t index);
     // Called by a pool thread inside a run that has nothing to do for a
     // while: leaves the run, sleeps for at most `timeout` or until the run

@@ -43,6 +43,11 @@ struct WorkingPicture {
 // is read; everything else streams in far less.
 constexpr std::size_t defaultDecodeBudget = std::size_t{256} << 20;
 
+// The working picture of a picture decoded whole (straight alpha), as every
+// format that is not streamed gets it: premultiplied when transparent, then
+// resized. longerSide as below. Needs only the standard library.
+WorkingPicture workingPictureOf(RgbaImage whole, std::uint32_t longerSide);
+
 // longerSide 0, or at least the picture's longer side, keeps the whole size.
 // Throws DecodeError like decodeImage, and for a picture over the budget.
 WorkingPicture decodeWorkingPicture(const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels,

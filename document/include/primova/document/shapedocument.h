@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// primova/document/shapedocument.h - the shape document (docs/document.md):
+// the library's shape list with everything needed to carry the run on or
+// draw it again, as the tool and the WebAssembly module write and read it.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <primova/bitmap/rgba.h>
+#include <primova/image/resize.h>
+#include <primova/model/model.h>
+#include <primova/shape/shapetypes.h>
+
+namespace primova::document {
+
+using primova::image::Size;
+
+// Every member but "shapes".
+struct DocumentInfo {
+    Size input{0, 0};
+    Size working{0, 0};
+    bool startIsImage = false;
+    bool startNameKnown = true; // false: "image" is null
+    std::string startImage;     // the start picture's name
+    primova::rgba startColor{0, 0, 0, 255}; // straight, unless startIsImage
+    primova::ShapeTypes kinds = primova::allShapeKinds;
+    std::uint32_t alpha = 128;
+    std::uint32_t candidates = 50;
+    std::uint32_t mutations = 100;
+    std::uint32_t workers = 4;
+    std::vector<double> bounds; // empty or x1, y1, x2, y2 in percent
+    std::uint32_t seed = 0;
+    std::uint32_t seedCounter = 0;
+    double score = 0.0;
+};
+
+struct Document {
+    DocumentInfo info;
+    std::vector<primova::ShapeResult> shapes; // bare shapes: geometry, no slots
+};
+
+// A damaged document, another format or a newer version; what() is
+// "<member>: <what is wrong>", e.g. "shapes[3].data: 4 numbers do not make a
+// triangle" ("document: not valid JSON" for text that is not JSON).
+class DocumentError : public std::runtime_error {
+public:
+    DocumentError(const std::string& member, const std::string& why)
+        : std::runtime_error(member + ": " + why), m_member(member)
+    {
+    }
+    const std::string& member() const { return m_member; }
+
+private:
+    std::string m_member;
+};
+
+// The document, ending in a newline.
+std::string writeDocument(const DocumentInfo& info, const std::vector<primova::ShapeResult>& results);
+
+// Reads and checks every member; throws DocumentError.
+Document readDocument(const std::string& text);
+
+} // namespace primova::document

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+// readdocument.cpp - reading the shape document with nlohmann/json.
+#include <primova/document/shapedocument.h>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include <primova/shape/shapekinds.h>
+
+// Reading. Every member is checked before anything is drawn from it, and a
+// fault is named by its place in the document ("shapes[3].data").
+namespace primova::document {
+namespace {
+
+using nlohmann::json;
+
+struct Fault {
+    std::string member;
+    std::string why;
+};
+
+[[noreturn]] void fault(const std::string& member, const std::string& why)
+{
+    throw Fault{member, why};
+}
+
+const json& member(const json& object, const std::string& key, const std::string& where)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        fault(where.empty() ? key : where + "." + key, "missing");
+    return *it;
+}
+
+const json& objectAt(const json& object, const std::string& key, const std::string& where = "")
+{
+    const json& value = member(object, key, where);
+    if (!value.is_object())
+        fault(where.empty() ? key : where + "." + key, "not an object");
+    return value;
+}
+
+std::uint64_t wholeNumber(const json& value, const std::string& name, std::uint64_t min, std::uint64_t max)
+{
+    if (!value.is_number_unsigned() && !value.is_number_integer())
+        fault(name, "not a whole number");
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        fault(name, std::to_string(value.get<std::int64_t>()) + " is out of range: give " + std::to_string(min) +
+                        " to " + std::to_string(max));
+    const std::uint64_t number = value.get<std::uint64_t>();
+    if (number < min || number > max)
+        fault(name, std::to_string(number) + " is out of range: give " + std::to_string(min) + " to " +
+                        std::to_string(max));
+    return number;
+}
+
+double realNumber(const json& value, const std::string& name)
+{
+    if (!value.is_number())
+        fault(name, "not a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number))
+        fault(name, "not a finite number");
+    return number;
+}
+
+Size readSize(const json& document, const std::string& key)
+{
+    const json& size = objectAt(document, key);
+    if (size.size() != 2)
+        fault(key, "give width and height only");
+    return {static_cast<std::uint32_t>(wholeNumber(member(size, "width", key), key + ".width", 1, 0xffffffffu)),
+            static_cast<std::uint32_t>(wholeNumber(member(size, "height", key), key + ".height", 1, 0xffffffffu))};
+}
+
+primova::rgba readColor(const json& value, const std::string& name)
+{
+    if (!value.is_array() || value.size() != 4)
+        fault(name, "not four channels [r, g, b, a]");
+    std::uint8_t c[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        c[i] = static_cast<std::uint8_t>(wholeNumber(value[i], name + "[" + std::to_string(i) + "]", 0, 255));
+    return {c[0], c[1], c[2], c[3]};
+}
+
+primova::ShapeTypes kindOfName(const json& value, const std::string& name)
+{
+    for (const auto& entry : primova::shapeTypeNames)
+        if (value.is_string() && value.get<std::string>() == entry.second)
+            return entry.first;
+    fault(name, value.is_string() ? "unknown kind '" + value.get<std::string>() + "'" : "not a kind name");
+}
+
+void readOptions(const json& document, DocumentInfo& info)
+{
+    const json& options = objectAt(document, "options");
+    const json& kinds = member(options, "kinds", "options");
+    if (kinds.is_string() && kinds.get<std::string>() == "all") {
+        info.kinds = primova::allShapeKinds;
+    } else {
+        if (!kinds.is_array() || kinds.empty())
+            fault("options.kinds", "not \"all\" or a list of kind names");
+        std::uint32_t set = 0;
+        std::uint32_t last = 0;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const std::uint32_t kind = kindOfName(kinds[i], "options.kinds[" + std::to_string(i) + "]");
+            if (kind <= last)
+                fault("options.kinds", "names not in ascending code or repeated");
+            last = kind;
+            set |= kind;
+        }
+        info.kinds = static_cast<primova::ShapeTypes>(set);
+    }
+    info.alpha = static_cast<std::uint32_t>(wholeNumber(member(options, "alpha", "options"), "options.alpha", 1, 255));
+    info.candidates = static_cast<std::uint32_t>(
+        wholeNumber(member(options, "candidates", "options"), "options.candidates", 1, 100000));
+    info.mutations = static_cast<std::uint32_t>(
+        wholeNumber(member(options, "mutations", "options"), "options.mutations", 0, 1000000));
+    info.workers =
+        static_cast<std::uint32_t>(wholeNumber(member(options, "workers", "options"), "options.workers", 1, 1024));
+    const json& bounds = member(options, "bounds", "options");
+    info.bounds.clear();
+    if (!bounds.is_null()) {
+        if (!bounds.is_array() || bounds.size() != 4)
+            fault("options.bounds", "not null or four numbers [x1, y1, x2, y2]");
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string name = "options.bounds[" + std::to_string(i) + "]";
+            const double value = realNumber(bounds[i], name);
+            if (value < 0.0 || value > 100.0)
+                fault(name, "out of range: give 0 to 100 (percent)");
+            info.bounds.push_back(value);
+        }
+        if (info.bounds[0] > info.bounds[2] || info.bounds[1] > info.bounds[3])
+            fault("options.bounds", "x1 is more than x2 or y1 more than y2");
+    }
+    info.seed = static_cast<std::uint32_t>(wholeNumber(member(options, "seed", "options"), "options.seed", 0, 0xffffffffu));
+}
+
+std::shared_ptr<primova::Shape> readShape(const json& shape, const std::string& where, primova::ShapeTypes kinds)
+{
+    if (!shape.is_object())
+        fault(where, "not an object");
+    const json& type = member(shape, "type", where);
+    const auto kind = static_cast<primova::ShapeTypes>(wholeNumber(type, where + ".type", 1, 256));
+    const primova::ShapeKindInfo* info = primova::findShapeKind(kind);
+    if (!info)
+        fault(where + ".type", std::to_string(kind) + " is not a kind code");
+    if (!(kinds & kind))
+        fault(where + ".type", std::string(info->name) + " is not among options.kinds");
+    const json& data = member(shape, "data", where);
+    if (!data.is_array())
+        fault(where + ".data", "not an array");
+    std::vector<float> values;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        values.push_back(static_cast<float>(realNumber(data[i], where + ".data[" + std::to_string(i) + "]")));
+    if (info->pointList ? (values.empty() || values.size() % 2 != 0) : values.size() != info->fields.size())
+        fault(where + ".data", std::to_string(values.size()) + " numbers do not make a " + info->name);
+    // The raw data is in field order but for the curve, which is written as
+    // it is drawn: start, control, end.
+    if (kind == primova::QUADRATIC_BEZIER)
+        values = {values[2], values[3], values[0], values[1], values[4], values[5]};
+    return primova::shapeFromFieldValues(kind, values);
+}
+
+Document readMembers(const json& d)
+{
+    if (!d.is_object())
+        fault("document", "not a JSON object");
+    const json& format = member(d, "format", "");
+    if (!format.is_string() || format.get<std::string>() != "primova-shapes")
+        fault("format", "not \"primova-shapes\"");
+    const std::uint64_t version = wholeNumber(member(d, "version", ""), "version", 1, 0xffffffffu);
+    if (version > 1)
+        fault("version", std::to_string(version) + " is newer than this tool reads (1)");
+    Document document;
+    DocumentInfo& info = document.info;
+    info.input = readSize(d, "input");
+    info.working = readSize(d, "working");
+    if (info.working.width < 2 || info.working.height < 2)
+        fault("working", "under 2 x 2 pixels");
+    const double scale = realNumber(member(d, "scale", ""), "scale");
+    if (scale != static_cast<double>(info.input.width) / info.working.width)
+        fault("scale", "is not input.width / working.width");
+    const json& start = objectAt(d, "start");
+    if (start.size() != 1)
+        fault("start", "give one of color and image");
+    if (start.contains("color")) {
+        info.startColor = readColor(start["color"], "start.color");
+    } else if (start.contains("image")) {
+        const json& image = start["image"];
+        if (!image.is_null() && !image.is_string())
+            fault("start.image", "not a file name or null");
+        info.startIsImage = true;
+        info.startNameKnown = image.is_string();
+        info.startImage = image.is_string() ? image.get<std::string>() : "";
+    } else {
+        fault("start", "give one of color and image");
+    }
+    const json& names = objectAt(d, "kindNames");
+    if (names.size() != primova::shapeTypeNames.size())
+        fault("kindNames", "not the nine kinds");
+    for (const auto& entry : primova::shapeTypeNames) {
+        const std::string code = std::to_string(entry.first);
+        const json& name = member(names, code, "kindNames");
+        if (!name.is_string() || name.get<std::string>() != entry.second)
+            fault("kindNames." + code, "not \"" + entry.second + "\"");
+    }
+    readOptions(d, info);
+    info.seedCounter = static_cast<std::uint32_t>(wholeNumber(member(d, "seedCounter", ""), "seedCounter", 0, 0xffffffffu));
+    info.score = realNumber(member(d, "score", ""), "score");
+    if (info.score < 0.0)
+        fault("score", "below 0");
+    const json& shapes = member(d, "shapes", "");
+    if (!shapes.is_array())
+        fault("shapes", "not an array");
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const std::string where = "shapes[" + std::to_string(i) + "]";
+        std::shared_ptr<primova::Shape> shape = readShape(shapes[i], where, info.kinds);
+        const primova::rgba color = readColor(member(shapes[i], "color", where), where + ".color");
+        const double score = realNumber(member(shapes[i], "score", where), where + ".score");
+        document.shapes.push_back({score, color, std::move(shape)});
+    }
+    return document;
+}
+
+} // namespace
+
+Document readDocument(const std::string& text)
+{
+    const json d = json::parse(text, nullptr, false);
+    if (d.is_discarded())
+        throw DocumentError("document", "not valid JSON");
+    try {
+        return readMembers(d);
+    } catch (const Fault& f) {
+        throw DocumentError(f.member, f.why);
+    }
+}
+
+} // namespace primova::document

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// index.d.ts - the types of primova and primova/threads (the same API).
+
+/** RGBA bytes, 4 per pixel, rows top first, straight (not premultiplied) alpha. */
+export type Pixels = Uint8Array | Uint8ClampedArray;
+
+/** An [r, g, b, a] colour, each channel a whole number from 0 to 255. */
+export type Color = [number, number, number, number];
+
+/** A kind name, as in `kinds`. */
+export type Kind =
+  | 'rectangle'
+  | 'rotated_rectangle'
+  | 'triangle'
+  | 'ellipse'
+  | 'rotated_ellipse'
+  | 'circle'
+  | 'line'
+  | 'quadratic_bezier'
+  | 'polyline';
+
+/** A shape kept by a step: a new plain object each time. */
+export interface Shape {
+  /** The kind's name, e.g. "triangle". */
+  kind: Kind;
+  /** The kind's type code (1, 2, 4, ..., 256), as in the shape document. */
+  type: number;
+  /**
+   * The raw shape data, as in the shape document: rectangle x1 y1 x2 y2,
+   * rotated_rectangle the same and an angle, triangle x1 y1 x2 y2 x3 y3,
+   * ellipse x y rx ry, rotated_ellipse x y rx ry angle, circle x y r, line
+   * x1 y1 x2 y2, quadratic_bezier start, control, end, polyline x0 y0 x1 y1
+   * ... (angles in degrees, coordinates in pixels of the runner's picture).
+   */
+  data: number[];
+  /** The colour, its alpha the one the shape was drawn with. */
+  color: Color;
+  /** The score after this shape was drawn (0: identical to the target). */
+  score: number;
+}
+
+/**
+ * The options of a step. One left out takes the runner's default: the
+ * library's (shown), or the one a document recorded (Runner.fromDocument).
+ */
+export interface StepOptions {
+  /** A kind name, a comma-separated string of them, an array of names, or "all" (default). */
+  kinds?: string | string[];
+  /** The shapes' opacity, 1 to 255 (128). */
+  alpha?: number;
+  /** Random shapes tried per step and search (50). */
+  candidates?: number;
+  /** Failed mutations in a row that end a hill climb (100). */
+  mutations?: number;
+  /** Searches per step, 1 to 1024 (4): it changes the shapes. */
+  workers?: number;
+  /**
+   * The threads that run the searches, 0 (default) for as many as the
+   * module has: it never changes the shapes. The single-threaded module
+   * always runs on one; the threaded one on at most one per core (and 16).
+   */
+  threads?: number;
+  /** null (default) or [x1, y1, x2, y2] in percent: where shapes are placed. */
+  bounds?: [number, number, number, number] | null;
+}
+
+export interface RunnerOptions {
+  /** The base seed, 0 to 2**32 - 1 (0): the same pixels, seed and options give the same shapes. */
+  seed?: number;
+  /**
+   * Where the picture starts: RGBA pixels of the same size, or a colour.
+   * Default: the target's average colour (transparent black for a target
+   * with transparency), as the tool starts.
+   */
+  start?: Pixels | Color;
+}
+
+export interface SvgOptions {
+  /** The shown size (both or neither), usually the photo's; default the runner's size. */
+  width?: number;
+  height?: number;
+  /** true (default): a rect of the start colour; false: none; or a colour. */
+  background?: boolean | Color;
+  /** The start of every id; "" (default) gives 0, 1, 2, ... */
+  idPrefix?: string;
+  /** Rotated ellipses as point polygons instead of transformed ellipses (false). */
+  polygonEllipses?: boolean;
+}
+
+export interface DocumentOptions {
+  /** The input picture's size, if the runner searches a resized copy (workingPicture); default the runner's. */
+  input?: { width: number; height: number };
+  /** For a runner with a start picture: its name, recorded as start.image (default null). */
+  startName?: string;
+}
+
+export declare class Runner {
+  /**
+   * A runner approximating the picture of width x height pixels (at least 2 x 2).
+   * The pixels are copied. Throws TypeError or RangeError naming a bad argument.
+   */
+  constructor(pixels: Pixels, width: number, height: number, options?: RunnerOptions);
+
+  /** One step: the shape kept, or null when the best one found did not lower the score. */
+  step(options?: StepOptions): Shape | null;
+  /** n steps with the same options; onProgress(i, n, score) after each. Returns the shapes kept. */
+  run(n: number, options?: StepOptions, onProgress?: (i: number, n: number, score: number) => void): Shape[];
+
+  /** The current picture's score against the target: 0 (identical) to 1. */
+  readonly score: number;
+  /** A copy of the current picture, straight RGBA. */
+  readonly current: Uint8Array;
+  /** Every shape kept so far, in order. */
+  readonly results: Shape[];
+  readonly width: number;
+  readonly height: number;
+  /** The base seed of the next steps. */
+  seed: number;
+  /** The model's seed counter: the seed state of the next step. */
+  readonly seedCounter: number;
+  /** The options of the last step (the defaults before any), threads aside. */
+  readonly options: Required<Omit<StepOptions, 'threads'>> & { kinds: 'all' | Kind[] };
+
+  /** The shapes as an SVG document, in the coordinates of the runner's picture. */
+  toSVG(options?: SvgOptions): string;
+  /**
+   * The run as the command-line tool's shape document (.json), byte for
+   * byte the tool's for the same picture, seed and options.
+   */
+  toDocument(options?: DocumentOptions): string;
+  /**
+   * A runner that carries a document's run on: the pixels must be the
+   * picture it was searched on (its "working" size), and options.start
+   * the start picture when it started from one. The recorded options become
+   * the defaults of step() and run(). A damaged document throws RangeError
+   * naming the member.
+   */
+  static fromDocument(
+    document: string | object,
+    pixels: Pixels,
+    width: number,
+    height: number,
+    options?: { start?: Pixels },
+  ): Runner;
+
+  /** Frees the runner's memory (and threads) now rather than when it is collected. */
+  delete(): void;
+}
+
+export interface WorkingPicture {
+  /** Straight RGBA: new Runner(pixels, width, height) searches exactly the tool's picture. */
+  pixels: Uint8Array;
+  width: number;
+  height: number;
+}
+
+export interface Primova {
+  Runner: typeof Runner;
+  /**
+   * The picture the command-line tool searches for a PNG of these pixels:
+   * resized so that its longer side is at most options.size (512, the
+   * tool's -r; 0 keeps the size), weighting colours by alpha. Decode the
+   * picture without colour conversion (createImageBitmap(blob,
+   * {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})) for the
+   * tool's exact input.
+   */
+  workingPicture(pixels: Pixels, width: number, height: number, options?: { size?: number }): WorkingPicture;
+  /** The nine kind names, ascending type code. */
+  readonly kinds: readonly Kind[];
+  /** The library's version. */
+  readonly version: string;
+  /** Whether steps can run on threads (primova/threads). */
+  readonly threaded: boolean;
+}
+
+/**
+ * Loads the module. Without options the same module every call; options
+ * (emscripten's module settings, e.g. locateFile) load a new one.
+ */
+export declare function load(options?: object): Promise<Primova>;
+export default load;

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// arguments.cpp - converting and checking what a JavaScript caller passes in.
+#include "arguments.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <primova/shape/shapekinds.h>
+
+namespace primovaweb {
+namespace {
+
+std::string withArticle(const std::string& noun)
+{
+    const bool vowel = !noun.empty() && std::string("AEIOUaeiou").find(noun[0]) != std::string::npos;
+    return (vowel ? "an " : "a ") + noun;
+}
+
+// Numbers as JavaScript prints them, so that messages quote what was given.
+std::string numberText(double number)
+{
+    return val(number).call<std::string>("toString");
+}
+
+// The kinds one string names, with the library's message naming the bad or
+// missing kind and the choices.
+std::uint32_t kindsOfText(const std::string& text)
+{
+    try {
+        return primova::parseShapeKinds(text);
+    } catch (const std::invalid_argument& error) {
+        rangeError(std::string("kinds: ") + error.what());
+    }
+}
+
+bool isUint8Array(const val& value)
+{
+    return value.instanceof(val::global("Uint8Array")) || value.instanceof(val::global("Uint8ClampedArray"));
+}
+
+} // namespace
+
+void typeError(const std::string& message)
+{
+    throw ArgumentError{"TypeError", message};
+}
+
+void rangeError(const std::string& message)
+{
+    throw ArgumentError{"RangeError", message};
+}
+
+bool isAbsent(const val& value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+std::string describe(const val& value)
+{
+    if (value.isUndefined())
+        return "undefined";
+    if (value.isNull())
+        return "null";
+    const std::string type = value.typeOf().as<std::string>();
+    if (type != "object")
+        return withArticle(type);
+    const val constructor = value["constructor"];
+    if (constructor.typeOf().as<std::string>() == "function") {
+        const std::string name = constructor["name"].as<std::string>();
+        if (!name.empty() && name != "Object")
+            return withArticle(name);
+    }
+    return "an object";
+}
+
+double integerArgument(const val& value, const std::string& name, double low, double high)
+{
+    if (!value.isNumber())
+        typeError(name + " must be a whole number, got " + describe(value));
+    const double number = value.as<double>();
+    if (!(number >= low && number <= high) || std::floor(number) != number)
+        rangeError(name + " must be a whole number from " + numberText(low) + " to " + numberText(high) + ", got " +
+                   numberText(number));
+    return number;
+}
+
+void sizeArguments(const val& width, const val& height, std::uint32_t minimumSide, std::uint32_t& w,
+                   std::uint32_t& h)
+{
+    w = static_cast<std::uint32_t>(integerArgument(width, "width", minimumSide, 0xFFFFFFFFu));
+    h = static_cast<std::uint32_t>(integerArgument(height, "height", minimumSide, 0xFFFFFFFFu));
+    // The library indexes pixel bytes in 32 bits.
+    if (std::uint64_t{w} * h * 4u > 0xFFFFFFFFu)
+        rangeError("width * height * 4 must fit in 32 bits, got " + std::to_string(w) + " x " + std::to_string(h));
+}
+
+Image pixelsArgument(const val& pixels, const std::string& name, std::uint32_t width, std::uint32_t height)
+{
+    if (!isUint8Array(pixels))
+        typeError(name + " must be a Uint8Array or Uint8ClampedArray of RGBA bytes, got " + describe(pixels));
+    const std::size_t bytes = std::size_t{width} * height * 4u;
+    const double length = pixels["length"].as<double>();
+    if (length != static_cast<double>(bytes))
+        rangeError(name + " must hold width * height * 4 = " + std::to_string(bytes) + " bytes for " +
+                   std::to_string(width) + " x " + std::to_string(height) + " pixels, got " + numberText(length));
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(bytes);
+    // One copy straight into the module's memory.
+    val(emscripten::typed_memory_view(bytes, image.pixels.data())).call<void>("set", pixels);
+    return image;
+}
+
+val bytesToArray(const std::vector<std::uint8_t>& bytes)
+{
+    // slice() copies out of the module's memory, which may move as it grows.
+    return val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<val>("slice");
+}
+
+primova::rgba colorArgument(const val& value, const std::string& name)
+{
+    if (!value.isArray())
+        typeError(name + " must be an [r, g, b, a] array, got " + describe(value));
+    const double length = value["length"].as<double>();
+    if (length != 4)
+        rangeError(name + " must hold 4 channels, got " + numberText(length));
+    std::uint8_t channels[4];
+    for (int i = 0; i < 4; ++i)
+        channels[i] = static_cast<std::uint8_t>(integerArgument(value[i], name + "[" + std::to_string(i) + "]", 0, 255));
+    return {channels[0], channels[1], channels[2], channels[3]};
+}
+
+primova::ShapeTypes kindsArgument(const val& kinds)
+{
+    std::uint32_t bits = 0;
+    if (kinds.isString()) {
+        bits = kindsOfText(kinds.as<std::string>());
+    } else if (kinds.isArray()) {
+        const std::uint32_t length = kinds["length"].as<std::uint32_t>();
+        for (std::uint32_t i = 0; i < length; ++i) {
+            const val item = kinds[i];
+            if (!item.isString())
+                typeError("kinds must hold kind names (strings), got " + describe(item));
+            bits |= kindsOfText(item.as<std::string>());
+        }
+        if (bits == 0)
+            rangeError("kinds must name at least one kind");
+    } else {
+        typeError("kinds must be a kind name, an array of kind names or \"all\", got " + describe(kinds));
+    }
+    return static_cast<primova::ShapeTypes>(bits);
+}
+
+primova::ImageRunnerShapeBoundsOptions boundsArgument(const val& bounds)
+{
+    primova::ImageRunnerShapeBoundsOptions result{false, 0.0, 0.0, 100.0, 100.0};
+    if (isAbsent(bounds))
+        return result;
+    if (!bounds.isArray())
+        typeError("bounds must be null or an [x1, y1, x2, y2] array of percentages, got " + describe(bounds));
+    const double length = bounds["length"].as<double>();
+    if (length != 4)
+        rangeError("bounds must hold 4 values (x1, y1, x2, y2), got " + numberText(length));
+    double values[4];
+    for (int i = 0; i < 4; ++i) {
+        const val item = bounds[i];
+        if (!item.isNumber())
+            typeError("bounds must hold numbers, got " + describe(item));
+        values[i] = item.as<double>();
+        // Percentages of the image; also keeps the pixel bounds far from
+        // 32-bit overflow.
+        if (!(values[i] >= 0.0 && values[i] <= 100.0))
+            rangeError("bounds values must be percentages from 0 to 100, got " + numberText(values[i]));
+    }
+    result.enabled = true;
+    result.x1Percent = values[0];
+    result.y1Percent = values[1];
+    result.x2Percent = values[2];
+    result.y2Percent = values[3];
+    return result;
+}
+
+void optionsObject(const val& options, const std::string& name, const std::vector<std::string>& known)
+{
+    if (isAbsent(options))
+        return;
+    if (options.typeOf().as<std::string>() != "object" || options.isArray())
+        typeError(name + " must be an object, got " + describe(options));
+    const val keys = val::global("Object").call<val>("keys", options);
+    const std::uint32_t count = keys["length"].as<std::uint32_t>();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string key = keys[i].as<std::string>();
+        bool found = false;
+        for (const std::string& k : known)
+            found = found || k == key;
+        if (!found) {
+            std::string list;
+            for (const std::string& k : known)
+                list += (list.empty() ? "" : ", ") + k;
+            typeError(name + " has no option '" + key + "' (it takes " + list + ")");
+        }
+    }
+}
+
+val member(const val& options, const char* name)
+{
+    return isAbsent(options) ? val::undefined() : options[name];
+}
+
+} // namespace primovaweb

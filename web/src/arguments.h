@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// arguments.h - converting and checking what a JavaScript caller passes in.
+//
+// Everything is checked here before it reaches the library, whose
+// precondition failures abort the module: a caller only ever sees a
+// TypeError (the wrong kind of value) or a RangeError (the right kind, out
+// of range), naming the argument, and the runner stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <emscripten/val.h>
+
+#include <primova/primova.h>
+
+namespace primovaweb {
+
+using emscripten::val;
+
+// The error a binding turns into a JavaScript TypeError or RangeError.
+struct ArgumentError {
+    const char* type; // "TypeError" or "RangeError"
+    std::string message;
+};
+[[noreturn]] void typeError(const std::string& message);
+[[noreturn]] void rangeError(const std::string& message);
+
+// Searches per step. The shapes depend on it, so the default is a fixed
+// number, not the core count: the library's, as in the tool.
+constexpr std::uint32_t defaultWorkers = primova::ImageRunnerOptions{}.threadCount;
+// The smallest side of a runner's target.
+constexpr std::uint32_t minimumTargetSide = 2;
+
+// "undefined", "null", "a string", "an Array", "a Float32Array", ... for messages.
+std::string describe(const val& value);
+bool isAbsent(const val& value); // undefined or null
+
+// A whole number within [low, high].
+double integerArgument(const val& value, const std::string& name, double low, double high);
+
+// An RGBA pixel store copied out of a Uint8Array or Uint8ClampedArray of
+// width * height * 4 bytes.
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    primova::Bitmap bitmap() { return primova::Bitmap(width, height, pixels.data()); }
+};
+// The picture's size, checked: whole numbers of at least minimumSide whose
+// bytes the library can index in 32 bits.
+void sizeArguments(const val& width, const val& height, std::uint32_t minimumSide, std::uint32_t& w,
+                   std::uint32_t& h);
+Image pixelsArgument(const val& pixels, const std::string& name, std::uint32_t width, std::uint32_t height);
+// A new Uint8Array holding a copy of the bytes.
+val bytesToArray(const std::vector<std::uint8_t>& bytes);
+
+// An [r, g, b, a] array of whole numbers 0 to 255.
+primova::rgba colorArgument(const val& value, const std::string& name);
+
+// A kind name, a comma-separated string of them, "all", or an array of
+// names, read as the library's kind parser reads them. Never 0: the library
+// reads 0 as "all", which an empty list must not silently mean.
+primova::ShapeTypes kindsArgument(const val& kinds);
+
+// null, or [x1, y1, x2, y2] in percent.
+primova::ImageRunnerShapeBoundsOptions boundsArgument(const val& bounds);
+
+// An options object (undefined and null stand for {}), checked to hold only
+// the given names.
+void optionsObject(const val& options, const std::string& name, const std::vector<std::string>& known);
+// The member, or undefined.
+val member(const val& options, const char* name);
+
+} // namespace primovaweb
