@@ -4,7 +4,7 @@
 // worker uses them.
 
 // The package's browser entries, served beside the page (serve.mjs maps
-// web/package/ there).
+// the built package there).
 const threadedEntry = './primova/threads.mjs';
 const plainEntry = './primova/index.mjs';
 
@@ -36,7 +36,10 @@ function wrapRunner(runner) {
     step: (options) => runner.step(options),
     score: () => runner.score,
     current: () => runner.current,
-    svg: (input) => runner.toSVG({ width: input.width, height: input.height }),
+    // The SVG at the photo's size, with the ids the tool gives them.
+    svg(input, idPrefix) {
+      return runner.toSVG({ width: input.width, height: input.height, idPrefix });
+    },
     document: (input) => runner.toDocument({ input }),
     delete: () => runner.delete(),
   };

@@ -6,7 +6,7 @@
 //   node web/demo/serve.mjs [--port 8080] [--host 127.0.0.1] [--package DIR] [--no-isolation]
 //
 // Serves this folder at / and the built package's files (DIR, by default
-// web/package) at /primova/. --no-isolation leaves the isolation headers
+// build/web-package, laid out by scripts/build-web.sh) at /primova/. --no-isolation leaves the isolation headers
 // out, as a plain static host would: the page then uses its single-threaded
 // build. Port 0 takes a free port; the first line printed is the address.
 
@@ -40,7 +40,7 @@ const isolation = {
 };
 
 export function parseArguments(argv) {
-  const settings = { port: 8080, host: '127.0.0.1', packageDir: resolve(here, '../package'), isolated: true };
+  const settings = { port: 8080, host: '127.0.0.1', packageDir: resolve(here, '../../build/web-package'), isolated: true };
   for (let i = 0; i < argv.length; i += 1) {
     const name = argv[i];
     const value = () => {

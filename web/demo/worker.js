@@ -5,6 +5,7 @@
 import { loadEngine } from './engine.js';
 import { decodePhoto } from './decode.js';
 import { Painter } from './draw.js';
+import { contentIdPrefix, shapesJsonOf, svgFile } from './svgfile.js';
 
 // As the command-line tool: a run that finds no better shape this many
 // steps in a row has stalled and stops.
@@ -137,8 +138,13 @@ async function loop(mine) {
   post({ type: 'state', run: mine.run, state: finished ? 'done' : 'paused' });
 }
 
+// The files are the tool's: the same bytes as `primova -o photo.svg -o photo.json`.
 async function exportFile(mine, format) {
-  if (format === 'svg') return new Blob([mine.runner.svg(mine.input)], { type: 'image/svg+xml' });
-  if (format === 'json') return new Blob([mine.runner.document(mine.input, mine.options)], { type: 'application/json' });
+  const document = mine.runner.document(mine.input);
+  if (format === 'json') return new Blob([document], { type: 'application/json' });
+  if (format === 'svg') {
+    const svg = mine.runner.svg(mine.input, contentIdPrefix(shapesJsonOf(document)));
+    return new Blob([svgFile(svg)], { type: 'image/svg+xml' });
+  }
   return shapes.png();
 }

@@ -26,7 +26,7 @@ if ! cmp -s package-lock.json node_modules/.installed-lock 2>/dev/null; then
 fi
 
 [[ -x "$repo/build/tools/primova" ]] || bash "$repo/scripts/build.sh"
-[[ -f "$repo/web/package/primova.wasm" ]] || bash "$repo/scripts/build-web.sh"
+[[ -f "$repo/build/web-package/primova.wasm" ]] || bash "$repo/scripts/build-web.sh"
 
 node --test --test-concurrency=1 page.test.mjs
 if [[ "${1:-}" == "--goals" ]]; then
