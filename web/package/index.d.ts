@@ -124,6 +124,12 @@ export declare class Runner {
   /** The shapes as an SVG document, in the coordinates of the runner's picture. */
   toSVG(options?: SvgOptions): string;
   /**
+   * The shapes drawn anew on the start colour at width x height (default
+   * the runner's size), straight RGBA: the tool's PNG pixels at that size.
+   * RangeError for a runner started from a picture.
+   */
+  render(options?: { width?: number; height?: number }): Uint8Array;
+  /**
    * The run as the command-line tool's shape document (.json), byte for
    * byte the tool's for the same picture, seed and options.
    */

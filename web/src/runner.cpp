@@ -8,6 +8,7 @@
 
 #include <primova/document/shapedocument.h>
 #include <primova/exporter/svgdocument.h>
+#include <primova/image/render.h>
 #include <primova/image/transparency.h>
 #include <primova/image/working.h>
 #include <primova/rasterizer/rasterizer.h>
@@ -302,6 +303,32 @@ std::string Runner::toSVG(const val& options) const
             svg.rotatedEllipseForm = primova::exporter::RotatedEllipseSvgForm::POINT_POLYGON;
     }
     return primova::exporter::exportSvgDocument(m_results, m_target.width, m_target.height, svg);
+}
+
+val Runner::render(const val& options) const
+{
+    optionsObject(options, "options", {"width", "height"});
+    std::uint32_t width = m_target.width, height = m_target.height;
+    const val w = member(options, "width"), h = member(options, "height");
+    if (!w.isUndefined() || !h.isUndefined()) {
+        width = static_cast<std::uint32_t>(integerArgument(w, "width", 1, 65535));
+        height = static_cast<std::uint32_t>(integerArgument(h, "height", 1, 65535));
+    }
+    if (!m_startColor)
+        rangeError("render draws on the start colour; this runner started from a picture");
+    primova::image::RgbaImage canvas(width, height);
+    canvas.bitmap().fill(*m_startColor);
+    // The shapes vanish outside the placement bounds, as in the search.
+    primova::image::ClipRect clip{0, 0, static_cast<std::int32_t>(m_target.width),
+                                  static_cast<std::int32_t>(m_target.height)};
+    if (!m_last.bounds.empty()) {
+        primova::Bitmap grid = const_cast<Image&>(m_target).bitmap();
+        const std::vector<std::int32_t> mapped =
+            primova::commonutil::mapShapeBoundsToImage(libraryBounds(m_last.bounds), grid);
+        clip = {mapped[0], mapped[1], mapped[2], mapped[3]};
+    }
+    primova::image::drawResultsOnCanvas(m_results, m_target.width, m_target.height, clip, canvas);
+    return bytesToArray(canvas.pixels);
 }
 
 std::string Runner::toDocument(const val& options) const

@@ -49,6 +49,9 @@ public:
     val options() const;
 
     std::string toSVG(const val& options) const;
+    // The shapes drawn anew on the start colour at {width, height} (default
+    // the runner's size), as the tool draws its PNG: straight RGBA.
+    val render(const val& options) const;
     std::string toDocument(const val& options) const;
     static std::unique_ptr<Runner> fromDocument(const val& document, const val& pixels, const val& width,
                                                 const val& height, const val& options);
