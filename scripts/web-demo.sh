@@ -8,7 +8,7 @@
 #                                   any static host (see the README's headers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-built=web/package/primova.wasm
+built=build/web-package/primova.wasm
 
 stale() {
   [[ ! -f $built ]] && return 0
@@ -22,7 +22,7 @@ if [[ ${1:-} == --out ]]; then
   out=${2:?--out needs a folder}
   mkdir -p "$out/primova"
   cp web/demo/*.html web/demo/*.js web/demo/*.css web/demo/_headers "$out/"
-  cp web/package/*.mjs web/package/*.js web/package/*.wasm "$out/primova/"
+  cp build/web-package/*.mjs build/web-package/*.js build/web-package/*.wasm "$out/primova/"
   echo "wrote the page to $out: serve it with the headers of $out/_headers"
   exit 0
 fi

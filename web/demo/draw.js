@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // draw.js - puts the engine's pictures on the page's canvases, which the
-// worker owns (transferred offscreen canvases).
+// worker owns (transferred offscreen canvases), and into PNG files.
 
 // One per canvas, so a step's redraw allocates nothing.
 export class Painter {
@@ -23,7 +23,13 @@ export class Painter {
     this.context.putImageData(this.image, 0, 0);
   }
 
-  png() {
-    return this.canvas.convertToBlob({ type: 'image/png' });
-  }
+}
+
+// A PNG file of straight RGBA pixels, encoded by the browser.
+export function encodePng(pixels, width, height) {
+  const canvas = new OffscreenCanvas(width, height);
+  const image = new ImageData(width, height);
+  image.data.set(pixels);
+  canvas.getContext('2d').putImageData(image, 0, 0);
+  return canvas.convertToBlob({ type: 'image/png' });
 }

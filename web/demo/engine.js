@@ -41,6 +41,8 @@ function wrapRunner(runner) {
       return runner.toSVG({ width: input.width, height: input.height, idPrefix });
     },
     document: (input) => runner.toDocument({ input }),
+    // The tool's PNG pixels at the photo's size: each shape drawn anew there.
+    render: (input) => runner.render({ width: input.width, height: input.height }),
     delete: () => runner.delete(),
   };
 }

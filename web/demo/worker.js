@@ -4,7 +4,7 @@
 
 import { loadEngine } from './engine.js';
 import { decodePhoto } from './decode.js';
-import { Painter } from './draw.js';
+import { Painter, encodePng } from './draw.js';
 import { contentIdPrefix, shapesJsonOf, svgFile } from './svgfile.js';
 
 // As the command-line tool: a run that finds no better shape this many
@@ -138,13 +138,15 @@ async function loop(mine) {
   post({ type: 'state', run: mine.run, state: finished ? 'done' : 'paused' });
 }
 
-// The files are the tool's: the same bytes as `primova -o photo.svg -o photo.json`.
+// The files are the tool's: the same bytes as `primova -o photo.svg -o
+// photo.json`, and the pixels of its photo.png.
 async function exportFile(mine, format) {
+  if (format === 'png') return encodePng(mine.runner.render(mine.input), mine.input.width, mine.input.height);
   const document = mine.runner.document(mine.input);
   if (format === 'json') return new Blob([document], { type: 'application/json' });
   if (format === 'svg') {
     const svg = mine.runner.svg(mine.input, contentIdPrefix(shapesJsonOf(document)));
     return new Blob([svgFile(svg)], { type: 'image/svg+xml' });
   }
-  return shapes.png();
+  throw new Error(`no ${format} download`);
 }

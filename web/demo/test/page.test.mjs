@@ -40,8 +40,8 @@ async function native(photo, options, name) {
   }
   if (options.kinds) flags.push('-k', options.kinds.join(','));
   const base = join(scratch, name);
-  execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, photo]);
-  return { document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`) };
+  execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo]);
+  return { document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`), png: `${base}.png` };
 }
 
 async function openPage(server) {
@@ -58,9 +58,16 @@ function checkSvg(bytes, name) {
   return writeFile(file, bytes).then(() => execFileSync('xmllint', ['--noout', file]));
 }
 
-function pngSize(bytes) {
+// The two PNG files hold the same RGBA pixels (the encoders differ).
+async function checkSamePixels(bytes, expectedPath, name) {
   assert.equal(bytes.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', 'a PNG signature');
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+  const file = join(scratch, name);
+  await writeFile(file, bytes);
+  const compare = 'import sys\nfrom PIL import Image\n' +
+    'a, b = (Image.open(p).convert("RGBA") for p in sys.argv[1:])\n' +
+    'print(a.size == b.size and a.tobytes() == b.tobytes(), a.size, b.size)';
+  const answer = execFileSync('/usr/bin/python3', ['-c', compare, file, expectedPath], { encoding: 'utf8' });
+  assert.match(answer, /^True/, `the PNG's pixels differ from the tool's: ${answer}`);
 }
 
 describe('the page in Chromium', () => {
@@ -84,7 +91,7 @@ describe('the page in Chromium', () => {
     assert.equal(svg.bytes.toString(), expected.svg.toString());
     const png = await download(page, '#get-png');
     assert.equal(png.name, 'chelsea.png');
-    assert.ok(pngSize(png.bytes).width > 0);
+    await checkSamePixels(png.bytes, expected.png, 'dropped.png');
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -107,6 +114,7 @@ describe('the page in Chromium', () => {
     const svg = await download(page, '#get-svg');
     await checkSvg(svg.bytes, 'picked.svg');
     assert.equal(svg.bytes.toString(), expected.svg.toString());
+    await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, 'picked.png');
     assert.deepEqual(errors, []);
     await page.close();
   });
