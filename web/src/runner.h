@@ -65,6 +65,7 @@ private:
     Image m_target;                     // as given
     Image m_search;                     // premultiplied, when the target has transparency
     bool m_transparent = false;
+    bool m_givenPremultiplied = false;  // the pixels given are the search's, premultiplied
     std::optional<Image> m_start;       // premultiplied
     std::optional<primova::rgba> m_startColor; // straight, when there is no start picture
     std::uint32_t m_seed = 0;
