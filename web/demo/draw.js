@@ -1,6 +1,19 @@
 // SPDX-License-Identifier: MIT
 // draw.js - puts the engine's pictures on the page's canvases, which the
-// worker owns (transferred offscreen canvases), and into PNG files.
+// worker owns (transferred offscreen canvases).
+
+// A canvas takes straight colours; the search's picture of a photo with
+// transparency is premultiplied. Only for showing it.
+export function straightened(pixels) {
+  const straight = new Uint8ClampedArray(pixels);
+  for (let i = 0; i < straight.length; i += 4) {
+    const a = straight[i + 3];
+    if (a !== 0 && a !== 255) {
+      for (let k = i; k < i + 3; k += 1) straight[k] = (straight[k] * 255 + (a >> 1)) / a;
+    }
+  }
+  return straight;
+}
 
 // One per canvas, so a step's redraw allocates nothing.
 export class Painter {
@@ -22,14 +35,4 @@ export class Painter {
     this.image.data.set(pixels);
     this.context.putImageData(this.image, 0, 0);
   }
-
-}
-
-// A PNG file of straight RGBA pixels, encoded by the browser.
-export function encodePng(pixels, width, height) {
-  const canvas = new OffscreenCanvas(width, height);
-  const image = new ImageData(width, height);
-  image.data.set(pixels);
-  canvas.getContext('2d').putImageData(image, 0, 0);
-  return canvas.convertToBlob({ type: 'image/png' });
 }

@@ -24,10 +24,12 @@ export async function loadEngine(isolated) {
     threaded,
     maxThreads,
     // The tool's working picture of the full-size pixels (longer side at
-    // most size): {pixels, width, height}, straight RGBA.
-    working: (pixels, width, height, size) => primova.workingPicture(pixels, width, height, { size }),
+    // most size): {pixels, width, height, transparent}, the tool's bytes,
+    // premultiplied when transparent.
+    working: (pixels, width, height, size) => primova.workingPicture(pixels, width, height, { size, premultiplied: true }),
     runner(work, seed) {
-      return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, { seed }));
+      const options = { seed, premultiplied: work.transparent };
+      return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, options));
     },
   };
 }

@@ -4,7 +4,8 @@
 
 import { loadEngine } from './engine.js';
 import { decodePhoto } from './decode.js';
-import { Painter, encodePng } from './draw.js';
+import { Painter, straightened } from './draw.js';
+import { encodePng } from './png.js';
 import { contentIdPrefix, shapesJsonOf, svgFile } from './svgfile.js';
 
 // As the command-line tool: a run that finds no better shape this many
@@ -98,7 +99,7 @@ async function prepare(mine, photo) {
   if (engine.threaded) mine.steps.threads = mine.options.threads;
   shapes.resize(work.width, work.height);
   target.resize(work.width, work.height);
-  target.draw(work.pixels);
+  target.draw(work.transparent ? straightened(work.pixels) : work.pixels);
   shapes.draw(mine.runner.current());
   post({
     type: 'photo', run: mine.run, ...mine.input, workWidth: work.width, workHeight: work.height, decodeMs, workingMs,

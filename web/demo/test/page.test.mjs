@@ -70,6 +70,26 @@ async function checkSamePixels(bytes, expectedPath, name) {
   assert.match(answer, /^True/, `the PNG's pixels differ from the tool's: ${answer}`);
 }
 
+// Pictures made for the test: a PNG stored on its side with an EXIF
+// orientation, and one whose alpha climbs through every level.
+function makePictures() {
+  const script = `
+import sys
+from PIL import Image
+photo = Image.open(sys.argv[1]).convert('RGB')
+exif = Image.Exif()
+exif[0x0112] = 6
+photo.save(sys.argv[2], exif=exif.tobytes())
+ramp = photo.convert('RGBA')
+ramp.putalpha(Image.linear_gradient('L').resize(ramp.size))
+ramp.save(sys.argv[3])
+`;
+  const turned = join(scratch, 'turned.png');
+  const ramp = join(scratch, 'ramp.png');
+  execFileSync('/usr/bin/python3', ['-c', script, join(repo, 'tests/data/coffee.png'), turned, ramp]);
+  return { turned, ramp };
+}
+
 describe('the page in Chromium', () => {
   test('a dropped photo on an isolated page gives the tool\'s document and SVG, byte for byte', async () => {
     const options = { shapes: 50, seed: 3, workers: 4, threads: 4 };
@@ -115,6 +135,27 @@ describe('the page in Chromium', () => {
     await checkSvg(svg.bytes, 'picked.svg');
     assert.equal(svg.bytes.toString(), expected.svg.toString());
     await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, 'picked.png');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a PNG turned by its EXIF orientation, and one with transparency, give the tool\'s document and pixels', async () => {
+    const pictures = makePictures();
+    const cases = [
+      { name: 'turned', photo: pictures.turned, size: { width: 400, height: 600 } },
+      { name: 'ramp', photo: pictures.ramp, size: { width: 600, height: 400 } },
+    ];
+    const { page, errors } = await openPage(servers.isolated);
+    await setOptions(page, { shapes: 30, seed: 2, workers: 4, threads: 4 });
+    for (const { name, photo, size } of cases) {
+      await dropPhoto(page, photo);
+      await waitForShapes(page, 30);
+      const expected = await native(photo, { shapes: 30, seed: 2, workers: 4 }, `${name}-tool`);
+      const document = (await download(page, '#get-json')).bytes.toString();
+      assert.deepEqual(JSON.parse(document).input, size, name);
+      assert.equal(document, expected.document.toString(), name);
+      await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, `${name}-page.png`);
+    }
     assert.deepEqual(errors, []);
     await page.close();
   });
