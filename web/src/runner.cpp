@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include <emscripten/emscripten.h>
+
 #include <primova/document/shapedocument.h>
 #include <primova/exporter/svgdocument.h>
 #include <primova/image/render.h>
@@ -15,6 +17,15 @@
 #include <primova/shape/shapekinds.h>
 
 #include "shapes.h"
+
+#if defined(__EMSCRIPTEN_PTHREADS__)
+// Workers that can run a new thread at once. Any other (one still starting,
+// or one whose thread has just ended) needs the caller's task to end first:
+// a thread waiting for it would never start, and joining it would hang.
+EM_JS(int, primova_ready_workers, (), {
+    return PThread.unusedWorkers.filter(function(worker) { return worker.loaded; }).length;
+});
+#endif
 
 namespace primovaweb {
 namespace {
@@ -30,21 +41,6 @@ constexpr double defaultWorkingSide = 512;
 
 const std::vector<std::string> stepOptionNames = {"kinds", "alpha", "candidates", "mutations",
                                                    "workers", "threads", "bounds"};
-
-// The threads a step may run on. Threads never change the shapes, so the
-// request is only capped: by one without thread support, else by the
-// module's pool of workers, which a browser can only grow between tasks.
-std::uint32_t threadLimit(std::uint32_t requested)
-{
-#if defined(__EMSCRIPTEN_PTHREADS__)
-    const std::uint32_t capacity =
-        std::min<std::uint32_t>(std::max(1u, std::thread::hardware_concurrency()), PRIMOVA_WEB_MAX_THREADS);
-    return requested == 0 ? capacity : std::min(requested, capacity);
-#else
-    (void)requested;
-    return 1;
-#endif
-}
 
 void premultiply(Image& image)
 {
@@ -66,6 +62,31 @@ std::vector<double> boundsValues(const primova::ImageRunnerShapeBoundsOptions& b
 }
 
 } // namespace
+
+// Threads never change the shapes, so the request is only capped: by one
+// without thread support; else by the cores and the module's workers, and,
+// for a pool larger than the one the runner has, by the workers ready now.
+std::uint32_t Runner::threadLimit(std::uint32_t requested)
+{
+#if defined(__EMSCRIPTEN_PTHREADS__)
+    const std::uint32_t capacity =
+        std::min<std::uint32_t>(std::max(1u, std::thread::hardware_concurrency()), PRIMOVA_WEB_MAX_THREADS);
+    const std::uint32_t wanted = requested == 0 ? capacity : std::min(requested, capacity);
+    if (wanted <= m_poolThreads)
+        return wanted;
+    // The library makes a pool of exactly the threads of the step.
+    const std::uint32_t possible = std::min(wanted, 1u + static_cast<std::uint32_t>(primova_ready_workers()));
+    if (possible <= m_poolThreads)
+        return m_poolThreads;
+    if (possible > 1)
+        m_poolThreads = possible;
+    return possible;
+#else
+    (void)requested;
+    (void)m_poolThreads;
+    return 1;
+#endif
+}
 
 Runner::Runner(const val& pixels, const val& width, const val& height, const val& options)
 {

@@ -61,6 +61,7 @@ private:
     void setUp();
     SearchOptions resolve(const val& options, std::uint32_t& threads) const;
     std::vector<primova::ShapeResult> stepOnce(const SearchOptions& options, std::uint32_t threads);
+    std::uint32_t threadLimit(std::uint32_t requested);
 
     Image m_target;                     // as given
     Image m_search;                     // premultiplied, when the target has transparency
@@ -73,6 +74,7 @@ private:
     std::vector<primova::ShapeResult> m_results;
     SearchOptions m_defaults;           // of steps that leave an option out
     SearchOptions m_last;               // of the last step
+    std::uint32_t m_poolThreads = 1;    // of the model's pool, the caller's included
 };
 
 // The working picture of a decoded picture, as the tool makes it of a PNG:

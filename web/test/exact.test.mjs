@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// exact.test.mjs - the package's shape document equals the native tool's,
+// byte for byte: every kind, several worker and thread counts, both variants,
+// photos resized, with transparency, with bounds and a start colour, and a
+// run carried on from its document.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { decodePng, loadVariant, photo, runTool, searchLike, stepOptions, variants, webRun } from './helpers.mjs';
+
+const chelsea = photo('chelsea.png');
+const small = { resize: 48, shapes: 8, candidates: 20, mutations: 40 };
+const kinds = ['rectangle', 'rotated_rectangle', 'triangle', 'ellipse', 'rotated_ellipse', 'circle', 'line',
+  'quadratic_bezier', 'polyline'];
+const workerCounts = [1, 3, 4, 8];
+
+// Every kind with one worker count each, "all" with every count, and the
+// cases that take other paths: a resized RGBA picture with transparency, a
+// grey one, bounds, alpha and a start colour.
+const cases = [
+  ...kinds.map((kind, i) => ({ file: 'chelsea.png', kinds: kind, workers: workerCounts[i % 4], seed: i, ...small })),
+  ...workerCounts.map((workers) => ({ file: 'chelsea.png', kinds: 'all', workers, seed: 7, ...small })),
+  { file: 'horse.png', kinds: 'all', workers: 3, seed: 2, ...small },
+  { file: 'clock_motion.png', kinds: 'triangle,circle', workers: 2, seed: 5, ...small },
+  { file: 'coffee.png', kinds: 'line,polyline,rectangle', workers: 3, seed: 1, ...small, bounds: [10, 20, 80, 90.5],
+    alpha: 90 },
+  { file: 'chelsea.png', kinds: 'ellipse,quadratic_bezier', workers: 4, seed: 3, ...small, background: '20406080' },
+];
+
+const pictures = new Map();
+const picture = (file) => {
+  if (!pictures.has(file)) pictures.set(file, decodePng(photo(file)));
+  return pictures.get(file);
+};
+
+for (const variant of variants) {
+  describe(`${variant.name} module`, async () => {
+    const primova = await loadVariant(variant);
+    const threadCounts = primova.threaded ? [1, 3, 4, 8] : [0];
+
+    test('gives the tool\'s shape document for the same picture, seed and options', { concurrency: 4 }, async (t) => {
+      await Promise.all(cases.map((c, i) => t.test(`${c.file} -k ${c.kinds} --workers ${c.workers}`, async () => {
+        const threads = threadCounts[i % threadCounts.length];
+        const native = (await runTool(photo(c.file), c)).json.toString();
+        const p = picture(c.file);
+        const runner = webRun(primova, p, { ...c, threads });
+        try {
+          assert.equal(runner.toDocument({ input: { width: p.width, height: p.height } }), native);
+        } finally {
+          runner.delete();
+        }
+      })));
+    });
+
+    test('carries a run on from its document as if it had never stopped', async () => {
+      const c = { kinds: 'all', workers: 3, seed: 9, ...small, shapes: 12 };
+      const native = (await runTool(chelsea, c)).json.toString();
+      const p = picture('chelsea.png');
+      const half = webRun(primova, p, { ...c, shapes: 5 });
+      const working = primova.workingPicture(p.pixels, p.width, p.height, { size: c.resize });
+      const resumed = primova.Runner.fromDocument(half.toDocument({ input: p }), working.pixels, working.width,
+        working.height);
+      try {
+        // The recorded options are the defaults: no step option is given again.
+        assert.deepEqual(resumed.options, half.options);
+        let refused = 0;
+        while (resumed.results.length < c.shapes && refused < 100)
+          refused = resumed.step({ threads: threadCounts.at(-1) }) ? 0 : refused + 1;
+        assert.equal(resumed.toDocument({ input: p }), native);
+      } finally {
+        half.delete();
+        resumed.delete();
+      }
+    });
+
+    test('gives the same shapes on every thread count', () => {
+      const c = { kinds: 'all', workers: 5, seed: 4, ...small };
+      const p = picture('chelsea.png');
+      const documents = [0, 1, 2, 7, 16].map((threads) => {
+        const runner = webRun(primova, p, { ...c, threads });
+        const text = runner.toDocument();
+        runner.delete();
+        return text;
+      });
+      for (const text of documents) assert.equal(text, documents[0]);
+    });
+
+    test('runs back-to-back steps on a long run without stalling', () => {
+      const p = picture('chelsea.png');
+      const runner = new primova.Runner(p.pixels, p.width, p.height, { seed: 1 });
+      try {
+        const options = { ...stepOptions({ kinds: 'triangle', workers: 8, candidates: 5, mutations: 5 }), threads: 0 };
+        const kept = runner.run(60, options);
+        assert.ok(kept.length > 30, `${kept.length} shapes kept in 60 steps`);
+        searchLike(runner, { ...options, shapes: 70 });
+        assert.ok(runner.results.length >= 70);
+      } finally {
+        runner.delete();
+      }
+    });
+  });
+}
