@@ -91,6 +91,7 @@ try {
     return max;
   })();
   console.log(`Chromium, cross-origin isolated page, threaded build (up to ${threads} threads), ${rounds} rounds`);
+  if (threads < 8) throw new Error(`8 threads are measured, and this machine has ${threads}`);
 
   const one = [];
   const eight = [];
