@@ -54,7 +54,7 @@ const handlers = {
       if (job === mine) post({ type: 'error', run: mine.run, message: error.message || String(error) });
       return;
     }
-    if (job === mine) loop(mine);
+    if (job === mine) run(mine);
   },
   pause(data) {
     if (job && job.run === data.run) job.paused = true;
@@ -63,7 +63,7 @@ const handlers = {
     if (!job || job.run !== data.run || job.looping) return;
     job.paused = false;
     job.limit = data.shapes;
-    loop(job);
+    run(job);
   },
   export(data) {
     if (!job || job.run !== data.run || !job.runner) return;
@@ -95,7 +95,7 @@ async function prepare(mine, photo) {
   mine.input = { width: decoded.width, height: decoded.height };
   mine.work = work;
   mine.runner = engine.runner(work, seed);
-  mine.steps = { ...pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers']) };
+  mine.steps = pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers']);
   if (engine.threaded) mine.steps.threads = mine.options.threads;
   shapes.resize(work.width, work.height);
   target.resize(work.width, work.height);
@@ -108,6 +108,14 @@ async function prepare(mine, photo) {
 
 function pick(object, names) {
   return Object.fromEntries(names.map((name) => [name, object[name]]));
+}
+
+// The steps until the run is done or paused; a failing step ends it, said.
+function run(mine) {
+  loop(mine).catch((error) => {
+    mine.looping = false;
+    if (job === mine) post({ type: 'error', run: mine.run, message: error.message || String(error) });
+  });
 }
 
 async function loop(mine) {
