@@ -29,8 +29,12 @@ function canvasPixels(bitmap) {
   return context.getImageData(0, 0, bitmap.width, bitmap.height, { colorSpace: 'srgb' }).data;
 }
 
-function isOpaque(pixels) {
-  for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 255) return false;
+// Four bytes at a time: a pixel is opaque when its top (alpha) byte is 255,
+// on the little-endian machines every browser runs on.
+export function isOpaque(pixels) {
+  if (pixels.byteOffset % 4 !== 0) pixels = pixels.slice();
+  const words = new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length >> 2);
+  for (let i = 0; i < words.length; i += 1) if (words[i] < 0xff000000) return false;
   return true;
 }
 

@@ -3,6 +3,8 @@
 // canvas would premultiply them and lose some colour under translucent
 // pixels). The browser's own zlib compresses.
 
+import { isOpaque } from './decode.js';
+
 let crcTable = null;
 
 function crc32(bytes, crc = 0xffffffff) {
@@ -26,11 +28,6 @@ function chunk(type, data) {
   const tail = new Uint8Array(4);
   new DataView(tail.buffer).setUint32(0, (crc32(data, crc32(head.subarray(4))) ^ 0xffffffff) >>> 0);
   return [head, data, tail];
-}
-
-function isOpaque(pixels) {
-  for (let i = 3; i < pixels.length; i += 4) if (pixels[i] !== 255) return false;
-  return true;
 }
 
 // Each row after its filter byte, "up" (the difference from the row above),
