@@ -22,6 +22,7 @@ const page = {
   droppedAt: 0,      // performance.now() when the photo was given
   firstShapeMs: NaN, // from then to the first shape on the canvas
   timings: null,     // the worker's decoding and resizing times, in ms
+  sizes: '',         // the photo's size and the working size, in words
   error: '',
 };
 window.primovaPage = page;
@@ -52,8 +53,7 @@ const handlers = {
   },
   photo(data) {
     page.timings = { decodeMs: data.decodeMs, workingMs: data.workingMs };
-    $('status').textContent =
-      `${data.width} × ${data.height} photo, searched at ${data.workWidth} × ${data.workHeight}.`;
+    page.sizes = `${data.width} × ${data.height} photo, searched at ${data.workWidth} × ${data.workHeight}.`;
   },
   progress(data) {
     page.count = data.count;
@@ -91,14 +91,13 @@ function setState(state) {
   $('pause').disabled = !ready || state === 'done' && !moreWanted();
   $('pause').textContent = state === 'running' ? 'Pause' : 'Resume';
   for (const id of ['get-svg', 'get-json', 'get-png']) $(id).disabled = !ready;
-  if (state === 'done') {
-    const first = Number.isNaN(page.firstShapeMs) ? '' : ` First shapes ${(page.firstShapeMs / 1000).toFixed(2)} s after the photo was given.`;
-    $('status').textContent = `Done: ${page.count} shapes.${first}`;
-  } else if (state === 'paused') {
-    $('status').textContent = `Paused at ${page.count} shapes.`;
-  } else if (state === 'running') {
-    $('status').textContent = 'Running…';
-  }
+  const said = {
+    running: () => 'Running…',
+    paused: () => `Paused at ${page.count} shapes.`,
+    done: () => `Done: ${page.count} shapes` + (Number.isNaN(page.firstShapeMs) ? '.'
+      : `, the first ${(page.firstShapeMs / 1000).toFixed(2)} s after the photo was given.`),
+  }[state];
+  if (said) $('status').textContent = `${said()} ${page.sizes}`;
 }
 
 function moreWanted() {
@@ -122,6 +121,7 @@ function start(photo) {
   page.elapsed = 0;
   page.firstShapeMs = NaN;
   page.error = '';
+  page.sizes = '';
   showStats();
   setState('loading');
   $('status').textContent = 'Reading the photo…';
