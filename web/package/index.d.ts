@@ -73,6 +73,12 @@ export interface RunnerOptions {
    * with transparency), as the tool starts.
    */
   start?: Pixels | Color;
+  /**
+   * The pixels are premultiplied, the search's own bytes, and the picture
+   * counts as one with transparency (false): pass a workingPicture's
+   * {premultiplied: true} pixels with premultiplied: its transparent.
+   */
+  premultiplied?: boolean;
 }
 
 export interface SvgOptions {
@@ -124,6 +130,12 @@ export declare class Runner {
   /** The shapes as an SVG document, in the coordinates of the runner's picture. */
   toSVG(options?: SvgOptions): string;
   /**
+   * The shapes drawn anew on the start colour at width x height (default
+   * the runner's size), straight RGBA: the tool's PNG pixels at that size.
+   * RangeError for a runner started from a picture.
+   */
+  render(options?: { width?: number; height?: number }): Uint8Array;
+  /**
    * The run as the command-line tool's shape document (.json), byte for
    * byte the tool's for the same picture, seed and options.
    */
@@ -148,10 +160,18 @@ export declare class Runner {
 }
 
 export interface WorkingPicture {
-  /** Straight RGBA: new Runner(pixels, width, height) searches exactly the tool's picture. */
+  /**
+   * Straight RGBA: new Runner(pixels, width, height) searches the tool's
+   * picture, exactly when it is opaque. With {premultiplied: true} the
+   * tool's own bytes, premultiplied when transparent: new Runner(pixels,
+   * width, height, {premultiplied: transparent}) searches exactly the
+   * tool's picture in every case.
+   */
   pixels: Uint8Array;
   width: number;
   height: number;
+  /** Some pixel of the whole picture has alpha below 255, as the tool tells it. */
+  transparent: boolean;
 }
 
 export interface Primova {
@@ -164,7 +184,7 @@ export interface Primova {
    * {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})) for the
    * tool's exact input.
    */
-  workingPicture(pixels: Pixels, width: number, height: number, options?: { size?: number }): WorkingPicture;
+  workingPicture(pixels: Pixels, width: number, height: number, options?: { size?: number; premultiplied?: boolean }): WorkingPicture;
   /** The nine kind names, ascending type code. */
   readonly kinds: readonly Kind[];
   /** The library's version. */

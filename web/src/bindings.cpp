@@ -85,6 +85,8 @@ EMSCRIPTEN_BINDINGS(primova)
                   }))
         .function("toSVG", optional_override([](const Runner& r) { return guarded([&] { return r.toSVG(none); }); }))
         .function("toSVG", optional_override([](const Runner& r, val o) { return guarded([&] { return r.toSVG(o); }); }))
+        .function("render", optional_override([](const Runner& r) { return guarded([&] { return r.render(none); }); }))
+        .function("render", optional_override([](const Runner& r, val o) { return guarded([&] { return r.render(o); }); }))
         .function("toDocument",
                   optional_override([](const Runner& r) { return guarded([&] { return r.toDocument(none); }); }))
         .function("toDocument",

@@ -10,6 +10,7 @@
 
 #include <primova/document/shapedocument.h>
 #include <primova/exporter/svgdocument.h>
+#include <primova/image/render.h>
 #include <primova/image/transparency.h>
 #include <primova/image/working.h>
 #include <primova/rasterizer/rasterizer.h>
@@ -112,10 +113,14 @@ std::uint32_t Runner::threadLimit(std::uint32_t requested)
 
 Runner::Runner(const val& pixels, const val& width, const val& height, const val& options)
 {
-    optionsObject(options, "options", {"seed", "start"});
+    optionsObject(options, "options", {"seed", "start", "premultiplied"});
     std::uint32_t w = 0, h = 0;
     sizeArguments(width, height, minimumTargetSide, w, h);
     m_target = pixelsArgument(pixels, "pixels", w, h);
+    const val premultiplied = member(options, "premultiplied");
+    if (!premultiplied.isUndefined() && !premultiplied.isTrue() && !premultiplied.isFalse())
+        typeError("premultiplied must be true or false, got " + describe(premultiplied));
+    m_givenPremultiplied = premultiplied.isTrue();
     const val seed = member(options, "seed");
     m_seed = seed.isUndefined() ? 0u : static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFu));
     const val start = member(options, "start");
@@ -143,12 +148,26 @@ Runner::Runner(Image target, std::optional<Image> premultipliedStart, std::uint3
 
 void Runner::setUp()
 {
-    m_transparent = false;
-    for (std::size_t i = 3; i < m_target.pixels.size() && !m_transparent; i += 4)
-        m_transparent = m_target.pixels[i] != 255;
-    if (m_transparent) {
+    if (m_givenPremultiplied) {
+        // The search's own bytes, as workingPicture gives them with
+        // {premultiplied: true}: a resized picture's premultiplied pixels
+        // need not come back exactly from straight ones.
+        m_transparent = true;
         m_search = m_target;
-        premultiply(m_search);
+        primova::image::RgbaImage straight;
+        straight.width = m_target.width;
+        straight.height = m_target.height;
+        straight.pixels = std::move(m_target.pixels);
+        primova::image::unpremultiplyAlpha(straight);
+        m_target.pixels = std::move(straight.pixels);
+    } else {
+        m_transparent = false;
+        for (std::size_t i = 3; i < m_target.pixels.size() && !m_transparent; i += 4)
+            m_transparent = m_target.pixels[i] != 255;
+        if (m_transparent) {
+            m_search = m_target;
+            premultiply(m_search);
+        }
     }
     const primova::Bitmap targetBitmap = m_transparent ? m_search.bitmap() : m_target.bitmap();
     if (m_start) {
@@ -348,6 +367,32 @@ std::string Runner::toSVG(const val& options) const
     return primova::exporter::exportSvgDocument(m_results, m_target.width, m_target.height, svg);
 }
 
+val Runner::render(const val& options) const
+{
+    optionsObject(options, "options", {"width", "height"});
+    std::uint32_t width = m_target.width, height = m_target.height;
+    const val w = member(options, "width"), h = member(options, "height");
+    if (!w.isUndefined() || !h.isUndefined()) {
+        width = static_cast<std::uint32_t>(integerArgument(w, "width", 1, 65535));
+        height = static_cast<std::uint32_t>(integerArgument(h, "height", 1, 65535));
+    }
+    if (!m_startColor)
+        rangeError("render draws on the start colour; this runner started from a picture");
+    primova::image::RgbaImage canvas(width, height);
+    canvas.bitmap().fill(*m_startColor);
+    // The shapes vanish outside the placement bounds, as in the search.
+    primova::image::ClipRect clip{0, 0, static_cast<std::int32_t>(m_target.width),
+                                  static_cast<std::int32_t>(m_target.height)};
+    if (!m_last.bounds.empty()) {
+        primova::Bitmap grid = const_cast<Image&>(m_target).bitmap();
+        const std::vector<std::int32_t> mapped =
+            primova::commonutil::mapShapeBoundsToImage(libraryBounds(m_last.bounds), grid);
+        clip = {mapped[0], mapped[1], mapped[2], mapped[3]};
+    }
+    primova::image::drawResultsOnCanvas(m_results, m_target.width, m_target.height, clip, canvas);
+    return bytesToArray(canvas.pixels);
+}
+
 std::string Runner::toDocument(const val& options) const
 {
     optionsObject(options, "options", {"input", "startName"});
@@ -444,9 +489,12 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
 
 val workingPicture(const val& pixels, const val& width, const val& height, const val& options)
 {
-    optionsObject(options, "options", {"size"});
+    optionsObject(options, "options", {"size", "premultiplied"});
     std::uint32_t w = 0, h = 0;
     sizeArguments(width, height, 1, w, h);
+    const val premultiplied = member(options, "premultiplied");
+    if (!premultiplied.isUndefined() && !premultiplied.isTrue() && !premultiplied.isFalse())
+        typeError("premultiplied must be true or false, got " + describe(premultiplied));
     Image image = pixelsArgument(pixels, "pixels", w, h);
     const val size = member(options, "size");
     const auto longerSide = static_cast<std::uint32_t>(
@@ -456,14 +504,15 @@ val workingPicture(const val& pixels, const val& width, const val& height, const
     whole.height = h;
     whole.pixels = std::move(image.pixels);
     primova::image::WorkingPicture working = primova::image::workingPictureOf(std::move(whole), longerSide);
-    // Straight, as a runner takes it: premultiplying it again gives the
-    // tool's picture exactly.
-    if (working.transparent)
+    // Straight, as a runner takes it by default; {premultiplied: true} keeps
+    // the tool's bytes for a runner given {premultiplied: transparent}.
+    if (working.transparent && !premultiplied.isTrue())
         primova::image::unpremultiplyAlpha(working.image);
     val result = val::object();
     result.set("pixels", bytesToArray(working.image.pixels));
     result.set("width", val(working.image.width));
     result.set("height", val(working.image.height));
+    result.set("transparent", val(working.transparent));
     return result;
 }
 

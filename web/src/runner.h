@@ -49,6 +49,9 @@ public:
     val options() const;
 
     std::string toSVG(const val& options) const;
+    // The shapes drawn anew on the start colour at {width, height} (default
+    // the runner's size), as the tool draws its PNG: straight RGBA.
+    val render(const val& options) const;
     std::string toDocument(const val& options) const;
     static std::unique_ptr<Runner> fromDocument(const val& document, const val& pixels, const val& width,
                                                 const val& height, const val& options);
@@ -63,6 +66,7 @@ private:
     Image m_target;                     // as given
     Image m_search;                     // premultiplied, when the target has transparency
     bool m_transparent = false;
+    bool m_givenPremultiplied = false;  // the pixels given are the search's, premultiplied
     std::optional<Image> m_start;       // premultiplied
     std::optional<primova::rgba> m_startColor; // straight, when there is no start picture
     std::uint32_t m_seed = 0;

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// engine.js - the one place where the page meets the primova package: picks
+// the threaded or the single-threaded build and names its calls as the
+// worker uses them.
+
+// The package's browser entries, served beside the page (serve.mjs maps
+// the built package there).
+const threadedEntry = './primova/threads.mjs';
+const plainEntry = './primova/index.mjs';
+
+// The module starts one worker per thread a step may use, up to its limit.
+const mostThreads = 16;
+
+export async function loadEngine(isolated) {
+  // Threads share memory between workers, which a browser allows only on a
+  // cross-origin isolated page; the other build gives the same shapes.
+  const threaded = Boolean(isolated) && typeof SharedArrayBuffer === 'function';
+  const { load } = await import(threaded ? threadedEntry : plainEntry);
+  const maxThreads = threaded ? Math.max(1, Math.min(navigator.hardwareConcurrency || 4, mostThreads)) : 1;
+  const primova = await load(threaded ? { threads: maxThreads } : {});
+  warmUp(primova, maxThreads);
+
+  return {
+    threaded,
+    maxThreads,
+    // The tool's working picture of the full-size pixels (longer side at
+    // most size): {pixels, width, height, transparent}, the tool's bytes,
+    // premultiplied when transparent.
+    working: (pixels, width, height, size) => primova.workingPicture(pixels, width, height, { size, premultiplied: true }),
+    runner(work, seed) {
+      const options = { seed, premultiplied: work.transparent };
+      return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, options));
+    },
+  };
+}
+
+// V8 runs WebAssembly first with its baseline compiler and optimises the
+// functions that have run a while. A few small calls now, before any photo,
+// let the first photo's resizing and steps run optimised code: a
+// 12-megapixel photo then shows its first shapes about 150 ms sooner.
+function warmUp(primova, threads) {
+  const width = 1024;
+  const height = 768;
+  const pixels = new Uint8Array(width * height * 4);
+  for (let i = 0; i < pixels.length; i += 1) pixels[i] = (i & 3) === 3 ? 255 : (i * 37) & 255;
+  let work = null;
+  for (let i = 0; i < 3; i += 1) work = primova.workingPicture(pixels, width, height, { size: 256 });
+  const runner = new primova.Runner(work.pixels, work.width, work.height, { seed: 0 });
+  for (let i = 0; i < 3; i += 1) runner.step({ workers: 2, threads, candidates: 20, mutations: 20 });
+  runner.delete();
+}
+
+function wrapRunner(runner) {
+  return {
+    step: (options) => runner.step(options),
+    score: () => runner.score,
+    current: () => runner.current,
+    // The SVG at the photo's size, with the ids the tool gives them.
+    svg(input, idPrefix) {
+      return runner.toSVG({ width: input.width, height: input.height, idPrefix });
+    },
+    document: (input) => runner.toDocument({ input }),
+    // The tool's PNG pixels at the photo's size: each shape drawn anew there.
+    render: (input) => runner.render({ width: input.width, height: input.height }),
+    delete: () => runner.delete(),
+  };
+}

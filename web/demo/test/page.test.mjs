@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// page.test.mjs - the page in a real Chromium: a photo dropped or picked,
+// the run watched to its end, and the downloads compared with what the
+// command-line tool writes for the same PNG and options.
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { download, dropPhoto, engineReady, launch, repo, setOptions, startServer, waitForShapes } from './browser.mjs';
+
+const tool = process.env.PRIMOVA_TOOL || join(repo, 'build/tools/primova');
+const chelsea = join(repo, 'tests/data/chelsea.png');
+const clock = join(repo, 'tests/data/clock_motion.png');
+
+let browser;
+let scratch;
+const servers = {};
+
+before(async () => {
+  browser = await launch();
+  scratch = await mkdtemp(join(tmpdir(), 'primova-page-'));
+  servers.isolated = await startServer({ isolated: true });
+  servers.plain = await startServer({ isolated: false });
+});
+
+after(async () => {
+  await browser?.close();
+  await Promise.all(Object.values(servers).map((server) => server.close()));
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+// The tool's outputs for the photo with the page's options, as its flags.
+async function native(photo, options, name) {
+  const flags = ['-q', '-n', options.shapes, '--seed', options.seed, '--workers', options.workers];
+  for (const [flag, key] of [['-a', 'alpha'], ['--candidates', 'candidates'], ['--mutations', 'mutations'], ['-r', 'size']]) {
+    if (options[key] !== undefined) flags.push(flag, options[key]);
+  }
+  if (options.kinds) flags.push('-k', options.kinds.join(','));
+  const base = join(scratch, name);
+  execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo]);
+  return { document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`), png: `${base}.png` };
+}
+
+async function openPage(server) {
+  const page = await browser.newPage({ acceptDownloads: true });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.url);
+  await engineReady(page);
+  return { page, errors };
+}
+
+function checkSvg(bytes, name) {
+  const file = join(scratch, name);
+  return writeFile(file, bytes).then(() => execFileSync('xmllint', ['--noout', file]));
+}
+
+// The two PNG files hold the same RGBA pixels (the encoders differ).
+async function checkSamePixels(bytes, expectedPath, name) {
+  assert.equal(bytes.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', 'a PNG signature');
+  const file = join(scratch, name);
+  await writeFile(file, bytes);
+  const compare = 'import sys\nfrom PIL import Image\n' +
+    'a, b = (Image.open(p).convert("RGBA") for p in sys.argv[1:])\n' +
+    'print(a.size == b.size and a.tobytes() == b.tobytes(), a.size, b.size)';
+  const answer = execFileSync('/usr/bin/python3', ['-c', compare, file, expectedPath], { encoding: 'utf8' });
+  assert.match(answer, /^True/, `the PNG's pixels differ from the tool's: ${answer}`);
+}
+
+// Pictures made for the test: a PNG stored on its side with an EXIF
+// orientation, and one whose alpha climbs through every level.
+function makePictures() {
+  const script = `
+import sys
+from PIL import Image
+photo = Image.open(sys.argv[1]).convert('RGB')
+exif = Image.Exif()
+exif[0x0112] = 6
+photo.save(sys.argv[2], exif=exif.tobytes())
+ramp = photo.convert('RGBA')
+ramp.putalpha(Image.linear_gradient('L').resize(ramp.size))
+ramp.save(sys.argv[3])
+`;
+  const turned = join(scratch, 'turned.png');
+  const ramp = join(scratch, 'ramp.png');
+  execFileSync('/usr/bin/python3', ['-c', script, join(repo, 'tests/data/coffee.png'), turned, ramp]);
+  return { turned, ramp };
+}
+
+describe('the page in Chromium', () => {
+  test('a dropped photo on an isolated page gives the tool\'s document and SVG, byte for byte', async () => {
+    const options = { shapes: 50, seed: 3, workers: 4, threads: 4 };
+    const { page, errors } = await openPage(servers.isolated);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+    assert.match(await page.textContent('#mode'), /^Threaded/);
+    await setOptions(page, options);
+    await dropPhoto(page, chelsea);
+    await waitForShapes(page, 50);
+    assert.equal(await page.textContent('#count'), '50');
+
+    const expected = await native(chelsea, options, 'dropped');
+    const documentFile = await download(page, '#get-json');
+    assert.equal(documentFile.name, 'chelsea.json');
+    assert.equal(documentFile.bytes.toString(), expected.document.toString());
+    const svg = await download(page, '#get-svg');
+    assert.equal(svg.name, 'chelsea.svg');
+    await checkSvg(svg.bytes, 'dropped.svg');
+    assert.equal(svg.bytes.toString(), expected.svg.toString());
+    const png = await download(page, '#get-png');
+    assert.equal(png.name, 'chelsea.png');
+    await checkSamePixels(png.bytes, expected.png, 'dropped.png');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a picked photo on a page without isolation runs single-threaded, with the same shapes', async () => {
+    const options = {
+      shapes: 50, seed: 11, workers: 3, alpha: 200, candidates: 20, mutations: 40, size: 256,
+      kinds: ['rectangle', 'triangle', 'circle', 'line', 'quadratic_bezier', 'polyline'],
+    };
+    const { page, errors } = await openPage(servers.plain);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), false);
+    assert.match(await page.textContent('#mode'), /^Single-threaded/);
+    assert.equal(await page.isVisible('#threads-option'), false);
+    await setOptions(page, options);
+    await page.setInputFiles('#file', clock);
+    await waitForShapes(page, 50);
+
+    const expected = await native(clock, options, 'picked');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), expected.document.toString());
+    const svg = await download(page, '#get-svg');
+    await checkSvg(svg.bytes, 'picked.svg');
+    assert.equal(svg.bytes.toString(), expected.svg.toString());
+    await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, 'picked.png');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a PNG turned by its EXIF orientation, and one with transparency, give the tool\'s document and pixels', async () => {
+    const pictures = makePictures();
+    const cases = [
+      { name: 'turned', photo: pictures.turned, size: { width: 400, height: 600 } },
+      { name: 'ramp', photo: pictures.ramp, size: { width: 600, height: 400 } },
+    ];
+    const { page, errors } = await openPage(servers.isolated);
+    await setOptions(page, { shapes: 30, seed: 2, workers: 4, threads: 4 });
+    for (const { name, photo, size } of cases) {
+      await dropPhoto(page, photo);
+      await waitForShapes(page, 30);
+      const expected = await native(photo, { shapes: 30, seed: 2, workers: 4 }, `${name}-tool`);
+      const document = (await download(page, '#get-json')).bytes.toString();
+      assert.deepEqual(JSON.parse(document).input, size, name);
+      assert.equal(document, expected.document.toString(), name);
+      await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, `${name}-page.png`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a paused run resumes where it stopped, and starting again takes the new options', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    await setOptions(page, { shapes: 40, seed: 5, workers: 2, threads: 2 });
+    await dropPhoto(page, chelsea);
+    await page.waitForFunction(() => window.primovaPage.count >= 5);
+    await page.click('#pause');
+    await page.waitForFunction(() => window.primovaPage.state === 'paused');
+    const paused = await page.evaluate(() => window.primovaPage.count);
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.primovaPage.count), paused, 'no step while paused');
+    assert.equal(await page.textContent('#pause'), 'Resume');
+    await page.click('#pause');
+    await waitForShapes(page, 40);
+    const expected = await native(chelsea, { shapes: 40, seed: 5, workers: 2 }, 'resumed');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), expected.document.toString());
+
+    // More shapes asked of a finished run carry it on: the same as one longer run.
+    await setOptions(page, { shapes: 45 });
+    await page.click('#pause');
+    await waitForShapes(page, 45);
+    const longer = await native(chelsea, { shapes: 45, seed: 5, workers: 2 }, 'longer');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), longer.document.toString());
+
+    await setOptions(page, { shapes: 20, seed: 6, kinds: ['triangle'] });
+    await page.click('#restart');
+    await waitForShapes(page, 20);
+    const again = await native(chelsea, { shapes: 20, seed: 6, workers: 2, kinds: ['triangle'] }, 'again');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), again.document.toString());
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});

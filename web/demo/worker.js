@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+// worker.js - the page's Web Worker: decodes the photo, runs the steps and
+// draws after each one, so the page's own thread only shows numbers.
+
+import { loadEngine } from './engine.js';
+import { decodePhoto } from './decode.js';
+import { Painter, straightened } from './draw.js';
+import { encodePng } from './png.js';
+import { contentIdPrefix, shapesJsonOf, svgFile } from './svgfile.js';
+
+// As the command-line tool: a run that finds no better shape this many
+// steps in a row has stalled and stops.
+const maxRefusedInARow = 100;
+
+let engine = null;
+let shapes = null;
+let target = null;
+let job = null; // the current run
+
+const ready = loadEngine(self.crossOriginIsolated).then((loaded) => {
+  engine = loaded;
+  post({ type: 'engine', threaded: engine.threaded, maxThreads: engine.maxThreads });
+}, (error) => post({ type: 'error', message: `the engine did not load: ${error.message || error}` }));
+
+function post(message, transfer = []) {
+  self.postMessage(message, transfer);
+}
+
+// Lets messages (pause, export) in between steps at no cost: a message to
+// itself is a task without a timer's clamping.
+const channel = new MessageChannel();
+let wake = null;
+channel.port1.onmessage = () => wake();
+function turn() {
+  return new Promise((resolve) => {
+    wake = resolve;
+    channel.port2.postMessage(0);
+  });
+}
+
+const handlers = {
+  init(data) {
+    shapes = new Painter(data.shapesCanvas);
+    target = new Painter(data.targetCanvas);
+  },
+  async start(data) {
+    await ready;
+    stop();
+    const mine = { run: data.run, options: data.options, limit: data.options.shapes, paused: false };
+    job = mine;
+    try {
+      await prepare(mine, data.photo);
+    } catch (error) {
+      if (job === mine) post({ type: 'error', run: mine.run, message: error.message || String(error) });
+      return;
+    }
+    if (job === mine) run(mine);
+  },
+  pause(data) {
+    if (job && job.run === data.run) job.paused = true;
+  },
+  resume(data) {
+    if (!job || job.run !== data.run || job.looping) return;
+    job.paused = false;
+    job.limit = data.shapes;
+    run(job);
+  },
+  export(data) {
+    if (!job || job.run !== data.run || !job.runner) return;
+    exportFile(job, data.format).then(
+      (blob) => post({ type: 'file', run: job.run, blob, name: data.name }),
+      (error) => post({ type: 'error', run: job.run, message: error.message || String(error) }));
+  },
+};
+
+self.onmessage = ({ data }) => handlers[data.type](data);
+
+function stop() {
+  if (job) {
+    job.paused = true;
+    if (job.runner) job.runner.delete();
+  }
+  job = null;
+}
+
+// The photo decoded at its size, its working picture, and the runner on it.
+async function prepare(mine, photo) {
+  const began = performance.now();
+  const decoded = await decodePhoto(photo);
+  if (job !== mine) return;
+  const decodeMs = performance.now() - began;
+  const { seed, size } = mine.options;
+  const work = engine.working(decoded.pixels, decoded.width, decoded.height, size);
+  const workingMs = performance.now() - began - decodeMs;
+  mine.input = { width: decoded.width, height: decoded.height };
+  mine.work = work;
+  mine.runner = engine.runner(work, seed);
+  mine.steps = pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers']);
+  if (engine.threaded) mine.steps.threads = mine.options.threads;
+  shapes.resize(work.width, work.height);
+  target.resize(work.width, work.height);
+  target.draw(work.transparent ? straightened(work.pixels) : work.pixels);
+  shapes.draw(mine.runner.current());
+  post({
+    type: 'photo', run: mine.run, ...mine.input, workWidth: work.width, workHeight: work.height, decodeMs, workingMs,
+  });
+}
+
+function pick(object, names) {
+  return Object.fromEntries(names.map((name) => [name, object[name]]));
+}
+
+// The steps until the run is done or paused; a failing step ends it, said.
+function run(mine) {
+  loop(mine).catch((error) => {
+    mine.looping = false;
+    if (job === mine) post({ type: 'error', run: mine.run, message: error.message || String(error) });
+  });
+}
+
+async function loop(mine) {
+  mine.looping = true;
+  mine.refused = mine.refused || 0;
+  mine.elapsed = mine.elapsed || 0;
+  post({ type: 'state', run: mine.run, state: 'running' });
+  let since = performance.now();
+  let count = mine.count || 0;
+  while (job === mine && !mine.paused && count < mine.limit && mine.refused < maxRefusedInARow) {
+    const shape = mine.runner.step(mine.steps);
+    if (shape) {
+      mine.refused = 0;
+      count += 1;
+      mine.count = count;
+      shapes.draw(mine.runner.current());
+    } else {
+      mine.refused += 1;
+    }
+    const now = performance.now();
+    mine.elapsed += (now - since) / 1000;
+    since = now;
+    post({ type: 'progress', run: mine.run, count, score: mine.runner.score(), elapsed: mine.elapsed });
+    await turn();
+  }
+  mine.looping = false;
+  if (job !== mine) return;
+  const finished = count >= mine.limit || mine.refused >= maxRefusedInARow;
+  post({ type: 'state', run: mine.run, state: finished ? 'done' : 'paused' });
+}
+
+// The files are the tool's: the same bytes as `primova -o photo.svg -o
+// photo.json`, and the pixels of its photo.png.
+async function exportFile(mine, format) {
+  if (format === 'png') return encodePng(mine.runner.render(mine.input), mine.input.width, mine.input.height);
+  const document = mine.runner.document(mine.input);
+  if (format === 'json') return new Blob([document], { type: 'application/json' });
+  if (format === 'svg') {
+    const svg = mine.runner.svg(mine.input, contentIdPrefix(shapesJsonOf(document)));
+    return new Blob([svgFile(svg)], { type: 'image/svg+xml' });
+  }
+  throw new Error(`no ${format} download`);
+}
