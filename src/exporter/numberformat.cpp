@@ -18,6 +18,28 @@ namespace primova {
 namespace exporter {
 namespace detail {
 
+#if !defined(__cpp_lib_to_chars) || __cpp_lib_to_chars < 201611L
+namespace {
+
+// printf's text with the "C" locale's decimal point: the one character of
+// %g and %f that the locale changes.
+void appendWithCPoint(std::string& out, const char* printed)
+{
+    const char* point = std::localeconv()->decimal_point;
+    const std::size_t pointLength = point ? std::strlen(point) : 0;
+    const char* found = pointLength ? std::strstr(printed, point) : nullptr;
+    if (found && !(pointLength == 1 && *point == '.')) {
+        out.append(printed, found);
+        out += '.';
+        out += found + pointLength;
+    } else {
+        out += printed;
+    }
+}
+
+} // namespace
+#endif
+
 void appendGeneral(std::string& out, double value)
 {
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
@@ -34,16 +56,7 @@ void appendGeneral(std::string& out, double value)
     // Streams would do the same at the price of the whole locale library.
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    const char* point = std::localeconv()->decimal_point;
-    const std::size_t pointLength = point ? std::strlen(point) : 0;
-    char* found = pointLength ? std::strstr(buffer, point) : nullptr;
-    if (found && !(pointLength == 1 && *point == '.')) {
-        out.append(buffer, found);
-        out += '.';
-        out += found + pointLength;
-    } else {
-        out += buffer;
-    }
+    appendWithCPoint(out, buffer);
 #endif
 }
 
@@ -63,12 +76,13 @@ void appendFixed(std::string& out, double value, int decimals)
     }
     out.append(buffer, result.ptr);
 #else
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream.setf(std::ios::fixed);
-    stream.precision(decimals);
-    stream << value;
-    out += stream.str();
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        appendGeneral(out, value);
+        return;
+    }
+    appendWithCPoint(out, buffer);
 #endif
     if (out.find('.', start) != std::string::npos) {
         out.erase(out.find_last_not_of('0') + 1);
