@@ -90,10 +90,7 @@ for (const variant of variants) {
       assert.equal(opaque.transparent, false);
     });
 
-    // The threaded module's errors reach JavaScript as WebAssembly.Exception
-    // for every call so far, not only these.
-    const todo = primova.threaded ? 'the threaded module throws WebAssembly.Exception, not TypeError or RangeError' : false;
-    test('render and premultiplied refuse what they cannot take, naming it', { todo }, () => {
+    test('render and premultiplied refuse what they cannot take, naming it', () => {
       const pixels = new Uint8Array(4 * 4 * 4).fill(255);
       const runner = new primova.Runner(pixels, 4, 4);
       assert.throws(() => runner.render({ width: 0, height: 4 }), { name: 'RangeError', message: /width/ });
