@@ -39,8 +39,10 @@
 #include "../document.h"
 #include "../error.h"
 #include "formatfixtures.h"
+#include "toolfiles.h"
 
 namespace fs = std::filesystem;
+using namespace primova_tool_test;
 using primova::image::RgbaImage;
 
 namespace {
@@ -49,38 +51,6 @@ const std::string tool = PRIMOVA_CLI_PATH;
 const std::string photo = std::string(PRIMOVA_TEST_DATA_DIR) + "/chelsea.png"; // 451 x 300
 // Small, quick searches unless a test needs more.
 const std::vector<std::string> quick = {"-n", "30", "-r", "64", "--workers", "2"};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-RgbaImage decodeFile(const std::string& path)
-{
-    const std::string bytes = readFile(path);
-    return primova::image::decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1u << 30);
-}
-
-double difference(RgbaImage& a, RgbaImage& b)
-{
-    return primova::core::differenceFull(a.bitmap(), b.bitmap());
-}
-
-std::size_t count(const std::string& text, const std::string& piece)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
-        ++n;
-    return n;
-}
 
 // The shapes of a document as the library holds them: its raw data is in
 // field order but for the curve, written start, control, end.
@@ -99,11 +69,6 @@ std::vector<primova::ShapeResult> documentShapes(const nlohmann::json& document)
                            primova::shapeFromFieldValues(kind, values)});
     }
     return results;
-}
-
-bool haveProgram(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // The first Python 3 that can import PIL (Debian's python3-pil lives in the
