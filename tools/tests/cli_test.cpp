@@ -39,7 +39,7 @@
 #include "../document.h"
 #include "../error.h"
 #include "formatfixtures.h"
-#include "toolfiles.h"
+#include "toolsupport.h"
 
 namespace fs = std::filesystem;
 using namespace primova_tool_test;
@@ -126,83 +126,7 @@ for frame in ImageSequence.Iterator(im):
     return ::testing::AssertionSuccess();
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char work[] = "/tmp/primova-cli-XXXXXX";
-        char io[] = "/tmp/primova-cli-io-XXXXXX";
-        ASSERT_NE(::mkdtemp(work), nullptr);
-        ASSERT_NE(::mkdtemp(io), nullptr);
-        m_dir = work;
-        m_io = io;
-    }
-    void TearDown() override
-    {
-        fs::remove_all(m_dir);
-        fs::remove_all(m_io);
-    }
-
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
-
-    std::set<std::string> files() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    // Starts the tool with standard output and error going to files.
-    pid_t start(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int in = ::open(input.c_str(), O_RDONLY);
-            const int out = ::open((m_io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open((m_io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
-            std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::chdir(m_dir.c_str());
-            ::execv(tool.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
-    }
-
-    Result finish(pid_t pid) const
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = readFile(m_io + "/out");
-        result.err = readFile(m_io + "/err");
-        return result;
-    }
-
-    Result run(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
-    {
-        return finish(start(args, input));
-    }
-
-    static std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more)
-    {
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
-    }
-
-    std::string m_dir;
-    std::string m_io;
+class Cli : public ToolTest {
 };
 
 TEST_F(Cli, WritesEveryOutputKind)

@@ -22,7 +22,7 @@
 #include <primova/core/difference.h>
 #include <primova/image/decode.h>
 
-#include "toolfiles.h"
+#include "toolsupport.h"
 
 namespace fs = std::filesystem;
 using namespace primova_tool_test;
@@ -30,14 +30,7 @@ using primova::image::RgbaImage;
 
 namespace {
 
-const std::string tool = PRIMOVA_CLI_PATH;
 const std::string photo = std::string(PRIMOVA_TEST_DATA_DIR) + "/chelsea.png"; // 451 x 300
-
-std::vector<std::string> with(std::vector<std::string> args, const std::string& more)
-{
-    args.push_back(more);
-    return args;
-}
 
 std::string quoted(const std::string& text)
 {
@@ -92,55 +85,8 @@ std::string base64Decoded(const std::string& text)
     return bytes;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class Web : public ::testing::Test {
+class Web : public ToolTest {
 protected:
-    void SetUp() override
-    {
-        char work[] = "/tmp/primova-web-XXXXXX";
-        char io[] = "/tmp/primova-web-io-XXXXXX";
-        ASSERT_NE(::mkdtemp(work), nullptr);
-        ASSERT_NE(::mkdtemp(io), nullptr);
-        m_dir = work;
-        m_io = io;
-    }
-    void TearDown() override
-    {
-        fs::remove_all(m_dir);
-        fs::remove_all(m_io);
-    }
-
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
-    std::string io(const std::string& name) const { return m_io + "/" + name; }
-
-    std::set<std::string> files() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    // The tool run in the work folder, its output and errors kept apart.
-    Result run(const std::vector<std::string>& args) const
-    {
-        std::string command = "cd " + quoted(m_dir) + " && " + quoted(tool);
-        for (const std::string& arg : args)
-            command += " " + quoted(arg);
-        command += " </dev/null >" + quoted(io("out")) + " 2>" + quoted(io("err"));
-        const int status = std::system(command.c_str());
-        Result result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(io("out"));
-        result.err = readFile(io("err"));
-        return result;
-    }
-
     // rsvg-convert's picture of name at the size of the PNG like.
     RgbaImage rendered(const std::string& name, const RgbaImage& like) const
     {
@@ -178,9 +124,6 @@ protected:
         fs::remove_all(profile);
         return ran;
     }
-
-    std::string m_dir;
-    std::string m_io;
 };
 
 // The root element's start tag.
@@ -307,7 +250,7 @@ TEST_F(Web, DataUrisOnStandardOutput)
         std::vector<std::string> args = {photo, "-q", "-n", "20", "-o", "s.svg", "-o", "-"};
         if (placeholder)
             args.push_back("--placeholder");
-        const Result percent = run(with(args, "--data-uri"));
+        const Result percent = run(with(args, {"--data-uri"}));
         ASSERT_EQ(percent.status, 0) << percent.err;
         const std::string svg = readFile(path("s.svg"));
         ASSERT_EQ(svg.back(), '\n');
@@ -323,7 +266,7 @@ TEST_F(Web, DataUrisOnStandardOutput)
                     quotes);
         EXPECT_EQ(percent.out.find_first_of("\"<>#"), std::string::npos);
 
-        const Result base64 = run(with(args, "--data-uri=base64"));
+        const Result base64 = run(with(args, {"--data-uri=base64"}));
         ASSERT_EQ(base64.status, 0) << base64.err;
         const std::string prefix64 = "data:image/svg+xml;base64,";
         ASSERT_EQ(base64.out.rfind(prefix64, 0), 0u);
@@ -352,8 +295,8 @@ TEST_F(Web, ChromiumShowsTheDataUriAtTheRightSize)
     if (!haveProgram("chromium"))
         GTEST_SKIP() << "chromium is not installed";
     const std::vector<std::string> args = {photo, "-q", "--placeholder", "-o", "-"};
-    const Result percent = run(with(args, "--data-uri"));
-    const Result base64 = run(with(args, "--data-uri=base64"));
+    const Result percent = run(with(args, {"--data-uri"}));
+    const Result base64 = run(with(args, {"--data-uri=base64"}));
     ASSERT_EQ(percent.status, 0) << percent.err;
     ASSERT_EQ(base64.status, 0) << base64.err;
     const auto uri = [](const Result& r) { return r.out.substr(0, r.out.size() - 1); };
