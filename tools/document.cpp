@@ -101,7 +101,11 @@ std::string writeDocument(const DocumentInfo& info, const std::vector<primova::S
             text += (i ? "," : "") + shortNumber(info.bounds[i]);
         text += "]";
     }
-    text += ",\"seed\":" + std::to_string(info.seed) + "},\n";
+    text += ",\"seed\":" + std::to_string(info.seed);
+    // Only refined documents have it, so that the others keep their bytes.
+    if (info.refine >= 0)
+        text += ",\"refine\":" + std::to_string(info.refine);
+    text += "},\n";
     text += "\"seedCounter\":" + std::to_string(info.seedCounter) + ",\n";
     text += "\"score\":" + exactNumber(info.score) + ",\n";
     // The library's document without its opening brace: "shapes" is then
@@ -239,6 +243,9 @@ void readOptions(const json& document, DocumentInfo& info)
             fault("options.bounds", "x1 is more than x2 or y1 more than y2");
     }
     info.seed = static_cast<std::uint32_t>(wholeNumber(member(options, "seed", "options"), "options.seed", 0, 0xffffffffu));
+    info.refine = -1;
+    if (options.contains("refine"))
+        info.refine = static_cast<std::int32_t>(wholeNumber(options["refine"], "options.refine", 0, 100));
 }
 
 std::shared_ptr<primova::Shape> readShape(const json& shape, const std::string& where, primova::ShapeTypes kinds)
