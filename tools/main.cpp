@@ -448,6 +448,8 @@ int run(int argc, char** argv)
             primova::commonutil::mapShapeBoundsToImage(settings.runnerOptions.placementBounds, targetBitmap);
         for (primova::ShapeResult& result : resumed->shapes) {
             result.shape->rasterize = [b](const primova::Shape& s) { return primova::rasterize(s, b[0], b[1], b[2], b[3]); };
+            // As the search's own shapes move, for the refine pass.
+            result.shape->mutate = [b](primova::Shape& s) { primova::mutate(s, b[0], b[1], b[2], b[3]); };
             runner->getModel().drawShape(result.shape, result.color);
         }
         runner->getModel().setSeedCounter(resumed->info.seedCounter);

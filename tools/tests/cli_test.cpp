@@ -1211,6 +1211,12 @@ TEST_F(Cli, RefineLowersTheScoreAndIsRecordedAndRefinedAgainWhenResumed)
         EXPECT_EQ(d["shapes"].size(), 40u);
         EXPECT_EQ(d["options"].contains("refine") ? d["options"]["refine"].get<int>() : -1, c.second);
         EXPECT_TRUE(readFile(path("more.json")) == readFile(path("again.json")));
+        // The recorded shapes are re-climbed too, when there are rounds.
+        const nlohmann::json before = document(c.first[1]);
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < 30; ++i)
+            moved += d["shapes"][i]["data"] != before["shapes"][i]["data"];
+        EXPECT_EQ(moved > 0, c.second > 0) << moved;
     }
 }
 

@@ -55,6 +55,9 @@ def parser():
     p.add_argument("--output-size", type=int, metavar="PIXELS",
                    help="longer side the SVG is shown at and the PNG and JPEG are drawn at, 2 to 65535 "
                         "(default: the SVG at the input's size, the PNG and JPEG at the size searched on)")
+    p.add_argument("--refine", type=int, nargs="?", const=2, metavar="ROUNDS",
+                   help="after the steps, refit all colours and re-climb every shape ROUNDS times "
+                        "(without a number 2; 0 = colours only), as the tool's --refine")
     p.add_argument("--scheduler", metavar="ADDRESS",
                    help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
                         "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)
@@ -76,7 +79,7 @@ def main(argv=None):
             force=args.force, retries=args.retries, report=args.report, progress=not args.quiet,
             shapes=args.shapes, seed=args.seed, kinds=args.kinds, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
-            resize=args.resize, output_size=args.output_size)
+            resize=args.resize, output_size=args.output_size, refine=args.refine)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2

@@ -32,7 +32,10 @@ DEFAULTS: Dict[str, Any] = {
     "bounds": None,
     "resize": primova.DEFAULT_RESIZE,  # the tool's -r default
     "output_size": None,  # the SVG at the input's size, PNG and JPEG at the working size
+    "refine": None,  # rounds of Runner.refine after the steps (the tool's --refine), None for none
 }
+# The rounds Runner.refine takes.
+MAX_REFINE_ROUNDS = 100
 
 
 def normalise_formats(formats: Sequence[str]) -> Tuple[str, ...]:
@@ -59,7 +62,7 @@ def _normalise_kinds(kinds: Any) -> Any:
 
 
 def _check_sizes(merged: Dict[str, Any]) -> None:
-    """shapes, resize and output_size, the options the module does not see as such."""
+    """shapes, resize, output_size and refine, the options the module does not see as such."""
     for name, low in (("shapes", 0), ("resize", 0)):
         value = merged[name]
         if value is None and name == "resize":
@@ -70,6 +73,12 @@ def _check_sizes(merged: Dict[str, Any]) -> None:
             raise ValueError("%s must be between %d and %d, got %d" % (name, low, 2**31 - 1, value))
     if merged["resize"] == 1:
         raise ValueError("resize must be 0 (full size) or at least 2")
+    rounds = merged["refine"]
+    if rounds is not None:
+        if isinstance(rounds, bool) or not isinstance(rounds, int):
+            raise TypeError("refine must be None or a number of rounds, got %s" % type(rounds).__name__)
+        if not 0 <= rounds <= MAX_REFINE_ROUNDS:
+            raise ValueError("refine must be between 0 and %d rounds, got %d" % (MAX_REFINE_ROUNDS, rounds))
     size = merged["output_size"]
     if size is not None:
         if isinstance(size, bool) or not isinstance(size, int):

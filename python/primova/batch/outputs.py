@@ -81,9 +81,10 @@ def _remove_stale_temps(path: Path) -> None:
 def fingerprint(options: Dict[str, Any], seed: int) -> str:
     """What decides an image's outputs: every option but those of speed."""
     described = {key: value for key, value in options.items() if key not in SPEED_OPTIONS}
-    # Left out when unset, so manifests written before it existed still match.
-    if described.get("output_size") is None:
-        described.pop("output_size", None)
+    # Left out when unset, so manifests written before they existed still match.
+    for name in ("output_size", "refine"):
+        if described.get(name) is None:
+            described.pop(name, None)
     described.update(seed=seed, library=primova.LIBRARY_VERSION)
     return sha256(json.dumps(described, sort_keys=True).encode("utf-8"))
 
