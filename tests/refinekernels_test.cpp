@@ -240,7 +240,7 @@ TEST(RefineKernels, ScheduleKeepsTheOrderOfTasksThatShareACell)
         std::vector<std::atomic<int>> inside(cells);
         std::atomic<int> clashes{0}, runs{0};
         std::mutex lock;
-        schedule.run(team, [&](std::uint32_t task, HelpBoard*) {
+        schedule.run(team, [&](std::uint32_t task, std::uint32_t, HelpBoard*) {
             for (const std::uint32_t c : sets[task])
                 if (inside[c].fetch_add(1) != 0)
                     ++clashes;
@@ -279,10 +279,10 @@ TEST(RefineKernels, BatchesOfMutationsClimbAsOneByOne)
         const Region region = regionOf(pieces, width, height, 100);
         std::vector<ClimbState> ends;
         for (const std::uint32_t batch : {1u, 2u, 5u, 16u}) {
-            HelpBoard board;
+            HelpBoard board(1);
             // Batches whatever the shape's size.
-            const ClimbContext context{view,  region, height, climbSumsKernel(), 60, batch > 1 ? &board : nullptr,
-                                       batch, 0};
+            const ClimbContext context{view, region, height, climbSumsKernel(), 60, batch > 1 ? &board : nullptr,
+                                       0,    batch,  0};
             commonutil::seedRandomGenerator(99);
             ends.push_back(climbShape(context, {start, pieces, c0}));
         }

@@ -85,7 +85,7 @@ ClimbState climbShape(const ClimbContext& context, ClimbState state)
             score(context, candidates[0]);
         } else {
             const std::function<void(std::uint32_t)> item = [&](std::uint32_t j) { score(context, candidates[j]); };
-            context.board->runBatch(count, item);
+            context.board->runBatch(context.thread, count, item);
         }
         std::uint32_t kept = count;
         for (std::uint32_t j = 0; j < count && kept == count; ++j) {

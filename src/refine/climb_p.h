@@ -34,8 +34,9 @@ struct ClimbContext {
     std::uint32_t height;
     ClimbSumsKernel kernel;
     std::uint32_t mutationLimit;
-    // Null: no one to help.
+    // Null: no one to help. thread: the calling thread's place on the board.
     HelpBoard* board;
+    std::uint32_t thread;
     // The most mutations scored at once (1: one by one), for shapes of at
     // least batchPixels pixels.
     std::uint32_t batch;

@@ -23,26 +23,6 @@ PieceScratch& scratch()
     return s;
 }
 
-bool onDistinctRows(const std::vector<Scanline>& runs, std::uint32_t height, PieceScratch& s)
-{
-    if (s.rowStamps.size() < height) {
-        s.rowStamps.assign(height, 0);
-        s.stamp = 0;
-    }
-    if (++s.stamp == 0) {
-        std::fill(s.rowStamps.begin(), s.rowStamps.end(), 0);
-        s.stamp = 1;
-    }
-    for (const Scanline& run : runs) {
-        if (run.x1 > run.x2)
-            continue;
-        if (run.y < 0 || std::uint32_t(run.y) >= height || s.rowStamps[std::uint32_t(run.y)] == s.stamp)
-            return false;
-        s.rowStamps[std::uint32_t(run.y)] = s.stamp;
-    }
-    return true;
-}
-
 // One row's runs [first, last) of the sorted list, cut where the number of
 // runs covering a pixel changes.
 void cutRow(const std::vector<Scanline>& sorted, std::size_t first, std::size_t last, PieceScratch& s,
@@ -77,12 +57,30 @@ void piecesOf(const std::vector<Scanline>& runs, std::uint32_t height, std::vect
 {
     pieces.clear();
     PieceScratch& s = scratch();
-    if (onDistinctRows(runs, height, s)) {
-        for (const Scanline& run : runs)
-            if (run.x1 <= run.x2)
-                pieces.push_back({run.y, run.x1, run.x2, 1});
-        return;
+    if (s.rowStamps.size() < height) {
+        s.rowStamps.assign(height, 0);
+        s.stamp = 0;
     }
+    if (++s.stamp == 0) {
+        std::fill(s.rowStamps.begin(), s.rowStamps.end(), 0);
+        s.stamp = 1;
+    }
+    // Runs on rows of their own are pieces as they are; the first row seen
+    // twice sends the whole list the long way.
+    bool distinct = true;
+    for (const Scanline& run : runs) {
+        if (run.x1 > run.x2)
+            continue;
+        if (run.y < 0 || std::uint32_t(run.y) >= height || s.rowStamps[std::uint32_t(run.y)] == s.stamp) {
+            distinct = false;
+            break;
+        }
+        s.rowStamps[std::uint32_t(run.y)] = s.stamp;
+        pieces.push_back({run.y, run.x1, run.x2, 1});
+    }
+    if (distinct)
+        return;
+    pieces.clear();
     s.sorted.clear();
     for (const Scanline& run : runs)
         if (run.x1 <= run.x2)

@@ -172,7 +172,7 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
                             canvas.width,
                             !canvas.opaque};
 
-    schedule.run(team, [&](std::uint32_t k, HelpBoard* board) {
+    schedule.run(team, [&](std::uint32_t k, std::uint32_t thread, HelpBoard* board) {
         Layer& layer = layers[k];
         const Region& region = regions[k];
         if (region.empty())
@@ -183,7 +183,7 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
         const ClimbView view = prepareClimb(round, region.pixels, t, layer.color, climbPlanes);
         commonutil::seedRandomGenerator(climbSeed(settings.seed, settings.round, k));
         const ClimbContext context{view,   region, canvas.height, kernel, settings.mutationLimit,
-                                   board, std::min(team.size(), maxBatch), batchPixels};
+                                   board, thread, std::min(team.size(), maxBatch), batchPixels};
         ClimbState state = climbShape(context, {layer.shape, layer.pieces, layer.color});
         sortPieces(state.pieces);
         moveLayer(round, region.pixels, t, state.pieces, state.color, true);

@@ -14,10 +14,10 @@ bool Region::contains(const std::vector<Piece>& pieces) const
     for (const Piece& p : pieces) {
         if (p.y < pixels.y0 || p.y >= pixels.y1 || p.x1 < pixels.x0 || p.x2 >= pixels.x1)
             return false;
-        const std::uint8_t* row = inside.data() + std::size_t(p.y / regionCell - cells.y0) * std::size_t(across);
-        for (std::int32_t c = p.x1 / regionCell; c <= p.x2 / regionCell; ++c)
-            if (!row[c - cells.x0])
-                return false;
+        const std::int32_t first = p.x1 / regionCell - cells.x0;
+        const std::size_t at = std::size_t(p.y / regionCell - cells.y0) * std::size_t(across) + std::size_t(first);
+        if (reachRight[at] <= p.x2 / regionCell - cells.x0 - first)
+            return false;
     }
     return true;
 }
@@ -62,6 +62,12 @@ Region regionOf(const std::vector<Piece>& pieces, std::uint32_t width, std::uint
             if (wide[y * across + x])
                 for (std::size_t k = y >= std::size_t(R) ? y - R : 0; k <= std::min(down - 1, y + R); ++k)
                     region.inside[k * across + x] = 1;
+    region.reachRight.assign(across * down, 0);
+    for (std::size_t y = 0; y < down; ++y)
+        for (std::size_t x = across; x-- > 0;)
+            if (region.inside[y * across + x])
+                region.reachRight[y * across + x] =
+                    std::uint16_t(1 + (x + 1 < across ? region.reachRight[y * across + x + 1] : 0));
     region.pixels = {c.x0 * regionCell, c.y0 * regionCell, std::min(std::int32_t(width), c.x1 * regionCell),
                      std::min(std::int32_t(height), c.y1 * regionCell)};
     return region;

@@ -22,6 +22,9 @@ struct Region {
     Box cells;  // bounding box, in cells
     Box pixels; // the same in pixels, clipped to the picture
     std::vector<std::uint8_t> inside; // per cell of the box, row by row
+    // Per cell, how many cells from it rightwards are inside (0: it is not),
+    // so that a piece is checked in one look.
+    std::vector<std::uint16_t> reachRight;
 
     bool empty() const { return cells.empty(); }
     bool contains(const std::vector<Piece>& pieces) const;

@@ -3,14 +3,12 @@
 // the tasks as the links allow.
 #include "refine/schedule_p.h"
 
-#include "commonutil/wait_p.h"
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <queue>
-#include <chrono>
 
 namespace primova {
 namespace refine {
@@ -46,14 +44,14 @@ Schedule::Schedule(const std::vector<std::vector<std::uint32_t>>& cells, std::ui
         m_next[fill[link.first]++] = link.second;
 }
 
-void Schedule::run(Team& team, const std::function<void(std::uint32_t, HelpBoard*)>& work) const
+void Schedule::run(Team& team, const std::function<void(std::uint32_t, std::uint32_t, HelpBoard*)>& work) const
 {
     const std::uint32_t n = std::uint32_t(m_waits.size());
     Failures failures;
     if (team.size() <= 1) {
         for (std::uint32_t i = 0; i < n; ++i) {
             try {
-                work(i, nullptr);
+                work(i, 0, nullptr);
             } catch (...) {
                 failures.record(i, std::current_exception());
             }
@@ -71,9 +69,12 @@ void Schedule::run(Team& team, const std::function<void(std::uint32_t, HelpBoard
     // Read without the lock by threads that wait.
     std::atomic<std::uint32_t> readyCount{std::uint32_t(ready.size())};
     std::atomic<std::uint32_t> done{0};
-    HelpBoard board;
-    team.together([&](std::uint32_t) {
-        std::uint32_t idle = 0;
+    HelpBoard board(team.size());
+    team.together([&](std::uint32_t thread) {
+        std::uint32_t spins = 0;
+        const auto moreWork = [&] {
+            return readyCount.load(std::memory_order_acquire) != 0 || done.load(std::memory_order_acquire) == n;
+        };
         for (;;) {
             std::uint32_t task = n;
             if (readyCount.load(std::memory_order_acquire) != 0) {
@@ -87,34 +88,31 @@ void Schedule::run(Team& team, const std::function<void(std::uint32_t, HelpBoard
             if (task == n) {
                 if (done.load(std::memory_order_acquire) == n)
                     return;
-                if (board.helpOnce()) {
-                    idle = 0;
-                } else if (++idle < 256) {
-                    detail::cpuRelax();
-                } else {
-                    // A long wait (a chain of tasks, or a thread the
-                    // system paused): give the core away meanwhile.
-                    const std::uint32_t seen = readyCount.load(std::memory_order_acquire);
-                    if (seen == 0 && !board.anyAvailable())
-                        detail::sleepWhileFor(readyCount, 0, std::chrono::microseconds(50));
-                }
+                if (board.helpOnce())
+                    spins = 0;
+                else
+                    board.idle(spins, moreWork);
                 continue;
             }
-            idle = 0;
+            spins = 0;
             try {
-                work(task, &board);
+                work(task, thread, &board);
             } catch (...) {
                 failures.record(task, std::current_exception());
             }
+            bool released = false;
             {
                 std::lock_guard<std::mutex> guard(lock);
                 for (std::uint32_t k = m_firstNext[task]; k < m_firstNext[task + 1]; ++k)
                     if (--waiting[m_next[k]] == 0) {
                         ready.push(m_next[k]);
                         readyCount.fetch_add(1, std::memory_order_release);
+                        released = true;
                     }
             }
-            done.fetch_add(1, std::memory_order_acq_rel);
+            // The last task lets the sleepers go home too.
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == n || released)
+                board.wake();
         }
     });
     failures.rethrow();

@@ -25,11 +25,12 @@ public:
     // Each task's cells, as indices below gridCells (a task may have none).
     Schedule(const std::vector<std::vector<std::uint32_t>>& cells, std::uint32_t gridCells);
 
-    // work(task, board) for every task; a task that throws still releases
-    // those waiting for it, and the error of the lowest task is rethrown.
-    // Threads with no task ready help with the board's items; the board is
-    // null when the team has one thread. A schedule may be run again.
-    void run(Team& team, const std::function<void(std::uint32_t, HelpBoard*)>& work) const;
+    // work(task, thread, board) for every task; a task that throws still
+    // releases those waiting for it, and the error of the lowest task is
+    // rethrown. Threads with no task ready help with the board's items; the
+    // board is null when the team has one thread. A schedule may be run
+    // again.
+    void run(Team& team, const std::function<void(std::uint32_t, std::uint32_t, HelpBoard*)>& work) const;
 
     // The tasks each task must wait for (direct links only).
     std::uint32_t waitsFor(std::uint32_t task) const { return m_waits[task]; }
