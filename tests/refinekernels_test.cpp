@@ -32,6 +32,7 @@
 #include "refine/region_p.h"
 #include "refine/render_p.h"
 #include "refine/schedule_p.h"
+#include "refine/sweep_p.h"
 #include "refine/team_p.h"
 
 using namespace primova;
@@ -133,6 +134,43 @@ TEST(RefineKernels, ClimbSumsAgreeInEveryTierAndWithTheirDefinition)
         // the terms' own size.
         for (int s = 0; s < SumCount; ++s)
             EXPECT_LE(std::fabs(plain.sum[s] - exact.sum[s]), 1e-6 * std::max(1.0, size.sum[s])) << "sum " << s;
+    }
+}
+
+TEST(RefineKernels, SweepPassesAgreeInEveryTier)
+{
+    std::mt19937 random(23);
+    std::vector<float> planes[3];
+    for (auto& plane : planes) {
+        plane.resize(std::size_t(width) * height + 8);
+        for (float& v : plane)
+            v = float(int(random() % 4001) - 2000) / 8.0f;
+    }
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<Piece> pieces;
+        piecesOf(randomRuns(random, false), height, pieces);
+        std::vector<float> weights;
+        for (const Piece& p : pieces)
+            for (std::size_t i = 0; i < paddedLength(p); ++i)
+                weights.push_back(i <= std::size_t(p.x2 - p.x1) ? float(random() % 1000) / 997.0f : 0.0f);
+        const float* read[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+        SweepLanes plain{};
+        sweepPlain().sums(pieces.data(), pieces.size(), width, weights.data(), read, plain);
+        std::vector<float> moved = planes[0];
+        sweepPlain().move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, moved.data());
+        for (const SweepKernels* tier : {&sweepPlain(), sweepAvx2()}) {
+            if (tier == nullptr)
+                continue;
+            SweepLanes lanes{};
+            tier->sums(pieces.data(), pieces.size(), width, weights.data(), read, lanes);
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 8; ++j)
+                    EXPECT_EQ(lanes.lane[k][j], plain.lane[k][j]);
+            std::vector<float> again = planes[0];
+            tier->move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, again.data());
+            EXPECT_EQ(again, moved);
+        }
     }
 }
 

@@ -3,20 +3,20 @@
 // Gauss-Seidel over the colours.
 //
 // Each piece's weights are stored padded with zeros to a whole number of
-// groups of eight, and the residual planes have room for a group past their
-// last pixel, so every sum runs over whole groups: the pixel at offset i of
-// its piece adds to float lane i % 8 (padding adds 0 times some residual),
-// and a shape's lanes are added up in double in one fixed order. (Three
-// planes of one channel each are faster here than pixels of four channels.) The start
-// colour's moves are held apart from the residual: each shape's sum takes
-// them off through its cross term (the sum of its weights times the
-// start's), so a sweep over the shapes never has to touch the whole picture.
+// groups of eight, and the residual planes (three planes of one channel
+// each, faster here than pixels of four channels) have room for a group
+// past their last pixel, so every sum runs over whole groups (sweep_p.h).
+// The start colour's moves are held apart from the residual: each shape's
+// sum takes them off through its cross term (the sum of its weights times
+// the start's), so a sweep over the shapes never has to touch the whole
+// picture.
 #include "refine/colorrefit_p.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "pixel/plane_p.h"
+#include "refine/sweep_p.h"
 
 namespace primova {
 namespace refine {
@@ -117,43 +117,20 @@ void residualOf(const Canvas& canvas, const Rendering& drawn, Team& team, Residu
     });
 }
 
-double laneTotal(const float* l)
-{
-    return ((double(l[0]) + double(l[4])) + (double(l[1]) + double(l[5]))) +
-           ((double(l[2]) + double(l[6])) + (double(l[3]) + double(l[7])));
-}
-
 std::size_t pixelOf(const Canvas& canvas, const Piece& p)
 {
     return std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * canvas.width);
 }
 
-inline void addGroups(const float* __restrict w, const float* __restrict r, std::size_t n, float* __restrict lane)
-{
-    float sum[group];
-    for (std::size_t j = 0; j < group; ++j)
-        sum[j] = lane[j];
-    for (std::size_t x = 0; x < n; x += group)
-        for (std::size_t j = 0; j < group; ++j)
-            sum[j] += w[x + j] * r[x + j];
-    for (std::size_t j = 0; j < group; ++j)
-        lane[j] = sum[j];
-}
-
+// The sums of weight x residual over one layer's entries, per channel.
 void layerSums(const Canvas& canvas, const Layer& layer, const float* weights, const Residual& residual,
-               double* out)
+               const SweepKernels& kernels, double* out)
 {
-    float lane[3][group] = {};
-    const float* w = weights;
-    for (const Piece& p : layer.pieces) {
-        const std::size_t at = pixelOf(canvas, p);
-        const std::size_t n = padded(lengthOf(p));
-        for (int k = 0; k < 3; ++k)
-            addGroups(w, residual.plane[k].data() + at, n, lane[k]);
-        w += n;
-    }
+    SweepLanes lanes{};
+    const float* planes[3] = {residual.plane[0].data(), residual.plane[1].data(), residual.plane[2].data()};
+    kernels.sums(layer.pieces.data(), layer.pieces.size(), canvas.width, weights, planes, lanes);
     for (int k = 0; k < 3; ++k)
-        out[k] = laneTotal(lane[k]);
+        out[k] = laneTotal(lanes.lane[k]);
 }
 
 // The sum of weight x plane over one layer's entries.
@@ -170,26 +147,6 @@ double layerCross(const Canvas& canvas, const Layer& layer, const float* weights
         w += n;
     }
     return laneTotal(lane);
-}
-
-void movePiece(float* __restrict r, const float* __restrict w, std::size_t n, float change)
-{
-    for (std::size_t x = 0; x < n; ++x)
-        r[x] = r[x] - w[x] * change;
-}
-
-void moveResidual(const Canvas& canvas, const Layer& layer, const float* weights, const float (&change)[4],
-                  Residual& residual)
-{
-    for (int k = 0; k < 3; ++k) {
-        if (change[k] == 0.0f)
-            continue;
-        const float* w = weights;
-        for (const Piece& p : layer.pieces) {
-            movePiece(residual.plane[k].data() + pixelOf(canvas, p), w, lengthOf(p), change[k]);
-            w += padded(lengthOf(p));
-        }
-    }
 }
 
 double planeProducts(const float* a, const float* b, std::size_t n)
@@ -271,6 +228,7 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
     const double startSquares = start ? wholeSum(startWeights.data(), startWeights.data(), pixels) : 0.0;
     // The start's moves so far, which the residual leaves out.
     double startMoved[3] = {0.0, 0.0, 0.0};
+    const SweepKernels& kernels = sweepKernels();
 
     for (std::uint32_t sweep = 0; sweep < sweeps; ++sweep) {
         if (start) {
@@ -287,7 +245,7 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
         for (std::uint32_t i = 0; i < n; ++i) {
             const float* w = weights.data() + entries.layer[i];
             double sums[3];
-            layerSums(canvas, layers[i], w, residual, sums);
+            layerSums(canvas, layers[i], w, residual, kernels, sums);
             rgba& color = fit.colors[i];
             std::uint8_t* channel[3] = {&color.r, &color.g, &color.b};
             float change[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -299,8 +257,10 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
                 moved = moved || next != *channel[k];
                 *channel[k] = next;
             }
-            if (moved)
-                moveResidual(canvas, layers[i], w, change, residual);
+            for (int k = 0; k < 3 && moved; ++k)
+                if (change[k] != 0.0f)
+                    kernels.move(layers[i].pieces.data(), layers[i].pieces.size(), canvas.width, w, change[k],
+                                 residual.plane[k].data());
         }
     }
     return fit;
