@@ -10,10 +10,11 @@
 // candidates, 100 mutations, 4 searches per step, seed 0) to 20, 200 and
 // 1000 shapes kept, then refineRun with 0 (colours only) and 2 rounds, each
 // on THREADS threads (default 1 and 15). A repeat times the run and both
-// refines one after the other, so every ratio is of an interleaved triple;
-// the medians are printed. Scores are full differences. Afterwards the run
-// goes on until it reaches each refined score by searching alone (at most 4
-// times the shapes): the shapes and the search time that score costs.
+// refines one after the other, so every ratio is of an interleaved triple,
+// then lets the run go on until it reaches each refined score by searching
+// alone (at most 4 times the shapes): the shapes and the search time that
+// score costs. The medians of the repeats are printed; scores are full
+// differences.
 // The share of the host's time stolen and idle over each group, from
 // /proc/stat, tells how loaded the machine was.
 #include <algorithm>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,21 +159,20 @@ int main(int argc, char** argv)
     if (threadCounts.empty())
         threadCounts = {1, 15};
 
-    std::printf("| photo | shapes | threads | run | colours | lower | time / run | 2 rounds | lower | time / run "
-                "| steal, idle |\n|---|---:|---:|---|---|---:|---:|---|---:|---:|---:|\n");
-    std::ostringstream worth;
-    worth << "\n| photo | shapes | searched to the colours' score | searched to the 2 rounds' score |\n"
-             "|---|---:|---|---|\n";
+    std::printf("| photo | shapes | threads | run | colours | lower | time / run | searched to it | 2 rounds | lower "
+                "| time / run | searched to it | steal, idle |\n"
+                "|---|---:|---:|---|---|---:|---:|---|---|---:|---:|---|---:|\n");
     for (const char* name : {"chelsea.png", "coffee.png", "horse.png", "clock_motion.png"}) {
         Photo photo = loadPhoto(name);
         for (const std::size_t shapes : {std::size_t(20), std::size_t(200), std::size_t(1000)}) {
-            Refined colours{}, rounds{};
             for (const std::uint32_t threads : threadCounts) {
-                std::vector<double> runTimes, colourTimes, roundTimes, colourRatios, roundRatios;
+                std::vector<double> runTimes, colourTimes, roundTimes, colourRatios, roundRatios, toColours, toRounds;
                 double runScore = 0.0;
+                Refined colours{}, rounds{};
+                std::size_t colourShapes = 0, roundShapes = 0;
                 const CpuTimes before = cpuTimes();
                 for (int r = 0; r < repeats; ++r) {
-                    const Run run = search(photo, shapes, threads);
+                    Run run = search(photo, shapes, threads);
                     runScore = core::differenceFull(photo.target.bitmap(), run.runner->getCurrent());
                     colours = refine(photo, run, 0, threads);
                     rounds = refine(photo, run, 2, threads);
@@ -182,38 +181,39 @@ int main(int argc, char** argv)
                     roundTimes.push_back(rounds.seconds);
                     colourRatios.push_back(colours.seconds / run.seconds);
                     roundRatios.push_back(rounds.seconds / run.seconds);
+                    // The same scores by searching on from the run's end
+                    // (at most four times the shapes).
+                    const ImageRunnerOptions options = searchOptions(threads);
+                    const auto began = Clock::now();
+                    keepShapes(run, 4 * shapes, options, colours.score);
+                    toColours.push_back(seconds(began));
+                    colourShapes = run.runner->getModel().getCurrentScore() <= colours.score ? run.results.size() : 0;
+                    keepShapes(run, 4 * shapes, options, rounds.score);
+                    toRounds.push_back(seconds(began));
+                    roundShapes = run.runner->getModel().getCurrentScore() <= rounds.score ? run.results.size() : 0;
                 }
                 const CpuTimes after = cpuTimes();
                 const double total = double(after.total - before.total);
-                std::printf("| %s | %zu | %u | %.5f, %.3f s | %.5f, %.4f s | %.2f %% | %.3f | %.5f, %.3f s | %.2f %% "
-                            "| %.3f | %.0f %%, %.0f %% |\n",
+                const auto reached = [&](std::size_t count, const std::vector<double>& times) {
+                    char cell[64];
+                    if (count == 0)
+                        std::snprintf(cell, sizeof cell, "not in %zu shapes", 4 * shapes);
+                    else
+                        std::snprintf(cell, sizeof cell, "%zu shapes, +%.3f s", count, median(times));
+                    return std::string(cell);
+                };
+                std::printf("| %s | %zu | %u | %.5f, %.3f s | %.5f, %.4f s | %.2f %% | %.3f | %s | %.5f, %.3f s "
+                            "| %.2f %% | %.3f | %s | %.0f %%, %.0f %% |\n",
                             name, shapes, threads, runScore, median(runTimes), colours.score, median(colourTimes),
-                            100.0 * (1.0 - colours.score / runScore), median(colourRatios), rounds.score,
-                            median(roundTimes), 100.0 * (1.0 - rounds.score / runScore), median(roundRatios),
+                            100.0 * (1.0 - colours.score / runScore), median(colourRatios),
+                            reached(colourShapes, toColours).c_str(), rounds.score, median(roundTimes),
+                            100.0 * (1.0 - rounds.score / runScore), median(roundRatios),
+                            reached(roundShapes, toRounds).c_str(),
                             total > 0 ? 100.0 * double(after.steal - before.steal) / total : 0.0,
                             total > 0 ? 100.0 * double(after.idle - before.idle) / total : 0.0);
                 std::fflush(stdout);
             }
-            // What the same scores cost by searching alone, on the last
-            // thread count: the run goes on from its own end.
-            const std::uint32_t threads = threadCounts.back();
-            Run run = search(photo, shapes, threads);
-            const ImageRunnerOptions options = searchOptions(threads);
-            std::string cells;
-            const auto began = Clock::now();
-            for (const Refined& goal : {colours, rounds}) {
-                keepShapes(run, 4 * shapes, options, goal.score);
-                const double took = seconds(began);
-                char cell[96];
-                if (run.runner->getModel().getCurrentScore() <= goal.score)
-                    std::snprintf(cell, sizeof cell, " %zu shapes, +%.3f s |", run.results.size(), took);
-                else
-                    std::snprintf(cell, sizeof cell, " over %zu shapes |", run.results.size());
-                cells += cell;
-            }
-            worth << "| " << name << " | " << shapes << " |" << cells << "\n";
         }
     }
-    std::printf("%s", worth.str().c_str());
     return 0;
 }
