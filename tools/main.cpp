@@ -232,7 +232,7 @@ Refined refineRun(const Options& o, const primova::Bitmap& target, const RgbaIma
     const auto began = std::chrono::steady_clock::now();
     primova::RefineOptions options;
     options.rounds = static_cast<std::uint32_t>(o.refine);
-    options.mutationLimit = 2 * o.mutations;
+    options.mutationLimit = 3 * o.mutations;
     options.seed = o.seed;
     options.threadLimit = o.threads;
     primova::RefineResult refined;

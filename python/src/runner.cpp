@@ -280,10 +280,10 @@ std::vector<py::object> PyRunner::refine(py::handle rounds, py::handle mutations
 {
     primova::RefineOptions options;
     options.rounds = static_cast<std::uint32_t>(integerArgument(rounds, "rounds", 0, 100));
-    // Twice the searches' failure limit, as the tool's --refine.
+    // Three times the searches' failure limit, as the tool's --refine.
     options.mutationLimit =
         mutations.is_none()
-            ? static_cast<std::uint32_t>(std::min<long long>(2 * m_last["mutations"].cast<long long>(), 0xFFFFFFFFll))
+            ? static_cast<std::uint32_t>(std::min<long long>(3 * m_last["mutations"].cast<long long>(), 0xFFFFFFFFll))
             : static_cast<std::uint32_t>(integerArgument(mutations, "mutations", 0, 0xFFFFFFFFll));
     options.threadLimit = static_cast<std::uint32_t>(integerArgument(threads, "threads", 0, 1024));
     options.seed = m_seed;

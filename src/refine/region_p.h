@@ -2,9 +2,12 @@
 // region_p.h - where one shape may go while it is re-climbed.
 //
 // The picture is cut into cells of 8 x 8 pixels. A shape's region is every
-// cell within two cells (16 pixels, the step of most mutations) of a cell
-// it covers at the start of the round; a mutation that reaches outside it
-// fails. Shapes whose regions share no cell touch different pixels.
+// cell next to (or one of) the cells it covers at the start of the round; a
+// mutation that reaches outside it fails. Shapes whose regions share no
+// cell touch different pixels. One cell of room is enough: a climb moves a
+// shape by small steps, and a wider region links more shapes into chains
+// that must run one after another (two cells took 1.5 to 1.8 times as long
+// on 15 threads for the same or a smaller gain).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,7 @@ namespace primova {
 namespace refine {
 
 constexpr std::int32_t regionCell = 8;
-constexpr std::int32_t regionReach = 2;
+constexpr std::int32_t regionReach = 1;
 
 struct Region {
     Box cells;  // bounding box, in cells

@@ -20,10 +20,10 @@
 // Shapes need their rasterize slot (and, for the rounds, their mutate slot:
 // a shape without one keeps its geometry), as the search's own shapes have
 // them. The result's shapes are new objects with the same slots; the input
-// is left untouched. Each shape stays within about 16 pixels of the cells of
-// 8 x 8 pixels it covered, so that shapes far apart are independent: those are
-// re-climbed on several threads at once, and shape i of round r draws from
-// its own generator, seeded from seed, r and i. The same input and options
+// is left untouched. Each shape stays within the cells of 8 x 8 pixels it
+// covered and their neighbours, so that shapes apart are independent: those
+// are re-climbed on several threads at once, and shape i of round r draws
+// from its own generator, seeded from seed, r and i. The same input and options
 // give the same result whatever threadLimit; the caller's own random
 // sequence is put back afterwards.
 //
@@ -46,9 +46,10 @@ struct RefineOptions {
     // Rounds of geometry re-climbing, each followed by a colour refit; 0
     // refits the colours only.
     std::uint32_t rounds = 0;
-    // Failed mutations in a row that end one shape's re-climb: twice the
-    // search's default, since a finished shape takes more tries to improve.
-    std::uint32_t mutationLimit = 200;
+    // Failed mutations in a row that end one shape's re-climb: three times
+    // the search's default, since a finished shape takes more tries to
+    // improve.
+    std::uint32_t mutationLimit = 300;
     // Gauss-Seidel sweeps over all colours per refit.
     std::uint32_t colorSweeps = 4;
     // Whether a flat start colour is refit with the shapes' colours (its r,

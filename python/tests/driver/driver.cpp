@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     if (const char* rounds = std::getenv("PRIMOVA_DRIVER_REFINE")) {
         primova::RefineOptions refine;
         refine.rounds = static_cast<std::uint32_t>(number(rounds));
-        refine.mutationLimit = 2 * options.mutationLimit;
+        refine.mutationLimit = 3 * options.mutationLimit;
         refine.seed = options.randomSeed;
         refine.threadLimit = options.threadLimit;
         refine.refitStart = startPicture.empty() && startColor.a == 255;
