@@ -26,6 +26,8 @@
 #include <primova/exporter/shapeserializer.h>
 #include <primova/exporter/shapejsonexporter.h>
 #include <primova/exporter/svgexporter.h>
+#include <primova/model/model.h>
+#include <primova/model/refine.h>
 #include <primova/runner/imagerunner.h>
 
 #include "testimage.h"
@@ -128,24 +130,51 @@ protected:
             for (ShapeResult& result : s_runner->step(options))
                 s_results->push_back(result);
         }
+        // The same run refined, drawn by a model of its own from the refined start.
+        RefineOptions refine;
+        refine.rounds = 1;
+        s_refined = std::make_unique<RefineResult>(refineRun(s_target->bitmap(), s_start, *s_results, refine));
+        s_refinedModel = std::make_unique<Model>(s_target->bitmap());
+        s_refinedModel->reset(s_refined->startColor);
+        for (const ShapeResult& result : s_refined->results)
+            s_refinedModel->drawShape(result.shape, result.color);
     }
     static void TearDownTestSuite()
     {
+        s_refinedModel.reset();
+        s_refined.reset();
         s_results.reset();
         s_runner.reset();
         s_target.reset();
+    }
+
+    // Each run the tests read: its shapes, start colour and picture.
+    struct Drawn {
+        const char* name;
+        const std::vector<ShapeResult>& results;
+        rgba start;
+        const Bitmap& current;
+    };
+    static std::vector<Drawn> runs()
+    {
+        return {{"run", *s_results, s_start, s_runner->getCurrent()},
+                {"refined", s_refined->results, s_refined->startColor, s_refinedModel->getCurrent()}};
     }
 
     static std::unique_ptr<primova_test::Image> s_target;
     static rgba s_start;
     static std::unique_ptr<ImageRunner> s_runner;
     static std::unique_ptr<std::vector<ShapeResult>> s_results;
+    static std::unique_ptr<RefineResult> s_refined;
+    static std::unique_ptr<Model> s_refinedModel;
 };
 
 std::unique_ptr<primova_test::Image> Consumers::s_target;
 rgba Consumers::s_start;
 std::unique_ptr<ImageRunner> Consumers::s_runner;
 std::unique_ptr<std::vector<ShapeResult>> Consumers::s_results;
+std::unique_ptr<RefineResult> Consumers::s_refined;
+std::unique_ptr<Model> Consumers::s_refinedModel;
 
 } // namespace
 
@@ -155,35 +184,38 @@ TEST_F(Consumers, SvgIsWellFormedAndRendersLikeTheCurrentImage)
         GTEST_SKIP() << "xmllint (libxml2-utils) or rsvg-convert (librsvg2-bin) is not installed";
     ASSERT_EQ(s_results->size(), 200u);
     const std::uint32_t w = s_target->width, h = s_target->height;
-    const Bitmap& current = s_runner->getCurrent();
-    const double currentToTarget = core::differenceFull(current, s_target->bitmap());
-    Bitmap flat(w, h, s_start);
-    const double startToCurrent = core::differenceFull(flat, current);
-
     TempDir dir;
-    for (auto form : {exporter::RotatedEllipseSvgForm::GROUP_TRANSFORM, exporter::RotatedEllipseSvgForm::POINT_POLYGON}) {
-        SCOPED_TRACE(static_cast<int>(form));
-        exporter::SVGExportOptions options;
-        options.rotatedEllipseForm = form;
-        writeFile(dir.file("shapes.svg"), exporter::exportSVG(*s_results, w, h, options));
-        ASSERT_TRUE(succeeds("xmllint --noout " + dir.file("shapes.svg")));
-        ASSERT_TRUE(succeeds("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) + " -o " +
-                             dir.file("shapes.png") + " " + dir.file("shapes.svg")));
-        primova_test::Image rendered = primova_test::loadPng(dir.file("shapes.png"));
-        ASSERT_EQ(rendered.width, w);
-        ASSERT_EQ(rendered.height, h);
-        primova_test::Image composed = overBackground(rendered, s_start);
-        const double renderedToCurrent = core::differenceFull(composed.bitmap(), current);
-        // The renderer anti-aliases and covers shapes by area, while the
-        // rasterizer fills whole pixels from truncated coordinates (pixel i
-        // spans i..i+1 in the document), so edges differ. Measured with 1 to
-        // 15 threads: renderedToCurrent is 0.41 to 0.48 of currentToTarget and
-        // about 0.22 of startToCurrent.
-        EXPECT_LT(renderedToCurrent, 0.65 * currentToTarget)
-            << "rendering vs current " << renderedToCurrent << ", current vs target " << currentToTarget;
-        // The document reproduces what the shapes did to the flat start.
-        EXPECT_LT(renderedToCurrent, 0.3 * startToCurrent)
-            << "rendering vs current " << renderedToCurrent << ", start vs current " << startToCurrent;
+    // The refined run's picture is the library's drawing of its shapes over
+    // its start colour, and the SVG of those draws it as closely.
+    for (const Drawn& drawn : runs()) {
+        for (auto form : {exporter::RotatedEllipseSvgForm::GROUP_TRANSFORM, exporter::RotatedEllipseSvgForm::POINT_POLYGON}) {
+            SCOPED_TRACE(testing::Message() << drawn.name << " " << static_cast<int>(form));
+            const Bitmap& current = drawn.current;
+            const double currentToTarget = core::differenceFull(current, s_target->bitmap());
+            Bitmap flat(w, h, drawn.start);
+            const double startToCurrent = core::differenceFull(flat, current);
+            exporter::SVGExportOptions options;
+            options.rotatedEllipseForm = form;
+            writeFile(dir.file("shapes.svg"), exporter::exportSVG(drawn.results, w, h, options));
+            ASSERT_TRUE(succeeds("xmllint --noout " + dir.file("shapes.svg")));
+            ASSERT_TRUE(succeeds("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) + " -o " +
+                                 dir.file("shapes.png") + " " + dir.file("shapes.svg")));
+            primova_test::Image rendered = primova_test::loadPng(dir.file("shapes.png"));
+            ASSERT_EQ(rendered.width, w);
+            ASSERT_EQ(rendered.height, h);
+            primova_test::Image composed = overBackground(rendered, drawn.start);
+            const double renderedToCurrent = core::differenceFull(composed.bitmap(), current);
+            // The renderer anti-aliases and covers shapes by area, while the
+            // rasterizer fills whole pixels from truncated coordinates (pixel i
+            // spans i..i+1 in the document), so edges differ. Measured with 1 to
+            // 15 threads: renderedToCurrent is 0.41 to 0.48 of currentToTarget and
+            // about 0.22 of startToCurrent.
+            EXPECT_LT(renderedToCurrent, 0.65 * currentToTarget)
+                << "rendering vs current " << renderedToCurrent << ", current vs target " << currentToTarget;
+            // The document reproduces what the shapes did to the flat start.
+            EXPECT_LT(renderedToCurrent, 0.3 * startToCurrent)
+                << "rendering vs current " << renderedToCurrent << ", start vs current " << startToCurrent;
+        }
     }
 }
 
@@ -192,11 +224,13 @@ TEST_F(Consumers, JsonParsesAndGivesBackTheShapes)
     const std::string python = pythonWith("json");
     if (python.empty())
         GTEST_SKIP() << "python3 is not installed";
-    TempDir dir;
-    writeFile(dir.file("shapes.json"), exporter::exportShapeJson(*s_results));
-    // Strict JSON (no NaN or Infinity), then one line per shape:
-    // type, count, data..., r g b a, score.
-    writeFile(dir.file("read.py"), R"(import json, sys
+    for (const Drawn& drawn : runs()) {
+        SCOPED_TRACE(drawn.name);
+        TempDir dir;
+        writeFile(dir.file("shapes.json"), exporter::exportShapeJson(drawn.results));
+        // Strict JSON (no NaN or Infinity), then one line per shape:
+        // type, count, data..., r g b a, score.
+        writeFile(dir.file("read.py"), R"(import json, sys
 def reject(name):
     raise ValueError("not JSON: " + name)
 with open(sys.argv[1], encoding="utf-8") as f:
@@ -210,40 +244,41 @@ with open(sys.argv[2], "w") as out:
         fields += [str(c) for c in s["color"]] + [repr(float(s["score"]))]
         out.write(" ".join(fields) + "\n")
 )");
-    ASSERT_TRUE(succeeds(python + " " + dir.file("read.py") + " " + dir.file("shapes.json") + " " +
-                         dir.file("shapes.txt")));
+        ASSERT_TRUE(succeeds(python + " " + dir.file("read.py") + " " + dir.file("shapes.json") + " " +
+                             dir.file("shapes.txt")));
 
-    std::istringstream lines(readFile(dir.file("shapes.txt")));
-    lines.imbue(std::locale::classic());
-    // Six significant digits: within half a unit of the sixth digit.
-    auto close = [](double parsed, double exact) { return std::fabs(parsed - exact) <= 5e-6 * std::fabs(exact); };
-    std::size_t count = 0;
-    for (const ShapeResult& result : *s_results) {
-        SCOPED_TRACE(count);
-        unsigned type = 0;
-        std::size_t size = 0;
-        ASSERT_TRUE(lines >> type >> size);
-        EXPECT_EQ(type, result.shape->getType());
-        const std::vector<float> data = getRawShapeData(*result.shape);
-        ASSERT_EQ(size, data.size());
-        for (float exact : data) {
-            double parsed = 0;
-            ASSERT_TRUE(lines >> parsed);
-            EXPECT_TRUE(close(parsed, exact)) << parsed << " vs " << exact;
+        std::istringstream lines(readFile(dir.file("shapes.txt")));
+        lines.imbue(std::locale::classic());
+        // Six significant digits: within half a unit of the sixth digit.
+        auto close = [](double parsed, double exact) { return std::fabs(parsed - exact) <= 5e-6 * std::fabs(exact); };
+        std::size_t count = 0;
+        for (const ShapeResult& result : drawn.results) {
+            SCOPED_TRACE(count);
+            unsigned type = 0;
+            std::size_t size = 0;
+            ASSERT_TRUE(lines >> type >> size);
+            EXPECT_EQ(type, result.shape->getType());
+            const std::vector<float> data = getRawShapeData(*result.shape);
+            ASSERT_EQ(size, data.size());
+            for (float exact : data) {
+                double parsed = 0;
+                ASSERT_TRUE(lines >> parsed);
+                EXPECT_TRUE(close(parsed, exact)) << parsed << " vs " << exact;
+            }
+            unsigned color[4] = {};
+            double score = 0;
+            ASSERT_TRUE(lines >> color[0] >> color[1] >> color[2] >> color[3] >> score);
+            EXPECT_EQ(color[0], result.color.r);
+            EXPECT_EQ(color[1], result.color.g);
+            EXPECT_EQ(color[2], result.color.b);
+            EXPECT_EQ(color[3], result.color.a);
+            EXPECT_TRUE(close(score, result.score)) << score << " vs " << result.score;
+            ++count;
         }
-        unsigned color[4] = {};
-        double score = 0;
-        ASSERT_TRUE(lines >> color[0] >> color[1] >> color[2] >> color[3] >> score);
-        EXPECT_EQ(color[0], result.color.r);
-        EXPECT_EQ(color[1], result.color.g);
-        EXPECT_EQ(color[2], result.color.b);
-        EXPECT_EQ(color[3], result.color.a);
-        EXPECT_TRUE(close(score, result.score)) << score << " vs " << result.score;
-        ++count;
+        unsigned extra = 0;
+        EXPECT_FALSE(lines >> extra) << "more shapes in the document than results";
+        EXPECT_EQ(count, 200u);
     }
-    unsigned extra = 0;
-    EXPECT_FALSE(lines >> extra) << "more shapes in the document than results";
-    EXPECT_EQ(count, 200u);
 }
 
 TEST_F(Consumers, BmpDecodesToTheCurrentImage)

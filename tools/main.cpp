@@ -5,6 +5,7 @@
 // names and folders), decodes the input, runs the search on a resized copy
 // and writes every output all or nothing.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -237,6 +238,48 @@ void takeDocumentOptions(Options& o, const Document& document)
     // below then catches).
     if (!o.resizeGiven)
         o.resize = std::max(d.working.width, d.working.height);
+    // A refined run is refined again at the end, as recorded unless --refine
+    // says otherwise: the pass never decides which shapes a step finds.
+    if (!o.refineGiven)
+        o.refine = d.refine;
+}
+
+// The finishing pass over every shape of the run, from the start the search
+// had: a start picture as it was before any shape was drawn, or the flat
+// colour (refit too when it is opaque; a translucent one is kept as given).
+struct Refined {
+    std::vector<primova::ShapeResult> results;
+    primova::rgba background;
+    double score;
+    double before;
+    double seconds;
+};
+
+Refined refineRun(const Options& o, const primova::Bitmap& target, const RgbaImage* start,
+                  const std::vector<primova::ShapeResult>& results, primova::rgba background, bool transparent)
+{
+    const auto began = std::chrono::steady_clock::now();
+    primova::RefineOptions options;
+    options.rounds = static_cast<std::uint32_t>(o.refine);
+    options.mutationLimit = 3 * o.mutations;
+    options.seed = o.seed;
+    options.threadLimit = o.threads;
+    primova::RefineResult refined;
+    if (start) {
+        RgbaImage copy = *start;
+        refined = primova::refineRun(target, copy.bitmap(), results, options);
+        refined.startColor = background;
+    } else {
+        // The search started from the colour premultiplied; an opaque colour
+        // is its own premultiplied form, so only that one is refit.
+        const bool opaque = background.a == 255 && !(transparent && o.autoBackground);
+        options.refitStart = opaque;
+        refined = primova::refineRun(target, primova::image::premultiplied(background), results, options);
+        if (!opaque)
+            refined.startColor = background;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return {refined.results, refined.startColor, refined.score, refined.originalScore, seconds};
 }
 
 SvgStyle svgStyle(const Options& o)
@@ -430,6 +473,10 @@ int run(int argc, char** argv)
         primova::image::premultiplyAlpha(premultipliedStart);
         startWork = resizeImage(premultipliedStart, workSize.width, workSize.height);
     }
+    // The search paints into startWork: the refine pass needs the start as it was.
+    std::unique_ptr<RgbaImage> refineStart;
+    if (startImage && o.refine >= 0)
+        refineStart = std::make_unique<RgbaImage>(startWork);
 
     const primova::Bitmap targetBitmap = target.bitmap();
     std::unique_ptr<primova::ImageRunner> runner =
@@ -485,6 +532,8 @@ int run(int argc, char** argv)
             primova::commonutil::mapShapeBoundsToImage(settings.runnerOptions.placementBounds, targetBitmap);
         for (primova::ShapeResult& result : resumed->shapes) {
             result.shape->rasterize = [b](const primova::Shape& s) { return primova::rasterize(s, b[0], b[1], b[2], b[3]); };
+            // As the search's own shapes move, for the refine pass.
+            result.shape->mutate = [b](primova::Shape& s) { primova::mutate(s, b[0], b[1], b[2], b[3]); };
             runner->getModel().drawShape(result.shape, result.color);
         }
         runner->getModel().setSeedCounter(resumed->info.seedCounter);
@@ -496,6 +545,20 @@ int run(int argc, char** argv)
     const SearchOutcome outcome = runSearch(*runner, settings, progress);
     progress.finish();
     results.insert(results.end(), outcome.results.begin(), outcome.results.end());
+
+    // An interrupted run writes what it found, unrefined.
+    double score = runner->getModel().getCurrentScore();
+    std::unique_ptr<Refined> refined;
+    if (o.refine >= 0 && !outcome.interrupted) {
+        if (o.verbose)
+            std::fprintf(stderr, "primova: refining %zu shapes, %d round%s\n", results.size(), o.refine,
+                         o.refine == 1 ? "" : "s");
+        refined = std::make_unique<Refined>(
+            refineRun(o, targetBitmap, refineStart.get(), results, background, transparent));
+        results = refined->results;
+        background = refined->background;
+        score = refined->score;
+    }
 
     Picture picture{results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
                     o.svgIdPrefix, {}};
@@ -513,16 +576,19 @@ int run(int argc, char** argv)
     document.workers = o.workers;
     document.bounds = o.bounds;
     document.seed = o.seed;
+    document.refine = refined ? o.refine : (resumed ? resumed->info.refine : -1);
     document.seedCounter = runner->getModel().getSeedCounter();
-    document.score = runner->getModel().getCurrentScore();
+    document.score = score;
     const std::vector<WrittenOutput> written = writeOutputs(picture, requests, o, outcome.log);
 
-    const double score = runner->getModel().getCurrentScore();
     if (o.verbose)
         reportWritten(written);
     if (outcome.stalled && !o.quiet)
         std::fprintf(stderr, "primova: stopped early: %u steps in a row found no shape that improves the picture\n",
                      maxRefusedInARow);
+    if (refined && !o.quiet)
+        std::fprintf(stderr, "primova: refined, %d round%s: score %.6f to %.6f in %.2f s\n", o.refine,
+                     o.refine == 1 ? "" : "s", refined->before, refined->score, refined->seconds);
     if (!o.quiet)
         std::fprintf(stderr, "primova: %s\n",
                      formatSummary(static_cast<std::uint32_t>(results.size()), score, outcome.seconds).c_str());

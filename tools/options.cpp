@@ -210,6 +210,27 @@ void finishWebOptions(const CLI::App& app, Options& o, bool search)
         o.kinds = primova::exporter::placeholderKinds;
 }
 
+// The help of --refine; docs/defaults.md has the measurements behind it.
+const char* refineHelp =
+    "After the search, refit all colours and re-climb every shape ROUNDS times (default 2; 0 = colours only)";
+
+// "" (the option alone) is the default number of rounds.
+std::int32_t parseRefineRounds(const std::string& text)
+{
+    if (text.empty())
+        return Defaults::refineRounds;
+    std::uint64_t rounds = 0;
+    if (!readNumber(text, rounds))
+        throw ToolError("--refine", "'" + text + "' is not a number of rounds (write --refine=ROUNDS, or put "
+                                                 "--refine after the picture)",
+                        exitUsage);
+    if (rounds > std::uint64_t(Defaults::maxRefineRounds))
+        throw ToolError("--refine", text + " is out of range: give 0 to " +
+                                        std::to_string(Defaults::maxRefineRounds) + " rounds",
+                        exitUsage);
+    return static_cast<std::int32_t>(rounds);
+}
+
 } // namespace
 
 primova::ShapeTypes parseKinds(const std::string& text)
@@ -342,6 +363,15 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
+    // The finishing pass. Its value is optional, so it reads the word after
+    // it only when that is not an option: "--refine photo.jpg" is refused
+    // below rather than taken for a picture.
+    std::string refineText;
+    app.add_option("--refine", refineText, refineHelp)
+        ->type_name("[ROUNDS]")
+        ->expected(0, 1)
+        ->default_str(std::to_string(Defaults::refineRounds));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -356,6 +386,10 @@ int parseOptions(int argc, char** argv, Options& o)
     }
 
     try {
+        // First: a picture taken for its number is named as such.
+        o.refineGiven = app.count("--refine") != 0;
+        if (o.refineGiven)
+            o.refine = parseRefineRounds(refineText);
         if (o.input.empty())
             throw ToolError("INPUT", "is required: give the photo (- for standard input)", exitUsage);
         noteAnimationOptions(app, o);
@@ -396,6 +430,7 @@ int parseOptions(int argc, char** argv, Options& o)
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;
+
     } catch (const ToolError& e) {
         std::fprintf(stderr, "primova: %s\n", e.what());
         return e.status();

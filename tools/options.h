@@ -24,6 +24,9 @@ struct Defaults {
     static constexpr std::uint32_t mutations = 100;
     static constexpr std::uint32_t resize = 512;
     static constexpr std::uint64_t maxPixels = 100000000;
+    // Rounds of --refine given without a number.
+    static constexpr std::int32_t refineRounds = 2;
+    static constexpr std::int32_t maxRefineRounds = 100;
 };
 
 // Searches per step: the library's default. It decides the shapes, so it is
@@ -59,6 +62,10 @@ struct Options {
     std::uint64_t maxPixels = Defaults::maxPixels;
     std::string svgIdPrefix; // empty: derived from the shapes
     std::string resume;      // a shape document to carry on
+    // The finishing pass: rounds of geometry re-climbing after a colour
+    // refit (0: colours only), or -1 for none.
+    std::int32_t refine = -1;
+    bool refineGiven = false;
     bool resizeGiven = false;
     bool backgroundGiven = false;
     std::vector<std::string> searchGiven; // those of -k, -a, --candidates, ... on the command line

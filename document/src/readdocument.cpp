@@ -135,6 +135,9 @@ void readOptions(const json& document, DocumentInfo& info)
             fault("options.bounds", "x1 is more than x2 or y1 more than y2");
     }
     info.seed = static_cast<std::uint32_t>(wholeNumber(member(options, "seed", "options"), "options.seed", 0, 0xffffffffu));
+    info.refine = -1;
+    if (options.contains("refine"))
+        info.refine = static_cast<std::int32_t>(wholeNumber(options["refine"], "options.refine", 0, 100));
 }
 
 std::shared_ptr<primova::Shape> readShape(const json& shape, const std::string& where, primova::ShapeTypes kinds)

@@ -109,7 +109,11 @@ std::string writeDocument(const DocumentInfo& info, const std::vector<primova::S
             text += (i ? "," : "") + shortNumber(info.bounds[i]);
         text += "]";
     }
-    text += ",\"seed\":" + std::to_string(info.seed) + "},\n";
+    text += ",\"seed\":" + std::to_string(info.seed);
+    // Only refined documents have it, so that the others keep their bytes.
+    if (info.refine >= 0)
+        text += ",\"refine\":" + std::to_string(info.refine);
+    text += "},\n";
     text += "\"seedCounter\":" + std::to_string(info.seedCounter) + ",\n";
     text += "\"score\":" + exactNumber(info.score) + ",\n";
     // The library's document without its opening brace: "shapes" is then

@@ -28,6 +28,7 @@
 #include <primova/exporter/svgexporter.h>
 #include <primova/exporter/svgplaceholder.h>
 #include <primova/model/model.h>
+#include <primova/model/refine.h>
 #include <primova/rasterizer/rasterizer.h>
 #include <primova/rasterizer/scanline.h>
 #include <primova/runner/imagerunner.h>

@@ -387,6 +387,7 @@ def approximate(
     start: Any = None,
     seed: int = 0,
     progress: Optional[Callable[[int, int, float], Any]] = None,
+    refine: Optional[int] = None,
     **options: Any,
 ) -> Runner:
     """Approximate an image in one call and return the runner after its run.
@@ -399,10 +400,15 @@ def approximate(
     options are those of Runner.step: kinds, alpha, candidates, mutations,
     workers (searches per step, DEFAULT_WORKERS; changes the shapes),
     threads (0 = all cores; never changes the shapes), bounds. progress is
-    passed on to Runner.run.
+    passed on to Runner.run. refine: None, or the rounds of Runner.refine
+    run after the steps (0 = colours only; the tool's --refine).
     """
+    if refine is not None and (isinstance(refine, bool) or not isinstance(refine, int)):
+        raise TypeError("refine must be None or a number of rounds, got %s" % type(refine).__name__)
     if isinstance(image, (str, os.PathLike)):
         image = load(image)
     runner = Runner(image, start=start, seed=seed)
     runner.run(shapes, progress=progress, **options)
+    if refine is not None:
+        runner.refine(refine, threads=options.get("threads", 0))
     return runner

@@ -77,6 +77,7 @@ def approximate(
     start: Optional[ImageLike] = None,
     seed: int = 0,
     progress: Optional[Callable[[int, int, float], Any]] = None,
+    refine: Optional[int] = None,
     kinds: Union[str, Iterable[str]] = "all",
     alpha: int = 128,
     candidates: int = 50,

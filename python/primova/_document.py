@@ -57,15 +57,21 @@ def _start_member(runner: Any, start: Any) -> Dict[str, Any]:
 def _options_member(runner: Any, options: Optional[Dict[str, Any]]) -> Dict[str, Any]:
     recorded = dict(runner._options)
     recorded["seed"] = runner.seed
+    recorded["refine"] = runner._refined
     if options is not None:
-        unknown = sorted(set(options) - set(_OPTION_NAMES))
+        unknown = sorted(set(options) - set(_OPTION_NAMES) - {"refine"})
         if unknown:
-            raise ValueError("options takes %s, got %s" % (", ".join(_OPTION_NAMES), ", ".join(map(str, unknown))))
+            raise ValueError("options takes %s, got %s" % (", ".join(_OPTION_NAMES + ("refine",)),
+                                                             ", ".join(map(str, unknown))))
         recorded.update(options)
     recorded["kinds"] = _kinds_value(recorded["kinds"])
     if recorded["bounds"] is not None:
         recorded["bounds"] = list(recorded["bounds"])
-    return {name: recorded[name] for name in _OPTION_NAMES}
+    member = {name: recorded[name] for name in _OPTION_NAMES}
+    # Only a refined run's document has it, as the tool writes them.
+    if recorded["refine"] is not None:
+        member["refine"] = recorded["refine"]
+    return member
 
 
 def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, start: Any = None,
@@ -77,8 +83,9 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
     recorded, by default the runner's start colour ({"color": [r, g, b, a]},
     straight) or {"image": None} for a start picture; a name, a colour or a
     start member may be given instead. options: the options of the last step
-    (kinds, alpha, candidates, mutations, workers, bounds) and the seed,
-    unless given; a dict given replaces the members it names.
+    (kinds, alpha, candidates, mutations, workers, bounds), the seed and,
+    after Runner.refine, refine (its rounds), unless given; a dict given
+    replaces the members it names.
     """
     if not isinstance(runner, _primova.Runner):
         raise TypeError("to_document takes a primova.Runner, got %s" % type(runner).__name__)
@@ -166,8 +173,10 @@ def _check_start(value: Any) -> None:
 
 
 def _check_options(value: Any) -> Dict[str, Any]:
-    if not isinstance(value, dict) or set(value) != set(_OPTION_NAMES):
-        _fail("options", "must hold exactly %s, got %r" % (", ".join(_OPTION_NAMES), value))
+    if not isinstance(value, dict) or set(value) - {"refine"} != set(_OPTION_NAMES):
+        _fail("options", "must hold exactly %s (and refine), got %r" % (", ".join(_OPTION_NAMES), value))
+    if "refine" in value:
+        _check_int(value["refine"], "options.refine", 0, 100)
     kinds = value["kinds"]
     if kinds != "all" and (not isinstance(kinds, list) or not kinds or not all(isinstance(k, str) for k in kinds)):
         _fail("options.kinds", "must be \"all\" or a list of kind names, got %r" % (kinds,))
@@ -256,7 +265,10 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     start: the start picture, needed when the document starts from one.
     The shapes are redrawn on the recorded start, the seed counter and the
     score restored, and the recorded options become the defaults of
-    run() and step(). A damaged document raises ValueError naming the member.
+    run() and step(). A refined document's shapes are its refined ones;
+    the runner does not refine again by itself (call refine() for that),
+    but keeps the recorded rounds for its own documents. A damaged document
+    raises ValueError naming the member.
     """
     checked = read_document(document)
     if isinstance(target, _primova.Runner):
@@ -275,5 +287,5 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     step_options = {name: options[name] for name in _OPTION_NAMES if name != "seed"}
     color = None if image_start else checked["start"]["color"]
     runner._restore(checked["shapes"], checked["seedCounter"], checked["score"], start_color=color,
-                    options=step_options)
+                    options=step_options, refined=options.get("refine"))
     return runner

@@ -64,6 +64,7 @@ class Runner:
         bounds: Bounds = None,
         progress: Progress = None,
     ) -> List[Shape]: ...
+    def refine(self, rounds: int = 2, *, mutations: Optional[int] = None, threads: int = 0) -> List[Shape]: ...
     @property
     def score(self) -> float: ...
     @property
@@ -83,6 +84,8 @@ class Runner:
     def _start_color(self) -> Optional[Tuple[int, int, int, int]]: ...
     @property
     def _options(self) -> dict: ...
+    @property
+    def _refined(self) -> Optional[int]: ...
     def _restore(
         self,
         shapes: Iterable[Shape],
@@ -90,6 +93,7 @@ class Runner:
         score: float,
         start_color: Optional[Sequence[int]] = None,
         options: Optional[dict] = None,
+        refined: Optional[int] = None,
     ) -> None: ...
     @staticmethod
     def from_document(

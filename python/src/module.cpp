@@ -103,6 +103,23 @@ progress, if given, is called as progress(i, n, score) after step i (1 to n).
 Ctrl-C between two steps raises KeyboardInterrupt; shapes kept until then
 stay in results.)doc";
 
+    static const char* refineDoc = R"doc(refine($self, /, rounds=2, *, mutations=None, threads=0)
+--
+
+Refines every shape kept so far and returns the new list of results (the
+command-line tool's --refine): all colours, and an opaque start colour, are
+refit together, then `rounds` times (0: colours only) every shape's geometry
+is re-climbed with the others fixed and the colours refit again. A pass that
+would not lower the score is dropped, so the score never rises. Afterwards
+results, current, score and the start colour are the refined ones; each
+shape's score is the full difference after it. The seed state is kept:
+later steps carry on over the refined picture.
+
+mutations: failed mutations in a row that end one shape's re-climb; None is
+three times the last step's mutations. threads: 0 for every hardware thread; it
+never changes the result. The climbs draw from generators seeded from the
+runner's seed, the round and the shape's place.)doc";
+
     py::class_<PyRunner>(m, "Runner", R"doc(
 Runner(target, start=None, seed=0)
 
@@ -154,13 +171,18 @@ threads run in parallel.
                                "The model's seed counter: the seed state of the next step.")
         .def_property_readonly("_start_color", &PyRunner::startColor,
                                "The start colour (r, g, b, a), straight, or None for a start picture.")
+        .def("refine", &PyRunner::refine, py::arg("rounds") = 2, py::kw_only(), py::arg("mutations") = py::none(),
+             py::arg("threads") = 0, refineDoc)
+        .def_property_readonly("_refined", &PyRunner::refined,
+                               "The rounds of the last refine pass, or None (a document's options.refine).")
         .def_property_readonly("_options", &PyRunner::options,
                                "The options the last step used, or the defaults before any step.")
         .def("_restore", &PyRunner::restore, py::arg("shapes"), py::arg("seed_counter"), py::arg("score"),
-             py::arg("start_color") = py::none(), py::arg("options") = py::none(),
-             "_restore(self, shapes, seed_counter, score, start_color=None, options=None)\n--\n\n"
+             py::arg("start_color") = py::none(), py::arg("options") = py::none(), py::arg("refined") = py::none(),
+             "_restore(self, shapes, seed_counter, score, start_color=None, options=None, refined=None)\n--\n\n"
              "On a runner that has not stepped: resets to start_color if given, redraws the shapes, restores "
-             "the seed counter and the score, and makes options the defaults of the next steps.")
+             "the seed counter and the score, makes options the defaults of the next steps, and records the "
+             "rounds of the refine pass the shapes went through.")
         .def(py::pickle([](PyRunner& runner) { return runner.state(); },
                         [](const py::tuple& state) { return PyRunner::fromState(state); }));
 

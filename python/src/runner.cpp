@@ -2,6 +2,7 @@
 // runner.cpp - the Runner wrapper.
 #include "runner.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +11,7 @@
 
 // The clip rectangle of the library's searches, for shapes read back from text.
 #include "commonutil/bounds_p.h"
+#include "shape/defaultcreator_p.h"
 
 #include <primova/image/transparency.h>
 
@@ -113,6 +115,7 @@ PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
                                   std::to_string(m_target.height) + ", got " + std::to_string(m_start->width) +
                                   " x " + std::to_string(m_start->height));
         premultiply(*m_start);
+        m_startPicture = m_start;
     }
     setUp();
 }
@@ -273,6 +276,49 @@ void PyRunner::setDefaults(py::handle options)
     m_last = py::dict(defaults);
 }
 
+std::vector<py::object> PyRunner::refine(py::handle rounds, py::handle mutations, py::handle threads)
+{
+    primova::RefineOptions options;
+    options.rounds = static_cast<std::uint32_t>(integerArgument(rounds, "rounds", 0, 100));
+    // Three times the searches' failure limit, as the tool's --refine.
+    options.mutationLimit =
+        mutations.is_none()
+            ? static_cast<std::uint32_t>(std::min<long long>(3 * m_last["mutations"].cast<long long>(), 0xFFFFFFFFll))
+            : static_cast<std::uint32_t>(integerArgument(mutations, "mutations", 0, 0xFFFFFFFFll));
+    options.threadLimit = static_cast<std::uint32_t>(integerArgument(threads, "threads", 0, 1024));
+    options.seed = m_seed;
+    if (m_start && !m_startPicture)
+        throw py::value_error("this runner does not know its start picture any more (it was pickled by an older "
+                              "version), so it cannot be refined");
+    // Only an opaque start colour is refit: it is its own premultiplied form.
+    options.refitStart = m_startColor && m_startColor->a == 255;
+    std::vector<ShapeResult> refinedResults = locked([&] {
+        primova::Model& model = m_runner->getModel();
+        primova::RefineResult refined =
+            m_start ? primova::refineRun(model.getTarget(), m_startPicture->bitmap(), m_results, options)
+                    : primova::refineRun(model.getTarget(), premultiplied(*m_startColor), m_results, options);
+        // The model draws the refined run as the pass did, from its start.
+        if (m_start)
+            std::copy(m_startPicture->pixels.begin(), m_startPicture->pixels.end(), model.getCurrent().data());
+        else
+            model.reset(options.refitStart ? refined.startColor : premultiplied(*m_startColor));
+        for (const ShapeResult& result : refined.results)
+            model.drawShape(result.shape, result.color);
+        model.setCurrentScore(refined.score);
+        m_results = refined.results;
+        if (options.refitStart)
+            m_startColor = refined.startColor;
+        return refined.results;
+    });
+    m_refined = options.rounds;
+    return wrapResults(refinedResults);
+}
+
+py::object PyRunner::refined() const
+{
+    return m_refined ? py::object(py::int_(*m_refined)) : py::object(py::none());
+}
+
 std::uint32_t PyRunner::seedCounter()
 {
     return locked([&] { return m_runner->getModel().getSeedCounter(); });
@@ -284,7 +330,7 @@ py::object PyRunner::startColor() const
 }
 
 void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle score, py::handle startColor,
-                       py::handle options)
+                       py::handle options, py::handle refined)
 {
     const std::vector<ShapeResult> results = resultsArgument(shapes);
     const auto counter = static_cast<std::uint32_t>(integerArgument(seedCounter, "seed_counter", 0, 0xFFFFFFFFll));
@@ -299,32 +345,23 @@ void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle sco
         setDefaults(options);
     if (!resultList().empty() || this->seedCounter() != 0)
         throw py::value_error("only a runner that has not stepped can be restored");
-    // Shapes read back from text have no rasterizer; they get the one a
-    // search under the recorded options gives its shapes, clipped to the
-    // placement bounds.
-    const primova::ImageRunnerOptions recorded =
-        stepOptions(m_defaults["kinds"], m_defaults["alpha"], m_defaults["candidates"], m_defaults["mutations"],
-                    m_defaults["workers"], py::int_(0), m_defaults["bounds"]);
-    const primova::detail::ClipBounds b =
-        primova::detail::placementBounds(recorded.placementBounds, m_target.width, m_target.height);
+    std::optional<std::uint32_t> rounds;
+    if (!refined.is_none())
+        rounds = static_cast<std::uint32_t>(integerArgument(refined, "refined", 0, 100));
+    const std::vector<ShapeResult> slotted = withSlots(results);
     locked([&] {
         primova::Model& model = m_runner->getModel();
         if (color)
             model.reset(premultiplied(*color));
-        for (const ShapeResult& result : results) {
-            std::shared_ptr<primova::Shape> shape = result.shape->clone();
-            if (!shape->rasterize)
-                shape->rasterize = [b](const primova::Shape& s) {
-                    return primova::rasterize(s, b.xMin, b.yMin, b.xMax, b.yMax);
-                };
-            model.drawShape(std::move(shape), result.color);
-        }
+        for (const ShapeResult& result : slotted)
+            model.drawShape(result.shape, result.color);
         model.setSeedCounter(counter);
         model.setCurrentScore(running);
-        m_results = results;
+        m_results = slotted;
     });
     if (color)
         m_startColor = color;
+    m_refined = rounds;
 }
 
 py::tuple PyRunner::state()
@@ -343,16 +380,21 @@ py::tuple PyRunner::state()
     const py::object start = m_start ? py::object(py::bytes(reinterpret_cast<const char*>(m_start->pixels.data()),
                                                             m_start->pixels.size()))
                                      : py::object(py::none());
+    const py::object startPicture =
+        m_startPicture ? py::object(py::bytes(reinterpret_cast<const char*>(m_startPicture->pixels.data()),
+                                              m_startPicture->pixels.size()))
+                       : py::object(py::none());
     // The current image as searched (premultiplied with transparency), so
-    // that it comes back bit for bit.
+    // that it comes back bit for bit. The last two were added later: a state
+    // of eleven still reads.
     return py::make_tuple(1, target(), start, m_seed, wrapResults(results),
                           py::bytes(reinterpret_cast<const char*>(current.data()), current.size()), counter, running,
-                          startColor(), py::dict(m_defaults), py::dict(m_last));
+                          startColor(), py::dict(m_defaults), py::dict(m_last), startPicture, refined());
 }
 
 std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
 {
-    if (state.size() != 11 || !py::isinstance<py::int_>(state[0]) || state[0].cast<int>() != 1)
+    if ((state.size() != 11 && state.size() != 13) || !py::isinstance<py::int_>(state[0]) || state[0].cast<int>() != 1)
         throw py::value_error("bad Runner state");
     Image target = imageArgument(state[1], "target", minimumTargetSide);
     const std::size_t bytes = std::size_t(target.width) * target.height * 4;
@@ -375,12 +417,43 @@ std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
         runner->m_startColor = colorArgument(state[8], "start_color");
     runner->setDefaults(state[9]);
     runner->m_last = py::dict(state[10]);
+    if (state.size() == 13) {
+        if (!state[11].is_none()) {
+            std::string pixels = state[11].cast<std::string>();
+            if (pixels.size() != bytes || !runner->m_start)
+                throw py::value_error("bad Runner state");
+            runner->m_startPicture =
+                Image{runner->m_target.width, runner->m_target.height, std::vector<std::uint8_t>(pixels.begin(), pixels.end())};
+        }
+        if (!state[12].is_none())
+            runner->m_refined = static_cast<std::uint32_t>(integerArgument(state[12], "refined", 0, 100));
+    }
     primova::Model& model = runner->m_runner->getModel();
     std::copy(current.begin(), current.end(), model.getCurrent().data());
     model.setSeedCounter(counter);
     model.setCurrentScore(running);
-    runner->m_results = results;
+    runner->m_results = runner->withSlots(results);
     return runner;
+}
+
+std::vector<ShapeResult> PyRunner::withSlots(const std::vector<ShapeResult>& results) const
+{
+    // Shapes read back from text have no slots; they get those a search
+    // under the recorded options gives its shapes: rasterized within the
+    // placement bounds, and moved within them when a refine re-climbs them.
+    const primova::ImageRunnerOptions recorded =
+        stepOptions(m_defaults["kinds"], m_defaults["alpha"], m_defaults["candidates"], m_defaults["mutations"],
+                    m_defaults["workers"], py::int_(0), m_defaults["bounds"]);
+    const primova::detail::ClipBounds b =
+        primova::detail::placementBounds(recorded.placementBounds, m_target.width, m_target.height);
+    std::vector<ShapeResult> slotted;
+    for (const ShapeResult& result : results) {
+        std::shared_ptr<primova::Shape> shape = result.shape->clone();
+        if (!shape->rasterize || !shape->mutate)
+            primova::detail::bindDefaultSlots(*shape, b.xMin, b.yMin, b.xMax, b.yMax);
+        slotted.push_back({result.score, result.color, std::move(shape)});
+    }
+    return slotted;
 }
 
 std::vector<ShapeResult> PyRunner::stepOnce(primova::ImageRunnerOptions options)

@@ -31,6 +31,12 @@ public:
     std::vector<py::object> run(py::handle count, py::handle kinds, py::handle alpha, py::handle candidates,
                                 py::handle mutations, py::handle workers, py::handle threads, py::handle bounds,
                                 py::handle progress);
+    // The finishing pass over every shape kept (primova::refineRun): the
+    // results, current image, score and a flat opaque start colour become
+    // the refined ones; the seed state stays.
+    std::vector<py::object> refine(py::handle rounds, py::handle mutations, py::handle threads);
+    // The rounds of the last refine, or None.
+    py::object refined() const;
 
     double score();
     py::array_t<std::uint8_t> current();
@@ -56,7 +62,7 @@ public:
     // redraws the shapes, restores the seed counter and the score, and makes
     // options the defaults of the next steps.
     void restore(py::handle shapes, py::handle seedCounter, py::handle score, py::handle startColor,
-                 py::handle options);
+                 py::handle options, py::handle refined);
     py::tuple state();
     static std::unique_ptr<PyRunner> fromState(const py::tuple& state);
 
@@ -77,6 +83,9 @@ private:
     }
 
     std::vector<primova::ShapeResult> stepOnce(primova::ImageRunnerOptions options);
+    // Copies of shapes read back from text with the slots the recorded
+    // options' search gives its own.
+    std::vector<primova::ShapeResult> withSlots(const std::vector<primova::ShapeResult>& results) const;
     // The step's options, an option left out taken from m_defaults; records them in m_last.
     primova::ImageRunnerOptions resolveOptions(py::handle kinds, py::handle alpha, py::handle candidates,
                                                py::handle mutations, py::handle workers, py::handle threads,
@@ -90,11 +99,16 @@ private:
     bool m_transparent = false;
     Image m_search;
     std::optional<Image> m_start;
+    // The start picture as it was (m_start is painted by the steps), for
+    // refining; unknown in a runner unpickled from before it was kept.
+    std::optional<Image> m_startPicture;
     std::unique_ptr<primova::ImageRunner> m_runner;
     std::vector<primova::ShapeResult> m_results;
     std::uint32_t m_seed;
     // The start colour as given (straight); none with a start picture.
     std::optional<primova::rgba> m_startColor;
+    // Rounds of the last refine pass, as documents record them.
+    std::optional<std::uint32_t> m_refined;
     py::dict m_defaults;
     py::dict m_last;
     std::mutex m_lock;

@@ -52,11 +52,15 @@ def reference(path: Path, name: str, options=OPTIONS):
     runner = primova.Runner(target, seed=batch.image_seed(options["seed"], name))
     runner.run(options["shapes"], kinds=options["kinds"], candidates=options["candidates"],
                mutations=options["mutations"], workers=options["workers"], threads=0)
+    if options.get("refine") is not None:
+        runner.refine(options["refine"])
     png = io.BytesIO()
     Image.fromarray(runner.current, "RGBA").save(png, format="PNG")
-    # A picture with transparency starts from transparent black: no background.
+    # A picture with transparency starts from transparent black: no
+    # background; an opaque one from its average colour, or the refined one.
     opaque = target.shape[-1] == 3 or bool((target[..., 3] == 255).all())
-    background = primova.average_color(target) if opaque else None
+    background = (primova.average_color(target) if options.get("refine") is None else runner._start_color) \
+        if opaque else None
     return {"svg": primova.to_svg(runner, background=background).encode(),
             "json": primova.to_document_json(runner, input_size=image.size).encode() + b"\n",
             "png": png.getvalue(), "score": runner.score}
@@ -223,6 +227,34 @@ def test_resize_searches_a_smaller_copy(client, tmp_path):
     svg = (tmp_path / "out" / "big.svg").read_text()
     assert 'width="90" height="60" preserveAspectRatio="none" viewBox="0 0 30 20"' in svg
     assert Image.open(tmp_path / "out" / "big.png").size == (30, 20)
+
+
+def test_refine_lowers_the_score_and_decides_the_outputs(photos, client, tmp_path):
+    out = tmp_path / "out"
+    # Files given one by one are named (and seeded) by their own names.
+    names = {"cat.png": "cat.png", "sub/horse.png": "horse.png"}
+    inputs = [photos / path for path in names]
+    refined = {path: reference(photos / path, name, dict(OPTIONS, refine=1)) for path, name in names.items()}
+    plain = {path: reference(photos / path, name) for path, name in names.items()}
+    result = batch.run(inputs, out, formats=FORMATS, client=client, progress=False, refine=1, **OPTIONS)
+    assert result.done == 2
+    for path, name in names.items():
+        for fmt in FORMATS:
+            assert (out / name).with_suffix("." + fmt).read_bytes() == refined[path][fmt], (name, fmt)
+        assert refined[path]["score"] < plain[path]["score"]
+        assert json.loads((out / name).with_suffix(".json").read_text())["options"]["refine"] == 1
+    # The rounds are part of what decides the outputs: the same skips, none redoes.
+    again = batch.run(inputs, out, formats=FORMATS, client=client, progress=False, refine=1, **OPTIONS)
+    assert (again.done, again.skipped) == (0, 2)
+    assert batch.run(inputs, out, formats=FORMATS, client=client, progress=False, **OPTIONS).done == 2
+    assert (out / "cat.svg").read_bytes() == plain["cat.png"]["svg"]
+    for rounds, error in ((-1, ValueError), (101, ValueError), ("2", TypeError), (True, TypeError)):
+        with pytest.raises(error, match="refine"):
+            batch.run(inputs, out, progress=False, refine=rounds)
+    from primova.batch.__main__ import parser
+    assert parser().parse_args(["in", "-o", "out", "--refine"]).refine == 2
+    assert parser().parse_args(["in", "-o", "out", "--refine", "0"]).refine == 0
+    assert parser().parse_args(["in", "-o", "out"]).refine is None
 
 
 def test_bad_options_fail_before_any_work(photos, tmp_path):

@@ -164,6 +164,8 @@ DAMAGE = [
     ("alpha", lambda d: d["options"].update(alpha=0), "'options.alpha'"),
     ("kinds", lambda d: d["options"].update(kinds=["hexagon"]), "'options.kinds'"),
     ("bounds", lambda d: d["options"].update(bounds=[0, 0, 120, 100]), "'options.bounds'"),
+    ("refine", lambda d: d["options"].update(refine=-1), "'options.refine'"),
+    ("refine type", lambda d: d["options"].update(refine="2"), "'options.refine'"),
     ("seedCounter", lambda d: d.update(seedCounter=-3), "'seedCounter'"),
     ("score", lambda d: d.update(score=None), "'score'"),
     ("shapes", lambda d: d.update(shapes={}), "'shapes'"),
@@ -224,6 +226,53 @@ def test_a_pickle_keeps_the_start_picture_and_the_recorded_options(chelsea, hors
     half.run(5, kinds="ellipse", workers=3, bounds=(0, 0, 60, 60), **QUICK)
     copy.run(5)
     assert copy.results[5:] == half.results[5:] and copy.score == half.score
+
+
+@pytest.mark.parametrize("name, start", [("chelsea", None), ("horse", None), ("chelsea", 90)])
+def test_a_refined_run_is_documented_pickled_and_carried_on(request, name, start):
+    image = request.getfixturevalue(name)
+    picture = None if start is None else np.full_like(image, start)
+    runner = primova.Runner(image, start=picture, seed=6)
+    runner.run(12, kinds="rotated_ellipse,triangle", workers=2, **QUICK)
+    before, counter = runner.score, runner._seed_counter
+    refined = runner.refine(1)
+    assert runner.score <= before and runner._seed_counter == counter
+    assert refined == runner.results and len(refined) == 12
+    assert runner._refined == 1
+    document = primova.to_document(runner)
+    assert document["options"]["refine"] == 1 and document["score"] == runner.score
+    assert json.loads(primova.to_document_json(runner)) == document
+    # The document keeps shape scores to six digits; the pickle exactly.
+    copies = [primova.Runner.from_document(document, image, start=picture), pickle.loads(pickle.dumps(runner))]
+    for copy in copies:
+        assert copy._refined == 1 and copy.score == runner.score
+        _same_geometry(copy.results, runner.results)
+        assert np.array_equal(copy.current, runner.current)
+    assert copies[1].results == runner.results
+    # Shapes read back move again when refined again; all copies alike.
+    for other in copies + [runner]:
+        other.refine(1, threads=2)
+    for copy in copies:
+        assert copy.results == runner.results and copy.score == runner.score
+    assert [shape.data for shape in runner.results] != [shape.data for shape in refined]
+    for copy in copies:
+        copy.run(3, kinds="rotated_ellipse,triangle", workers=2, **QUICK)
+    assert copies[0].results == copies[1].results
+
+
+def test_refine_checks_its_arguments(chelsea):
+    runner = primova.Runner(chelsea)
+    for rounds, error in ((-1, ValueError), (101, ValueError), ("2", TypeError), (1.5, TypeError)):
+        with pytest.raises(error, match="rounds"):
+            runner.refine(rounds)
+    with pytest.raises(ValueError, match="threads"):
+        runner.refine(0, threads=-1)
+    with pytest.raises(TypeError, match="refine"):
+        primova.approximate(chelsea, 1, refine="2")
+    assert runner._refined is None
+    # No shapes: the start colour alone is refit.
+    runner.refine(0)
+    assert runner.results == [] and runner.score <= primova.Runner(chelsea).score
 
 
 def test_a_damaged_runner_state_is_refused(chelsea):

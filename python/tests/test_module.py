@@ -37,8 +37,9 @@ CASES = {
 }
 
 
+@pytest.mark.parametrize("refine", [None, 1])
 @pytest.mark.parametrize("name", sorted(CASES))
-def test_same_shapes_scores_and_documents_as_cpp(name, cpp_driver, tmp_path, chelsea, horse):
+def test_same_shapes_scores_and_documents_as_cpp(name, refine, cpp_driver, tmp_path, chelsea, horse):
     case = CASES[name]
     images = {"chelsea": chelsea, "horse": horse}
     target = images[case["image"]]
@@ -57,13 +58,23 @@ def test_same_shapes_scores_and_documents_as_cpp(name, cpp_driver, tmp_path, che
             str(case["mutations"]), str(case["workers"]), str(case["threads"]), str(case["steps"])]
     if case["bounds"]:
         args += [repr(float(value)) for value in case["bounds"]]
-    subprocess.run(args, check=True)
+    environment = dict(os.environ)
+    if refine is not None:
+        environment["PRIMOVA_DRIVER_REFINE"] = str(refine)
+    subprocess.run(args, check=True, env=environment)
 
     runner = primova.Runner(target, start=start, seed=case["seed"])
     options = {key: case[key] for key in ("kinds", "alpha", "candidates", "mutations", "workers", "threads", "bounds")}
     scores = []
     for _ in range(case["steps"]):
         runner.step(**options)
+        scores.append(runner.score)
+    if refine is not None:
+        # The refined run: never worse, and each shape's score the full
+        # difference after it, so they need not fall shape by shape.
+        before = runner.score
+        runner.refine(refine, threads=case["threads"])
+        assert runner.score <= before
         scores.append(runner.score)
 
     assert scores == [float(line) for line in (tmp_path / "scores.txt").read_text().split()]
@@ -74,7 +85,8 @@ def test_same_shapes_scores_and_documents_as_cpp(name, cpp_driver, tmp_path, che
     assert len(runner.results) > 0
     assert all(shape.color[3] == case["alpha"] for shape in runner.results)
     kept_scores = [shape.score for shape in runner.results]
-    assert kept_scores == sorted(set(kept_scores), reverse=True), "the default rule keeps only improvements"
+    if refine is None:
+        assert kept_scores == sorted(set(kept_scores), reverse=True), "the default rule keeps only improvements"
 
 
 def test_threads_never_change_results_and_workers_do(chelsea):

@@ -175,11 +175,14 @@ TEST_F(Cli, SvgRenderedByRsvgConvertLooksLikeThePng)
     if (!haveProgram("rsvg-convert"))
         GTEST_SKIP() << "rsvg-convert is not installed";
     RgbaImage target = decodeFile(photo);
+    // A refined run's shapes and start colour are drawn alike by both.
+    for (const std::vector<std::string>& refine : {std::vector<std::string>{}, {"--refine", "1"}})
     for (const char* outputSize : {"451", "902"}) {
-        SCOPED_TRACE(outputSize);
+        SCOPED_TRACE(std::string(outputSize) + (refine.empty() ? "" : " refined"));
         // Default kinds; a larger output re-rasterizes at twice the size.
-        const Result r = run({photo, "-n", "150", "-r", "128", "--workers", "4", "-q", "--output-size", outputSize, "-o",
-                              "s.svg", "-o", "s.png"});
+        const Result r = run(with({photo, "-n", "150", "-r", "128", "--workers", "4", "-q", "--output-size", outputSize,
+                                   "-o", "s.svg", "-o", "s.png"},
+                                  refine));
         ASSERT_EQ(r.status, 0) << r.err;
         RgbaImage png = decodeFile(path("s.png"));
         const std::string size = std::to_string(png.width) + " -h " + std::to_string(png.height);
@@ -277,7 +280,8 @@ TEST_F(Cli, TranslucentBackgroundsAndStartsLookTheSameInThePngAndTheSvg)
         {"ff000080", false}, {"00ff0010", false}, {"33669900", false}, {"336699", true}};
     const std::vector<std::vector<std::string>> kinds = {{"-k", "rotated_ellipse"},
                                                          {"-k", "ellipse,rotated_rectangle", "-a", "200"},
-                                                         {"-k", "rotated_rectangle,circle", "--output-size", "902"}};
+                                                         {"-k", "rotated_rectangle,circle", "--output-size", "902"},
+                                                         {"-k", "rotated_ellipse", "--refine", "1"}};
     for (const Background& background : backgrounds)
         for (const std::vector<std::string>& kind : kinds) {
             SCOPED_TRACE(std::string(background.color) + " " + kind[1]);
@@ -301,12 +305,16 @@ TEST_F(Cli, TranslucentBackgroundsAndStartsLookTheSameInThePngAndTheSvg)
     // Rectangles' edges differ from rsvg-convert's by more than this
     // tolerance even over opaque pixels (their geometry, not the blending),
     // so the starts are tried with round kinds.
-    for (const char* kind : {"rotated_ellipse", "ellipse,circle"}) {
-        SCOPED_TRACE(std::string("start ") + kind);
-        const Result r = run(with(few, {"--start", "faded.png", "-k", kind}));
-        ASSERT_EQ(r.status, 0) << r.err;
-        compare(false);
-    }
+    for (const char* kind : {"rotated_ellipse", "ellipse,circle"})
+        for (const char* refine : {"-1", "1"}) {
+            SCOPED_TRACE(std::string("start ") + kind + " refine " + refine);
+            std::vector<std::string> args = with(few, {"--start", "faded.png", "-k", kind});
+            if (refine[0] != '-')
+                args.insert(args.end(), {"--refine", refine});
+            const Result r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            compare(false);
+        }
 }
 
 TEST_F(Cli, SameInputAndOptionsGiveTheSameBytes)
@@ -377,20 +385,25 @@ TEST_F(Cli, SvgIdsComeFromTheShapesOrTheGivenPrefix)
 TEST_F(Cli, ThreadsNeverChangeTheOutputs)
 {
     // Only --workers decides the shapes; -j just spreads them over threads.
+    // Nor the refine pass's threads.
     const std::vector<std::string> outputs = {"svg", "json", "txt", "png"};
     const std::vector<std::vector<std::string>> threadOptions = {{}, {"-j", "1"}, {"-j", "2"}, {"-j", "7"}};
-    for (std::size_t i = 0; i < threadOptions.size(); ++i) {
-        std::vector<std::string> args =
-            with({photo, "-n", "12", "-r", "48", "--workers", "5", "--seed", "3", "-q"}, threadOptions[i]);
-        for (const std::string& kind : outputs)
-            args.insert(args.end(), {"-o", "run" + std::to_string(i) + "." + kind});
-        const Result r = run(args);
-        ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::vector<std::string>& refine : {std::vector<std::string>{}, {"--refine", "1"}}) {
+        SCOPED_TRACE(refine.empty() ? "search" : "refined");
+        for (std::size_t i = 0; i < threadOptions.size(); ++i) {
+            std::vector<std::string> args =
+                with(with({photo, "-n", "12", "-r", "48", "--workers", "5", "--seed", "3", "-q"}, threadOptions[i]),
+                     refine);
+            for (const std::string& kind : outputs)
+                args.insert(args.end(), {"-o", "run" + std::to_string(i) + "." + kind});
+            const Result r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        for (std::size_t i = 1; i < threadOptions.size(); ++i)
+            for (const std::string& kind : outputs)
+                EXPECT_TRUE(readFile(path("run0." + kind)) == readFile(path("run" + std::to_string(i) + "." + kind)))
+                    << threadOptions[i][1] << " threads, ." << kind;
     }
-    for (std::size_t i = 1; i < threadOptions.size(); ++i)
-        for (const std::string& kind : outputs)
-            EXPECT_TRUE(readFile(path("run0." + kind)) == readFile(path("run" + std::to_string(i) + "." + kind)))
-                << threadOptions[i][1] << " threads, ." << kind;
 }
 
 TEST_F(Cli, WorkersChangeTheShapes)
@@ -638,6 +651,7 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
     const auto jpeg = [] {
         return primova::image::encodeJpeg(decodeFile(photo), 90);
     };
+    const std::string swallowed = "--refine: '" + photo + "' is not a number of rounds";
     const std::vector<BadCase> cases = {
         {"text file", [](auto d) { input(d, "hello\n"); }, {"in.png"}, 1,
          "in.png: not a picture in a supported format (PNG, JPEG, WebP, GIF, TIFF or BMP)"},
@@ -758,6 +772,11 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
          "--final-delay: 'long' is not a number"},
         {"animated webp too large", [](auto) {}, {photo, "-o", "a.webp", "--output-size", "20000", "--max-pixels", "1073741824"},
          2, "--output-size: an animated WebP is at most 16383 pixels wide and high, not 20000 x 13304"},
+        {"refine rounds not a number", [](auto) {}, {photo, "--refine", "twice"}, 2,
+         "--refine: 'twice' is not a number of rounds (write --refine=ROUNDS, or put --refine after the picture)"},
+        {"refine taking the picture for its rounds", [](auto) {}, {"--refine", photo}, 2, swallowed.c_str()},
+        {"too many refine rounds", [](auto) {}, {photo, "--refine=101"}, 2,
+         "--refine: 101 is out of range: give 0 to 100 rounds"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1238,6 +1257,8 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
         {[](nlohmann::json& d) { d["options"]["bounds"] = {1, 2, 3}; }, "options.bounds: not null or four numbers [x1, y1, x2, y2]"},
         {[](nlohmann::json& d) { d["options"]["bounds"] = {60, 0, 50, 50}; }, "options.bounds: x1 is more than x2 or y1 more than y2"},
         {[](nlohmann::json& d) { d["options"]["seed"] = 4294967296ull; }, "options.seed: 4294967296 is out of range: give 0 to 4294967295"},
+        {[](nlohmann::json& d) { d["options"]["refine"] = -1; }, "options.refine: -1 is out of range: give 0 to 100"},
+        {[](nlohmann::json& d) { d["options"]["refine"] = "2"; }, "options.refine: not a whole number"},
         {[](nlohmann::json& d) { d["seedCounter"] = "12"; }, "seedCounter: not a whole number"},
         {[](nlohmann::json& d) { d["score"] = nullptr; }, "score: not a number"},
         {[](nlohmann::json& d) { d["shapes"] = 3; }, "shapes: not an array"},
@@ -1340,6 +1361,60 @@ TEST_F(Cli, AResumedRunGivesTheSameOutputsAsOneThatNeverStopped)
     EXPECT_FALSE(fs::exists(path("res.json")));
 }
 
+TEST_F(Cli, RefineLowersTheScoreAndIsRecordedAndRefinedAgainWhenResumed)
+{
+    const auto document = [&](const std::string& name) { return nlohmann::json::parse(readFile(path(name))); };
+    struct Case {
+        std::vector<std::string> refine;
+        int recorded; // options.refine, -1 when left out
+    };
+    const std::vector<Case> cases = {{{}, -1}, {{"--refine", "0"}, 0}, {{"--refine"}, 2}, {{"--refine=3"}, 3}};
+    double last = 1.0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.recorded);
+        const std::string name = "run" + std::to_string(i) + ".json";
+        const Result r = run(with(with(quick, {photo, "-o", name}), c.refine));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const nlohmann::json d = document(name);
+        EXPECT_EQ(d["shapes"].size(), 30u);
+        EXPECT_EQ(d["options"].contains("refine") ? d["options"]["refine"].get<int>() : -1, c.recorded);
+        // Each pass lowers the score, which is the last shape's (written with
+        // six digits).
+        const double score = d["score"].get<double>();
+        EXPECT_LT(score, last);
+        EXPECT_NEAR(score, d["shapes"].back()["score"].get<double>(), 5e-6 * score);
+        last = score;
+        if (c.recorded >= 0) {
+            EXPECT_NE(r.err.find("primova: refined, " + std::to_string(c.recorded) + " round"), std::string::npos)
+                << r.err;
+        }
+    }
+    // Carried on, a refined run is refined again as recorded, or as --refine
+    // says; an unrefined one only when asked. The same command gives the
+    // same bytes.
+    const std::vector<std::pair<std::vector<std::string>, int>> resumed = {
+        {{"--resume", "run2.json"}, 2}, {{"--resume", "run2.json", "--refine", "0"}, 0},
+        {{"--resume", "run0.json"}, -1}, {{"--resume", "run0.json", "--refine", "1"}, 1}};
+    for (const auto& c : resumed) {
+        SCOPED_TRACE(c.first.back());
+        for (const char* name : {"more.json", "again.json"}) {
+            const Result r = run(with(c.first, {photo, "-q", "-n", "10", "-o", name}));
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        const nlohmann::json d = document("more.json");
+        EXPECT_EQ(d["shapes"].size(), 40u);
+        EXPECT_EQ(d["options"].contains("refine") ? d["options"]["refine"].get<int>() : -1, c.second);
+        EXPECT_TRUE(readFile(path("more.json")) == readFile(path("again.json")));
+        // The recorded shapes are re-climbed too, when there are rounds.
+        const nlohmann::json before = document(c.first[1]);
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < 30; ++i)
+            moved += d["shapes"][i]["data"] != before["shapes"][i]["data"];
+        EXPECT_EQ(moved > 0, c.second > 0) << moved;
+    }
+}
+
 TEST_F(Cli, RenderDrawsADocumentAsTheRunDrewItsOutputs)
 {
     ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", "start.png"}).status, 0);
@@ -1353,6 +1428,8 @@ TEST_F(Cli, RenderDrawsADocumentAsTheRunDrewItsOutputs)
         {{"-k", "all", "--bounds", "10,10,90,80"}, "900"},
         {{"-k", "line,polyline,rotated_ellipse", "--start", "start.png"}, "200"},
         {{"--background", "20406080", "-a", "200"}, "1000"},
+        {{"-k", "all", "--refine", "1"}, "451"},
+        {{"-k", "rotated_rectangle", "--start", "start.png", "--refine", "0"}, "300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back() + " at " + c.outputSize);

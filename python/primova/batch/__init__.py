@@ -104,6 +104,9 @@ def run(
     size. The SVG is then shown at the input's size, or with output_size
     (2 to 65535, None by default) on its longer side; the PNG and JPEG are
     the working size, or drawn anew by primova.render at output_size.
+    refine (None by default): the rounds of primova.Runner.refine run after
+    the steps (0 = colours only); the SVG's background is then the refined
+    start colour.
 
     placeholder=True makes the SVG the tool's --placeholder: few shapes
     (unless shapes, resize or kinds are given: primova.PLACEHOLDER_SHAPES

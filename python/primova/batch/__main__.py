@@ -70,6 +70,9 @@ def parser():
                    help="how the map's URIs are encoded (default percent)")
     p.add_argument("--placeholder-map", default="placeholders.json", metavar="FILE",
                    help="the map's file, relative to OUT_DIR (default placeholders.json)")
+    p.add_argument("--refine", type=int, nargs="?", const=2, metavar="ROUNDS",
+                   help="after the steps, refit all colours and re-climb every shape ROUNDS times "
+                        "(without a number 2; 0 = colours only), as the tool's --refine")
     p.add_argument("--scheduler", metavar="ADDRESS",
                    help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
                         "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)
@@ -93,7 +96,7 @@ def main(argv=None):
             placeholder_map=args.placeholder_map, data_uri=args.data_uri,
             seed=args.seed, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
-            output_size=args.output_size, placeholder=args.placeholder, blur=args.blur, **given)
+            output_size=args.output_size, placeholder=args.placeholder, blur=args.blur, refine=args.refine, **given)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2

@@ -35,6 +35,7 @@ DEFAULTS: Dict[str, Any] = {
     "output_size": None,  # the SVG at the input's size, PNG and JPEG at the working size
     "placeholder": False,  # the SVG as the tool's --placeholder, and a map of every image's URI
     "blur": None,  # the SVG's blur in working pixels; None: none, or a placeholder's own
+    "refine": None,  # rounds of Runner.refine after the steps (the tool's --refine), None for none
 }
 # What placeholder=True changes, unless given: the tool's --placeholder search.
 PLACEHOLDER_DEFAULTS: Dict[str, Any] = {
@@ -43,6 +44,8 @@ PLACEHOLDER_DEFAULTS: Dict[str, Any] = {
     "kinds": ",".join(primova.PLACEHOLDER_KINDS),
 }
 DATA_URI_ENCODINGS = ("percent", "base64")
+# The rounds Runner.refine takes.
+MAX_REFINE_ROUNDS = 100
 
 
 def normalise_formats(formats: Sequence[str]) -> Tuple[str, ...]:
@@ -69,7 +72,7 @@ def _normalise_kinds(kinds: Any) -> Any:
 
 
 def _check_sizes(merged: Dict[str, Any]) -> None:
-    """shapes, resize and output_size, the options the module does not see as such."""
+    """shapes, resize, output_size and refine, the options the module does not see as such."""
     for name, low in (("shapes", 0), ("resize", 0)):
         value = merged[name]
         if value is None and name == "resize":
@@ -80,6 +83,12 @@ def _check_sizes(merged: Dict[str, Any]) -> None:
             raise ValueError("%s must be between %d and %d, got %d" % (name, low, 2**31 - 1, value))
     if merged["resize"] == 1:
         raise ValueError("resize must be 0 (full size) or at least 2")
+    rounds = merged["refine"]
+    if rounds is not None:
+        if isinstance(rounds, bool) or not isinstance(rounds, int):
+            raise TypeError("refine must be None or a number of rounds, got %s" % type(rounds).__name__)
+        if not 0 <= rounds <= MAX_REFINE_ROUNDS:
+            raise ValueError("refine must be between 0 and %d rounds, got %d" % (MAX_REFINE_ROUNDS, rounds))
     size = merged["output_size"]
     if size is not None:
         if isinstance(size, bool) or not isinstance(size, int):

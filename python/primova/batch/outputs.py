@@ -82,7 +82,7 @@ def fingerprint(options: Dict[str, Any], seed: int) -> str:
     """What decides an image's outputs: every option but those of speed."""
     described = {key: value for key, value in options.items() if key not in SPEED_OPTIONS}
     # Left out when unset, so manifests written before they existed still match.
-    for key, unset in (("output_size", None), ("placeholder", False), ("blur", None)):
+    for key, unset in (("output_size", None), ("placeholder", False), ("blur", None), ("refine", None)):
         if key in described and described[key] == unset:
             described.pop(key)
     described.update(seed=seed, library=primova.LIBRARY_VERSION)

@@ -36,6 +36,8 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
         return {"error": str(error)}
     runner = primova.Runner(target, seed=seed)
     runner.run(options["shapes"], **step_options(options))
+    if options["refine"] is not None:
+        runner.refine(options["refine"], threads=options["threads"])
     outputs: Dict[str, bytes] = {}
     # Raster outputs are drawn anew at output_size, as the tool's are;
     # without it they are the working picture itself.
@@ -44,8 +46,9 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
     for fmt in formats:
         if fmt == "svg":
             # A picture with transparency starts from nothing: no background.
+            # An opaque one from its average colour, or the refined one.
             opaque = bool((target[..., 3] == 255).all()) if target.shape[-1] == 4 else True
-            background = primova.average_color(target) if opaque else None
+            background = runner._start_color if opaque else None
             outputs[fmt] = _svg(runner, background, original, options).encode("utf-8")
         elif fmt == "json":
             # The shape document: the library's shapes and what carrying the run on needs.

@@ -6,6 +6,9 @@
 //        CANDIDATES MUTATIONS WORKERS THREADS STEPS [X1 Y1 X2 Y2]
 // Images are raw RGBA bytes. Writes OUT_DIR/shapes.json, shapes.txt,
 // shapes.svg, current.bmp and scores.txt (the score after every step, %.17g).
+// With PRIMOVA_DRIVER_REFINE=ROUNDS set, the run is then refined as
+// Runner.refine(ROUNDS, threads=THREADS) does, and the refined score ends
+// scores.txt.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -92,6 +95,9 @@ int main(int argc, char** argv)
     if (start.empty() && transparent)
         owner->getModel().reset(primova::rgba{0, 0, 0, 0});
     primova::ImageRunner& runner = *owner;
+    // The model paints the start picture: the refine pass needs it as it was.
+    const std::vector<std::uint8_t> startPicture = start;
+    const primova::rgba startColor = runner.getCurrent().getPixel(0, 0);
     std::vector<primova::ShapeResult> results;
     std::string scores;
     for (unsigned long i = 0; i < steps; ++i) {
@@ -99,6 +105,30 @@ int main(int argc, char** argv)
             results.push_back(result);
         char line[64];
         std::snprintf(line, sizeof line, "%.17g\n", runner.getModel().getCurrentScore());
+        scores += line;
+    }
+    if (const char* rounds = std::getenv("PRIMOVA_DRIVER_REFINE")) {
+        primova::RefineOptions refine;
+        refine.rounds = static_cast<std::uint32_t>(number(rounds));
+        refine.mutationLimit = 3 * options.mutationLimit;
+        refine.seed = options.randomSeed;
+        refine.threadLimit = options.threadLimit;
+        refine.refitStart = startPicture.empty() && startColor.a == 255;
+        std::vector<std::uint8_t> startCopy = startPicture;
+        const primova::RefineResult refined =
+            startPicture.empty() ? primova::refineRun(targetBitmap, startColor, results, refine)
+                                 : primova::refineRun(targetBitmap, primova::Bitmap(width, height, startCopy.data()),
+                                                      results, refine);
+        primova::Model& model = runner.getModel();
+        if (startPicture.empty())
+            model.reset(refine.refitStart ? refined.startColor : startColor);
+        else
+            std::copy(startPicture.begin(), startPicture.end(), model.getCurrent().data());
+        for (const primova::ShapeResult& result : refined.results)
+            model.drawShape(result.shape, result.color);
+        results = refined.results;
+        char line[64];
+        std::snprintf(line, sizeof line, "%.17g\n", refined.score);
         scores += line;
     }
     writeFile(out + "/shapes.json", primova::exporter::exportShapeJson(results));

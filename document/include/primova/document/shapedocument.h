@@ -33,6 +33,9 @@ struct DocumentInfo {
     std::uint32_t workers = 4;
     std::vector<double> bounds; // empty or x1, y1, x2, y2 in percent
     std::uint32_t seed = 0;
+    // Rounds of the refine pass the shapes went through, -1 for none
+    // (options.refine, left out then).
+    std::int32_t refine = -1;
     std::uint32_t seedCounter = 0;
     double score = 0.0;
 };

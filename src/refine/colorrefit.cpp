@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// colorrefit.cpp - the weights of every shape's pixels and projected
+// Gauss-Seidel over the colours.
+//
+// Each piece's weights are stored padded with zeros to a whole number of
+// groups of eight, and the residual planes (three planes of one channel
+// each, faster here than pixels of four channels) have room for a group
+// past their last pixel, so every sum runs over whole groups (sweep_p.h).
+// The start colour's moves are held apart from the residual: each shape's
+// sum takes them off through its cross term (the sum of its weights times
+// the start's), so a sweep over the shapes never has to touch the whole
+// picture.
+#include "refine/colorrefit_p.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pixel/plane_p.h"
+#include "refine/sweep_p.h"
+
+namespace primova {
+namespace refine {
+namespace {
+
+constexpr std::size_t group = 8;
+
+std::size_t padded(std::size_t n)
+{
+    return (n + group - 1) / group * group;
+}
+
+std::size_t lengthOf(const Piece& p)
+{
+    return std::size_t(std::int64_t(p.x2) - p.x1 + 1);
+}
+
+// Where each layer's and each piece's weights start in the flat list: the
+// pixels of a layer, piece after piece, each piece padded.
+struct Entries {
+    std::vector<std::size_t> layer;      // n + 1
+    std::vector<std::size_t> piece;      // every piece's first entry, layer after layer
+    std::vector<std::size_t> firstPiece; // n + 1: index into piece
+};
+
+Entries entriesOf(const std::vector<Layer>& layers)
+{
+    Entries e;
+    e.layer.push_back(0);
+    e.firstPiece.push_back(0);
+    std::size_t entry = 0;
+    for (const Layer& layer : layers) {
+        for (const Piece& p : layer.pieces) {
+            e.piece.push_back(entry);
+            entry += padded(lengthOf(p));
+        }
+        e.layer.push_back(entry);
+        e.firstPiece.push_back(e.piece.size());
+    }
+    return e;
+}
+
+// A piece's weights: the gain times what shows through from above, which
+// then keeps only its share.
+void weighPiece(float* __restrict through, float* __restrict out, std::size_t n, BlendWeights bw)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        out[x] = through[x] * bw.gain;
+        through[x] = through[x] * bw.keep;
+    }
+}
+
+// Weights of every entry and of the start, one pass from the last layer to
+// the first in bands of rows (a pixel's weights depend on its own column of
+// layers only).
+void computeWeights(const Canvas& canvas, const std::vector<Layer>& layers, const Entries& entries, Team& team,
+                    std::vector<float>& weights, std::vector<float>& startWeights)
+{
+    const std::uint32_t w = canvas.width;
+    weights.assign(entries.layer.back(), 0.0f);
+    startWeights.assign(canvas.pixels() + group, 0.0f);
+    const Bands bands = bandsOf(canvas.height, team);
+    team.forEach(bands.count, [&](std::uint32_t band, std::uint32_t) {
+        const std::int32_t y0 = bands.first(band), y1 = bands.last(band);
+        float* through = startWeights.data();
+        std::fill(through + std::size_t(y0) * w, through + std::size_t(y1) * w, 1.0f);
+        for (std::size_t i = layers.size(); i-- > 0;) {
+            const Layer& layer = layers[i];
+            const BlendWeights once = blendWeights(layer.color.a, 1);
+            const std::size_t base = entries.firstPiece[i];
+            for (std::size_t j = firstOnRow(layer.pieces, y0); j < layer.pieces.size() && layer.pieces[j].y < y1;
+                 ++j) {
+                const Piece& p = layer.pieces[j];
+                const BlendWeights bw = p.times == 1 ? once : blendWeights(layer.color.a, p.times);
+                weighPiece(through + std::size_t(p.y) * w + std::size_t(p.x1),
+                           weights.data() + entries.piece[base + j], lengthOf(p), bw);
+            }
+        }
+    });
+}
+
+struct Residual {
+    std::vector<float> plane[3];
+};
+
+void residualOf(const Canvas& canvas, const Rendering& drawn, Team& team, Residual& r)
+{
+    for (auto& p : r.plane)
+        p.assign(canvas.pixels() + group, 0.0f);
+    const Bands bands = bandsOf(canvas.height, team);
+    team.forEach(bands.count, [&](std::uint32_t band, std::uint32_t) {
+        const std::size_t from = std::size_t(bands.first(band)) * canvas.width;
+        const std::size_t to = std::size_t(bands.last(band)) * canvas.width;
+        for (int k = 0; k < 3; ++k)
+            for (std::size_t i = from; i < to; ++i)
+                r.plane[k][i] = static_cast<float>(std::int32_t(canvas.target.data[i * 4 + k]) -
+                                                   std::int32_t(drawn.picture[i * 4 + k]));
+    });
+}
+
+std::size_t pixelOf(const Canvas& canvas, const Piece& p)
+{
+    return std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * canvas.width);
+}
+
+// The sums of weight x residual over one layer's entries, per channel.
+void layerSums(const Canvas& canvas, const Layer& layer, const float* weights, const Residual& residual,
+               const SweepKernels& kernels, double* out)
+{
+    SweepLanes lanes{};
+    const float* planes[3] = {residual.plane[0].data(), residual.plane[1].data(), residual.plane[2].data()};
+    kernels.sums(layer.pieces.data(), layer.pieces.size(), canvas.width, weights, planes, lanes);
+    for (int k = 0; k < 3; ++k)
+        out[k] = laneTotal(lanes.lane[k]);
+}
+
+// The sum of weight x plane over one layer's entries.
+double layerCross(const Canvas& canvas, const Layer& layer, const float* weights, const float* plane)
+{
+    float lane[group] = {};
+    const float* w = weights;
+    for (const Piece& p : layer.pieces) {
+        const float* q = plane + pixelOf(canvas, p);
+        const std::size_t n = padded(lengthOf(p));
+        for (std::size_t x = 0; x < n; x += group)
+            for (std::size_t j = 0; j < group; ++j)
+                lane[j] += w[x + j] * q[x + j];
+        w += n;
+    }
+    return laneTotal(lane);
+}
+
+double planeProducts(const float* a, const float* b, std::size_t n)
+{
+    float lane[group] = {};
+    std::size_t i = 0;
+    for (; i + group <= n; i += group)
+        for (std::size_t j = 0; j < group; ++j)
+            lane[j] += a[i + j] * b[i + j];
+    for (std::size_t j = 0; i + j < n; ++j)
+        lane[j] += a[i + j] * b[i + j];
+    return laneTotal(lane);
+}
+
+// sum of a[i] * b[i] over two whole planes, in blocks of a fixed size added
+// up in order (so that the float lanes stay short).
+double wholeSum(const float* a, const float* b, std::size_t size)
+{
+    constexpr std::size_t block = 16384;
+    double sum = 0.0;
+    for (std::size_t from = 0; from < size; from += block)
+        sum += planeProducts(a + from, b + from, std::min(block, size - from));
+    return sum;
+}
+
+// The start weights times the residual's channels over the whole picture,
+// in blocks of a fixed size added up in order.
+void startSums(const std::vector<float>& weights, const Residual& residual, std::size_t pixels, double* out)
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = wholeSum(weights.data(), residual.plane[k].data(), pixels);
+}
+
+} // namespace
+
+BlendWeights blendWeights(std::uint8_t alpha, std::uint32_t times)
+{
+    const float keep = static_cast<float>(257.0 * (255 - alpha) / (256.0 * 255.0));
+    const float gain = static_cast<float>(257.0 * alpha / (256.0 * 255.0));
+    float series = 0.0f, power = 1.0f;
+    for (std::uint32_t j = 0; j < times; ++j) {
+        series += power;
+        power *= keep;
+    }
+    return {power, gain * series};
+}
+
+std::uint8_t bestChannel(std::uint8_t value, double weightedResidual, double squaredWeights, std::uint8_t limit)
+{
+    if (!(squaredWeights > 0.0))
+        return value;
+    const double best = std::floor(double(value) + weightedResidual / squaredWeights + 0.5);
+    return static_cast<std::uint8_t>(std::min(double(limit), std::max(0.0, best)));
+}
+
+ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, const Rendering& drawn,
+                     std::uint32_t sweeps, bool refitStart, Team& team)
+{
+    ColorFit fit;
+    fit.startColor = canvas.startColor;
+    for (const Layer& layer : layers)
+        fit.colors.push_back(layer.color);
+    const std::uint32_t n = std::uint32_t(layers.size());
+    const Entries entries = entriesOf(layers);
+    std::vector<float> weights, startWeights;
+    computeWeights(canvas, layers, entries, team, weights, startWeights);
+    Residual residual;
+    residualOf(canvas, drawn, team, residual);
+
+    const bool start = refitStart && canvas.flatStart;
+    std::vector<double> squares(n), cross(n, 0.0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float* w = weights.data() + entries.layer[i];
+        squares[i] = planeProducts(w, w, entries.layer[i + 1] - entries.layer[i]);
+        if (start)
+            cross[i] = layerCross(canvas, layers[i], w, startWeights.data());
+    }
+    const std::size_t pixels = canvas.pixels();
+    const double startSquares = start ? wholeSum(startWeights.data(), startWeights.data(), pixels) : 0.0;
+    // The start's moves so far, which the residual leaves out.
+    double startMoved[3] = {0.0, 0.0, 0.0};
+    const SweepKernels& kernels = sweepKernels();
+
+    for (std::uint32_t sweep = 0; sweep < sweeps; ++sweep) {
+        if (start) {
+            double sums[3];
+            startSums(startWeights, residual, pixels, sums);
+            std::uint8_t* channel[3] = {&fit.startColor.r, &fit.startColor.g, &fit.startColor.b};
+            for (int k = 0; k < 3; ++k) {
+                const double sum = sums[k] - startMoved[k] * startSquares;
+                const std::uint8_t next = bestChannel(*channel[k], sum, startSquares, fit.startColor.a);
+                startMoved[k] += double(std::int32_t(next) - std::int32_t(*channel[k]));
+                *channel[k] = next;
+            }
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const float* w = weights.data() + entries.layer[i];
+            double sums[3];
+            layerSums(canvas, layers[i], w, residual, kernels, sums);
+            rgba& color = fit.colors[i];
+            std::uint8_t* channel[3] = {&color.r, &color.g, &color.b};
+            float change[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            bool moved = false;
+            for (int k = 0; k < 3; ++k) {
+                const double sum = sums[k] - cross[i] * startMoved[k];
+                const std::uint8_t next = bestChannel(*channel[k], sum, squares[i], 255);
+                change[k] = static_cast<float>(std::int32_t(next) - std::int32_t(*channel[k]));
+                moved = moved || next != *channel[k];
+                *channel[k] = next;
+            }
+            for (int k = 0; k < 3 && moved; ++k)
+                if (change[k] != 0.0f)
+                    kernels.move(layers[i].pieces.data(), layers[i].pieces.size(), canvas.width, w, change[k],
+                                 residual.plane[k].data());
+        }
+    }
+    return fit;
+}
+
+} // namespace refine
+} // namespace primova
