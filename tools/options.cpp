@@ -231,6 +231,60 @@ std::int32_t parseRefineRounds(const std::string& text)
     return static_cast<std::int32_t>(rounds);
 }
 
+// Options of the drawing that a run and render share: the picture size
+// limit, the SVG's ids, the animations and the SVG for web pages.
+void addDrawingOptions(CLI::App& app, Options& o, bool search)
+{
+    app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
+        ->type_name("N")
+        ->transform(numberIn(std::uint64_t{4}, std::uint64_t{1} << 30))
+        ->capture_default_str();
+    app.add_option("--svg-id-prefix", o.svgIdPrefix,
+                   "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
+        ->type_name("PREFIX");
+    addAnimationOptions(app, o);
+    addWebOptions(app, o, search);
+}
+
+void checkOutputsGiven(const Options& o)
+{
+    if (o.outputs.empty() && o.frames.empty())
+        throw ToolError("no output",
+                        "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt or -) "
+                        "or --frames",
+                        exitUsage);
+}
+
+void checkDrawingOptions(const CLI::App& app, const Options& o)
+{
+    if (app.count("--svg-id-prefix") != 0 &&
+        (o.svgIdPrefix.empty() || !primova::exporter::isSvgIdPrefix(o.svgIdPrefix)))
+        throw ToolError("--svg-id-prefix",
+                        "'" + o.svgIdPrefix + "' is not a letter or _ followed by letters, digits, _, - or .",
+                        exitUsage);
+    if (o.quiet && o.verbose)
+        throw ToolError("-q and -v", "choose one", exitUsage);
+}
+
+// Parses the line; gives the exit status when it is all done (help,
+// version, or a usage error already reported), -1 to go on.
+int parseLine(CLI::App& app, int argc, char** argv, const std::string& command)
+{
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return exitSuccess;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("primova %s\n", primova::versionString());
+        return exitSuccess;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "primova: %s\nRun '%s --help' for the options.\n", e.what(), command.c_str());
+        return exitUsage;
+    }
+    return -1;
+}
+
 } // namespace
 
 primova::ShapeTypes parseKinds(const std::string& text)
@@ -348,18 +402,10 @@ int parseOptions(int argc, char** argv, Options& o)
         ->capture_default_str();
     app.add_option("--log", o.log, "Write one JSON line per step: step, shapes kept, score, elapsed seconds; - for standard output")
         ->type_name("FILE.jsonl");
-    app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
-        ->type_name("N")
-        ->transform(numberIn(std::uint64_t{4}, std::uint64_t{1} << 30))
-        ->capture_default_str();
-    app.add_option("--svg-id-prefix", o.svgIdPrefix,
-                   "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
-        ->type_name("PREFIX");
+    addDrawingOptions(app, o, true);
     app.add_option("--resume", o.resume,
                    "Carry on the run of this .json document with -n more shapes (its options and start are used)")
         ->type_name("RUN.json");
-    addAnimationOptions(app, o);
-    addWebOptions(app, o, true);
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
 
@@ -372,18 +418,8 @@ int parseOptions(int argc, char** argv, Options& o)
         ->expected(0, 1)
         ->default_str(std::to_string(Defaults::refineRounds));
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return exitSuccess;
-    } catch (const CLI::CallForVersion&) {
-        std::printf("primova %s\n", primova::versionString());
-        return exitSuccess;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "primova: %s\nRun 'primova --help' for the options.\n", e.what());
-        return exitUsage;
-    }
+    if (const int status = parseLine(app, argc, argv, "primova"); status >= 0)
+        return status;
 
     try {
         // First: a picture taken for its number is named as such.
@@ -393,24 +429,14 @@ int parseOptions(int argc, char** argv, Options& o)
         if (o.input.empty())
             throw ToolError("INPUT", "is required: give the photo (- for standard input)", exitUsage);
         noteAnimationOptions(app, o);
-        if (o.outputs.empty() && o.frames.empty())
-            throw ToolError("no output",
-                            "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt or -) "
-                            "or --frames",
-                            exitUsage);
+        checkOutputsGiven(o);
         if (!o.bounds.empty() && o.bounds.size() != 4)
             throw ToolError("--bounds", "give four numbers X1,Y1,X2,Y2", exitUsage);
-        if (app.count("--svg-id-prefix") != 0 &&
-            (o.svgIdPrefix.empty() || !primova::exporter::isSvgIdPrefix(o.svgIdPrefix)))
-            throw ToolError("--svg-id-prefix",
-                            "'" + o.svgIdPrefix + "' is not a letter or _ followed by letters, digits, _, - or .",
-                            exitUsage);
         if (!o.bounds.empty() && (o.bounds[0] > o.bounds[2] || o.bounds[1] > o.bounds[3]))
             throw ToolError("--bounds", "X1 is more than X2 or Y1 more than Y2 (give the left, top, right and "
                                         "bottom edges, in that order)",
                             exitUsage);
-        if (o.quiet && o.verbose)
-            throw ToolError("-q and -v", "choose one", exitUsage);
+        checkDrawingOptions(app, o);
         if (!kindLists.empty()) {
             o.kindsText.clear();
             for (const std::string& list : kindLists)
@@ -456,40 +482,15 @@ int parseRenderOptions(int argc, char** argv, Options& o)
         ->transform(numberIn(2u, 65535u));
     app.add_option("--start", o.start, "The start picture, when the document names none or it has moved")
         ->type_name("IMAGE");
-    app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
-        ->type_name("N")
-        ->transform(numberIn(std::uint64_t{4}, std::uint64_t{1} << 30))
-        ->capture_default_str();
-    app.add_option("--svg-id-prefix", o.svgIdPrefix,
-                   "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
-        ->type_name("PREFIX");
-    addAnimationOptions(app, o);
-    addWebOptions(app, o, false);
+    addDrawingOptions(app, o, false);
     app.add_flag("-q,--quiet", o.quiet, "No summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report the files written");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return exitSuccess;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "primova: %s\nRun 'primova render --help' for the options.\n", e.what());
-        return exitUsage;
-    }
+    if (const int status = parseLine(app, argc, argv, "primova render"); status >= 0)
+        return status;
     try {
         noteAnimationOptions(app, o);
-        if (o.outputs.empty() && o.frames.empty())
-            throw ToolError("no output",
-                            "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt or -) "
-                            "or --frames",
-                            exitUsage);
-        if (app.count("--svg-id-prefix") != 0 &&
-            (o.svgIdPrefix.empty() || !primova::exporter::isSvgIdPrefix(o.svgIdPrefix)))
-            throw ToolError("--svg-id-prefix",
-                            "'" + o.svgIdPrefix + "' is not a letter or _ followed by letters, digits, _, - or .",
-                            exitUsage);
-        if (o.quiet && o.verbose)
-            throw ToolError("-q and -v", "choose one", exitUsage);
+        checkOutputsGiven(o);
+        checkDrawingOptions(app, o);
         finishWebOptions(app, o, false);
     } catch (const ToolError& e) {
         std::fprintf(stderr, "primova: %s\n", e.what());
