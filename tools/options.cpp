@@ -120,9 +120,12 @@ CLI::Validator positiveNumber(const std::string& unit)
 
 constexpr std::uint32_t maxUint32 = std::numeric_limits<std::uint32_t>::max();
 
-// The help of --refine; docs/defaults.md has the measurements behind it.
+// The help of --refine; docs/defaults.md (table 5) has the measurements
+// behind it.
 const char* refineHelp =
-    "After the search, refit all colours and re-climb every shape ROUNDS times (default 2; 0 = colours only)";
+    "After the search, refit all colours, then re-climb every shape ROUNDS times (default 2; 0 = colours "
+    "only): the score of 10 to 60 % more shapes, for a fixed number of them; searching more shapes is "
+    "quicker unless the search has stalled (docs/defaults.md)";
 
 // "" (the option alone) is the default number of rounds.
 std::int32_t parseRefineRounds(const std::string& text)
