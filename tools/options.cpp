@@ -210,9 +210,12 @@ void finishWebOptions(const CLI::App& app, Options& o, bool search)
         o.kinds = primova::exporter::placeholderKinds;
 }
 
-// The help of --refine; docs/defaults.md has the measurements behind it.
+// The help of --refine; docs/defaults.md (table 5) has the measurements
+// behind it.
 const char* refineHelp =
-    "After the search, refit all colours and re-climb every shape ROUNDS times (default 2; 0 = colours only)";
+    "After the search, refit all colours, then re-climb every shape ROUNDS times (default 2; 0 = colours "
+    "only): the score of 10 to 60 % more shapes, for a fixed number of them; searching more shapes is "
+    "quicker unless the search has stalled (docs/defaults.md)";
 
 // "" (the option alone) is the default number of rounds.
 std::int32_t parseRefineRounds(const std::string& text)

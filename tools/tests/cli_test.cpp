@@ -1390,6 +1390,14 @@ TEST_F(Cli, RefineLowersTheScoreAndIsRecordedAndRefinedAgainWhenResumed)
                 << r.err;
         }
     }
+    // The help says what the pass is for, and where that was measured.
+    const Result help = run({"--help"});
+    EXPECT_NE(help.out.find("--refine [ROUNDS]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("for a fixed number of them; searching more shapes is quicker unless the search has "
+                            "stalled (docs/defaults.md)"),
+              std::string::npos)
+        << help.out;
+
     // Carried on, a refined run is refined again as recorded, or as --refine
     // says; an unrefined one only when asked. The same command gives the
     // same bytes.
