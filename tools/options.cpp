@@ -459,7 +459,6 @@ int parseOptions(int argc, char** argv, Options& o)
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;
-
     } catch (const ToolError& e) {
         std::fprintf(stderr, "primova: %s\n", e.what());
         return e.status();
