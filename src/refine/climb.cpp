@@ -8,9 +8,12 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <type_traits>
+#include <utility>
 
 #include "commonutil/randomsource_p.h"
 #include "refine/colorrefit_p.h"
+#include "shape/kindtable_p.h"
 
 namespace primova {
 namespace refine {
@@ -23,6 +26,18 @@ struct Candidate {
     bool valid = false;
     std::exception_ptr error;
 };
+
+// The candidate takes the state's geometry in place when it holds a shape of
+// the same library kind that nothing else refers to, so that a mutation
+// allocates no shape; otherwise it gets a clone. Candidates come from the
+// state's clones and keep its slots.
+void takeGeometry(std::shared_ptr<Shape>& to, const Shape& from)
+{
+    if (to && to.use_count() == 1 && to->getType() == from.getType() &&
+        detail::visitShape(*to, [&](auto& shape) { detail::copyGeometry(shape, static_cast<const std::decay_t<decltype(shape)>&>(from)); }))
+        return;
+    to = from.clone();
+}
 
 // Rasterizes and scores one mutated shape; any thread may run it.
 void score(const ClimbContext& context, Candidate& candidate)
@@ -77,7 +92,7 @@ ClimbState climbShape(const ClimbContext& context, ClimbState state)
         if (count > 1)
             *before = generator;
         for (std::uint32_t j = 0; j < count; ++j) {
-            candidates[j].shape = state.shape->clone();
+            takeGeometry(candidates[j].shape, *state.shape);
             candidates[j].shape->mutate(*candidates[j].shape);
             candidates[j].error = nullptr;
         }
@@ -100,7 +115,8 @@ ClimbState climbShape(const ClimbContext& context, ClimbState state)
         }
         const std::shared_ptr<Shape> base = state.shape;
         best = candidates[kept].outcome;
-        state.shape = candidates[kept].shape;
+        // Swapped, not shared: the candidate's shape is written over next.
+        std::swap(state.shape, candidates[kept].shape);
         state.pieces.swap(candidates[kept].pieces);
         state.color = best.color;
         failures = 0;
