@@ -31,19 +31,24 @@ const std::string ELEMENTS = "<circle cx=\"10\" cy=\"12\" r=\"5\" id=\"0\" fill=
                              "<line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4.5\" id=\"1\" stroke=\"rgb(0,0,255)\" "
                              "stroke-width=\"1\" fill=\"none\" stroke-opacity=\"1\" />\n";
 
+// These tests are about the document around the shapes and its spelling:
+// the geometry as held keeps the expected elements those of exportSVG. The
+// drawn geometry has tests of its own.
 SvgDocumentOptions with(const std::function<void(SvgDocumentOptions&)>& change)
 {
     SvgDocumentOptions options;
+    options.geometry = exporter::SvgGeometry::AS_STORED;
     change(options);
     return options;
 }
 
 } // namespace
 
-TEST(SvgDocument, DefaultOptionsGiveTheExportSvgDocument)
+TEST(SvgDocument, StoredGeometryGivesTheExportSvgDocument)
 {
-    EXPECT_EQ(exporter::exportSvgDocument(results, 30, 20, {}), exporter::exportSVG(results, 30, 20, {}));
-    EXPECT_EQ(exporter::exportSvgDocument({}, 0, 0, {}), exporter::exportSVG({}, 0, 0, {}));
+    const SvgDocumentOptions stored = with([](auto&) {});
+    EXPECT_EQ(exporter::exportSvgDocument(results, 30, 20, stored), exporter::exportSVG(results, 30, 20, {}));
+    EXPECT_EQ(exporter::exportSvgDocument({}, 0, 0, stored), exporter::exportSVG({}, 0, 0, {}));
     const std::vector<ShapeResult> turned = {{0.1, {1, 2, 3, 4}, std::make_shared<RotatedEllipse>(5, 6, 7, 3, 30)}};
     const auto form = exporter::RotatedEllipseSvgForm::POINT_POLYGON;
     exporter::SVGExportOptions polygon;

@@ -49,9 +49,13 @@ const std::string COMPACT_ELEMENTS = "<circle cx=\"10\" cy=\"12\" r=\"5\" fill=\
 const std::string BLUR_FILTER = "<filter id=\"blur\" x=\"0\" y=\"0\" width=\"30\" height=\"20\" "
                                 "filterUnits=\"userSpaceOnUse\"><feGaussianBlur stdDeviation=\"1.5\"";
 
+// These tests are about the document around the shapes and its spelling:
+// the geometry as held keeps the expected elements those of exportSVG. The
+// drawn geometry has tests of its own.
 SvgDocumentOptions with(const std::function<void(SvgDocumentOptions&)>& change)
 {
     SvgDocumentOptions options;
+    options.geometry = exporter::SvgGeometry::AS_STORED;
     change(options);
     return options;
 }

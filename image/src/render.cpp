@@ -18,20 +18,7 @@ using Points = std::vector<std::pair<float, float>>;
 
 std::shared_ptr<primova::Shape> scaledShape(const primova::Shape& shape, float f)
 {
-    if (f == 1.0f)
-        return shape.clone();
-    // The library's scale() works about each shape's own centre (and, for
-    // polylines, pairwise); here every coordinate moves away from the origin:
-    // coordinates and lengths are multiplied by f, angles stay.
-    std::vector<float> values = primova::shapeFieldValues(shape);
-    const primova::ShapeKindInfo& kind = *primova::findShapeKind(shape.getType());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const primova::FieldRole role = kind.pointList ? (i % 2 == 0 ? primova::FieldRole::X : primova::FieldRole::Y)
-                                                       : kind.fields[i].role;
-        if (role != primova::FieldRole::Angle)
-            values[i] *= f;
-    }
-    return primova::shapeFromFieldValues(kind.kind, values);
+    return primova::scaleShapeFromOrigin(shape, f);
 }
 
 namespace {
@@ -53,32 +40,14 @@ std::vector<Scanline> mergeRuns(std::vector<Scanline> runs)
     return merged;
 }
 
-// A stroke of the given width along the path: one quadrilateral per segment,
+// A stroke of the given width along the path: the library's bands,
 // overlapping at the joints (the caller merges the runs).
-// The polygon scan fills outline pixels too, which adds about a pixel, so
-// the quadrilaterals are one pixel narrower than the stroke.
 std::vector<Scanline> strokeRuns(const Points& path, float width)
 {
-    const float half = std::max(0.0f, (width - 1.0f) * 0.5f);
     std::vector<Scanline> runs;
-    const auto add = [&](const std::vector<Scanline>& more) { runs.insert(runs.end(), more.begin(), more.end()); };
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto p = path[i];
-        const auto q = path[std::min(i + 1, path.size() - 1)];
-        const float dx = q.first - p.first, dy = q.second - p.second;
-        const float length = std::sqrt(dx * dx + dy * dy);
-        if (length == 0.0f) { // a lone point: a square dot
-            add(primova::scanlinesForPolygon({{p.first - half, p.second - half},
-                                              {p.first + half, p.second - half},
-                                              {p.first + half, p.second + half},
-                                              {p.first - half, p.second + half}}));
-            continue;
-        }
-        const float nx = -dy / length * half, ny = dx / length * half;
-        add(primova::scanlinesForPolygon({{p.first + nx, p.second + ny},
-                                          {q.first + nx, q.second + ny},
-                                          {q.first - nx, q.second - ny},
-                                          {p.first - nx, p.second - ny}}));
+    for (const Points& band : primova::getStrokeBands(path, width)) {
+        const std::vector<Scanline> more = primova::scanlinesForPolygon(band);
+        runs.insert(runs.end(), more.begin(), more.end());
     }
     return runs;
 }

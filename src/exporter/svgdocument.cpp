@@ -2,11 +2,13 @@
 // svgdocument.cpp - the document around the shape elements.
 #include <primova/exporter/svgdocument.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
 
 #include "exporter/base64_p.h"
+#include "exporter/drawngeometry_p.h"
 #include "exporter/numberformat_p.h"
 #include "exporter/svgwriter_p.h"
 #include "fatal_p.h"
@@ -201,14 +203,49 @@ std::size_t compactGroupCount(const detail::DocumentLayout& layout, const SvgDoc
 
 namespace detail {
 
+// The raster outputs' factor for a display size: the longer sides' ratio, in
+// single precision as they work it out.
+float drawnScale(std::uint32_t gridWidth, std::uint32_t gridHeight, const SvgDocumentOptions& options)
+{
+    if (options.drawnScale > 0.0f)
+        return options.drawnScale;
+    const std::uint32_t grid = std::max(gridWidth, gridHeight);
+    const std::uint32_t display = std::max(options.displayWidth, options.displayHeight);
+    if (options.sizeless || grid == 0 || options.displayWidth == 0 || options.displayHeight == 0)
+        return 1.0f;
+    return static_cast<float>(display) / static_cast<float>(grid);
+}
+
+bool writtenAsStroke(bool strokedKind, const ElementSpelling& spelling)
+{
+    return strokedKind && !(spelling.drawn && strokeDrawnAsBands(spelling.drawnScale));
+}
+
+ElementSpelling documentSpelling(std::uint32_t gridWidth, std::uint32_t gridHeight, const SvgDocumentOptions& options)
+{
+    ElementSpelling spelling;
+    spelling.form = options.rotatedEllipseForm;
+    spelling.idPrefix = &options.idPrefix;
+    spelling.compact = options.compact;
+    spelling.decimals = options.coordinateDecimals;
+    spelling.drawn = options.geometry == SvgGeometry::AS_DRAWN;
+    spelling.drawnScale = drawnScale(gridWidth, gridHeight, options);
+    return spelling;
+}
+
 DocumentLayout documentLayout(const std::vector<ShapeResult>& results, std::uint32_t gridWidth,
                               std::uint32_t gridHeight, const SvgDocumentOptions& options)
 {
     DocumentLayout layout;
+    const ElementSpelling spelling = documentSpelling(gridWidth, gridHeight, options);
     layout.clip = clipped(gridWidth, gridHeight, options);
     layout.viewWidth = gridWidth;
     layout.viewHeight = gridHeight;
-    if (options.sizeless && options.displayWidth != 0 && options.displayHeight != 0) {
+    // Drawn geometry follows the raster outputs, which draw both axes at one
+    // scale: the viewBox takes the display's ratio, so the root's stretch
+    // does not move the shapes along the shorter side.
+    const bool drawn = options.geometry == SvgGeometry::AS_DRAWN;
+    if ((options.sizeless || drawn) && options.displayWidth != 0 && options.displayHeight != 0) {
         // The longer side stays, the other follows the display's ratio.
         if (gridWidth >= gridHeight)
             layout.viewHeight = static_cast<double>(gridWidth) * options.displayHeight / options.displayWidth;
@@ -222,7 +259,8 @@ DocumentLayout documentLayout(const std::vector<ShapeResult>& results, std::uint
                 layout.sharedAlpha = -1;
             bool stroked = false;
             primova::detail::visitShape(*result.shape, [&](const auto& shape) {
-                stroked = primova::detail::KindTraits<std::decay_t<decltype(shape)>>::stroked;
+                stroked = writtenAsStroke(primova::detail::KindTraits<std::decay_t<decltype(shape)>>::stroked,
+                                          spelling);
             });
             layout.anyStroked = layout.anyStroked || stroked;
             layout.anyFilled = layout.anyFilled || !stroked;
@@ -300,15 +338,13 @@ std::string exportSvgDocument(const std::vector<ShapeResult>& results, std::uint
         throw std::invalid_argument("coordinate decimals run from -1 to 6");
     if (!(options.blur >= 0.0f) || !std::isfinite(options.blur))
         throw std::invalid_argument("the blur must be a finite number of at least 0");
+    if (!(options.drawnScale >= 0.0f) || !std::isfinite(options.drawnScale))
+        throw std::invalid_argument("the drawn scale must be a finite number of at least 0");
     for (const ShapeResult& result : results)
         PRIMOVA_CHECK(result.shape != nullptr);
 
     const detail::DocumentLayout layout = detail::documentLayout(results, gridWidth, gridHeight, options);
-    detail::ElementSpelling spelling;
-    spelling.form = options.rotatedEllipseForm;
-    spelling.idPrefix = &options.idPrefix;
-    spelling.compact = options.compact;
-    spelling.decimals = options.coordinateDecimals;
+    detail::ElementSpelling spelling = detail::documentSpelling(gridWidth, gridHeight, options);
     spelling.opacity = layout.sharedAlpha < 0;
     const std::uint64_t duration = options.animationMilliseconds;
     const std::uint64_t count = results.size();

@@ -9,6 +9,7 @@
 
 #include <primova/exporter/svgdocument.h>
 #include <primova/rasterizer/rasterizer.h>
+#include <primova/shape/shapekinds.h>
 #include <primova/shape/shapes.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "exporter/drawngeometry_p.h"
 #include "exporter/numberformat_p.h"
 #include "exporter/svgwriter_p.h"
 #include "fatal_p.h"
@@ -41,7 +43,8 @@ void appendSpaced(std::string& out, std::initializer_list<float> values, const d
 }
 
 // "x,y x,y ..." with nothing before the first point or after the last.
-void appendPoints(std::string& out, const Points& points, const detail::ElementSpelling& spelling)
+template <typename PointList>
+void appendPoints(std::string& out, const PointList& points, const detail::ElementSpelling& spelling)
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i != 0)
@@ -81,12 +84,31 @@ public:
         return *this;
     }
 
+    // name="value" for a value of the drawn geometry.
+    Element& number(const char* name, double value)
+    {
+        attributeStart(name);
+        detail::appendSvgNumber(m_out, value, m_spelling);
+        m_out += '"';
+        return *this;
+    }
+
     // points="x,y x,y ..."
-    Element& points(const Points& points)
+    template <typename PointList>
+    Element& points(const PointList& points)
     {
         attributeStart("points");
         appendPoints(m_out, points, m_spelling);
         m_out += '"';
+        return *this;
+    }
+
+    // The pen of a drawn stroke, written with the style in place of the
+    // plain one-unit stroke.
+    Element& pen(double width)
+    {
+        m_pen = true;
+        m_penWidth = width;
         return *this;
     }
 
@@ -145,9 +167,31 @@ private:
         detail::appendUnsigned(m_out, m_color.g);
         m_out += ',';
         detail::appendUnsigned(m_out, m_color.b);
-        m_out += m_stroked ? ")\" stroke-width=\"1\" fill=\"none\" stroke-opacity=\"" : ")\" fill-opacity=\"";
+        if (m_stroked && m_pen) {
+            m_out += ")\"";
+            penAttributes();
+            m_out += " fill=\"none\" stroke-opacity=\"";
+        } else {
+            m_out += m_stroked ? ")\" stroke-width=\"1\" fill=\"none\" stroke-opacity=\"" : ")\" fill-opacity=\"";
+        }
         detail::appendSvgOpacity(m_out, m_color.a, false);
         m_out += '"';
+    }
+
+    // Antialiasing would spread a one-pixel stroke over two half-covered
+    // pixels; the raster has one whole pixel per step.
+    void penAttributes()
+    {
+        m_out += " stroke-width=\"";
+        const std::size_t start = m_out.size();
+        if (m_spelling.compact) {
+            detail::appendFixed(m_out, m_penWidth, 3);
+            detail::dropLeadingZero(m_out, start);
+        } else {
+            detail::appendGeneral(m_out, m_penWidth);
+        }
+        // The end pixels are whole: square caps.
+        m_out += "\" stroke-linecap=\"square\" stroke-linejoin=\"round\" shape-rendering=\"crispEdges\"";
     }
 
     // stroke-width is 1 by default, and a line has no inside to fill.
@@ -156,6 +200,8 @@ private:
         m_out += m_stroked ? " stroke=\"" : " fill=\"";
         detail::appendHexColor(m_out, m_color);
         m_out += '"';
+        if (m_stroked && m_pen)
+            penAttributes();
         if (m_stroked && std::string(m_tag) != "line")
             m_out += " fill=\"none\"";
         if (m_spelling.opacity) {
@@ -171,7 +217,23 @@ private:
     const std::uint64_t m_id;
     const bool m_stroked;
     const char* m_tag = "";
+    bool m_pen = false;
+    double m_penWidth = 1.0;
 };
+
+// " rotate(a)" for the compact ellipse's transform. Half a turn maps an
+// ellipse onto itself, so the angle is taken modulo 180, and a turn of 0 is
+// left out.
+void appendCompactTurn(std::string& out, float degrees, const detail::ElementSpelling& spelling)
+{
+    double angle = std::fmod(static_cast<double>(degrees), 180.0);
+    if (angle < 0.0)
+        angle += 180.0;
+    std::string turn;
+    detail::appendSvgNumber(turn, angle, spelling);
+    if (turn != "0" && turn != "180")
+        out += " rotate(" + turn + ")";
+}
 
 void writeGeometry(Element& element, const Rectangle& shape, RotatedEllipseSvgForm)
 {
@@ -192,7 +254,7 @@ void writeGeometry(Element& element, const RotatedRectangle& shape, RotatedEllip
 
 void writeGeometry(Element& element, const Triangle& shape, RotatedEllipseSvgForm)
 {
-    element.open("polygon").points({{shape.x1, shape.y1}, {shape.x2, shape.y2}, {shape.x3, shape.y3}});
+    element.open("polygon").points(Points{{shape.x1, shape.y1}, {shape.x2, shape.y2}, {shape.x3, shape.y3}});
     element.styleAndClose();
 }
 
@@ -209,20 +271,12 @@ void writeGeometry(Element& element, const RotatedEllipse& shape, RotatedEllipse
         std::string& out = element.out();
         const detail::ElementSpelling& spelling = element.spelling();
         if (spelling.compact) {
-            // The same ellipse, moved and turned by its own transform. Half
-            // a turn maps an ellipse onto itself, so the angle is taken
-            // modulo 180, and a turn of 0 is left out.
+            // The same ellipse, moved and turned by its own transform.
             element.open("ellipse").attributeStart("transform");
             out += "translate(";
             appendSpaced(out, {shape.x, shape.y}, spelling);
             out += ')';
-            double angle = std::fmod(static_cast<double>(shape.angle), 180.0);
-            if (angle < 0.0)
-                angle += 180.0;
-            std::string turn;
-            detail::appendSvgNumber(turn, angle, spelling);
-            if (turn != "0" && turn != "180")
-                out += " rotate(" + turn + ")";
+            appendCompactTurn(out, shape.angle, spelling);
             out += '"';
             element.number("rx", shape.rx).number("ry", shape.ry).styleAndClose();
             break;
@@ -275,6 +329,129 @@ void writeGeometry(Element& element, const Polyline& shape, RotatedEllipseSvgFor
     element.open("polyline").points(shape.points).styleAndClose();
 }
 
+
+// The drawn geometry: the pixels that the rasterizer fills (see
+// drawngeometry_p.h). Each takes the shape scaled to the grid it is drawn on.
+
+void writeDrawn(Element& element, const Rectangle& shape, RotatedEllipseSvgForm, double scale)
+{
+    const detail::DrawnBox box = detail::drawnRectangle(shape, scale);
+    element.open("rect").number("x", box.x).number("y", box.y).number("width", box.width);
+    element.number("height", box.height).styleAndClose();
+}
+
+void writeDrawn(Element& element, const RotatedRectangle& shape, RotatedEllipseSvgForm, double scale)
+{
+    element.open("polygon").points(detail::drawnPolygon(getCornerPoints(shape), scale)).styleAndCloseTight();
+}
+
+void writeDrawn(Element& element, const Triangle& shape, RotatedEllipseSvgForm, double scale)
+{
+    const Points outline{{shape.x1, shape.y1}, {shape.x2, shape.y2}, {shape.x3, shape.y3}};
+    element.open("polygon").points(detail::drawnPolygon(outline, scale)).styleAndClose();
+}
+
+void writeDrawn(Element& element, const Ellipse& shape, RotatedEllipseSvgForm, double scale)
+{
+    const detail::DrawnEllipse e = detail::drawnEllipse(shape, scale);
+    element.open("ellipse").number("cx", e.cx).number("cy", e.cy).number("rx", e.rx).number("ry", e.ry);
+    element.styleAndClose();
+}
+
+void writeDrawn(Element& element, const RotatedEllipse& shape, RotatedEllipseSvgForm form, double scale)
+{
+    if (form == RotatedEllipseSvgForm::POINT_POLYGON) {
+        const Points outline = getPointsOnRotatedEllipse(shape, 20);
+        element.open("polygon").points(detail::drawnPolygon(outline, scale)).styleAndCloseTight();
+        return;
+    }
+    if (form != RotatedEllipseSvgForm::GROUP_TRANSFORM)
+        return;
+    const detail::DrawnEllipse e = detail::drawnRotatedEllipse(shape, scale);
+    std::string& out = element.out();
+    const detail::ElementSpelling& spelling = element.spelling();
+    const auto spaced = [&](double a, double b) {
+        detail::appendSvgNumber(out, a, spelling);
+        out += ' ';
+        detail::appendSvgNumber(out, b, spelling);
+    };
+    if (spelling.compact) {
+        element.open("ellipse").attributeStart("transform");
+        out += "translate(";
+        spaced(e.cx, e.cy);
+        out += ')';
+        appendCompactTurn(out, shape.angle, spelling);
+        out += '"';
+        element.number("rx", e.rx).number("ry", e.ry).styleAndClose();
+        return;
+    }
+    out += "<g transform=\"translate(";
+    spaced(e.cx, e.cy);
+    out += ") rotate(";
+    detail::appendSvgNumber(out, shape.angle, spelling);
+    out += ") scale(";
+    spaced(e.rx, e.ry);
+    out += ")\">";
+    element.open("ellipse").number("cx", 0.0f).number("cy", 0.0f).number("rx", 1.0f).number("ry", 1.0f);
+    element.styleAndClose();
+    out += "</g>";
+}
+
+void writeDrawn(Element& element, const Circle& shape, RotatedEllipseSvgForm, double scale)
+{
+    const detail::DrawnEllipse e = detail::drawnCircle(shape, scale);
+    element.open("circle").number("cx", e.cx).number("cy", e.cy).number("r", e.rx).styleAndClose();
+}
+
+void writeDrawnStroke(Element& element, const Shape& shape, float scale, bool lineElement)
+{
+    const detail::DrawnStroke stroke = detail::drawnStroke(getStrokePath(shape), scale);
+    if (detail::strokeDrawnAsBands(scale)) {
+        // One filled path: where bands overlap, the nonzero rule (all turn
+        // the same way) fills once, as the raster draws each pixel once.
+        std::string& out = element.open("path").attributeStart("d").out();
+        for (const detail::DrawnPoints& band : stroke.bands) {
+            if (band.empty())
+                continue;
+            if (&band != &stroke.bands.front())
+                out += ' ';
+            out += 'M';
+            appendPoints(out, band, element.spelling());
+            out += 'Z';
+        }
+        // Not antialiased, as the pen below.
+        out += "\" shape-rendering=\"crispEdges\"";
+        element.styleAndClose();
+        return;
+    }
+    element.pen(stroke.width);
+    if (lineElement && !stroke.points.empty()) {
+        // A lone pixel is a line of no length: its square caps make the dot.
+        const auto& a = stroke.points.front();
+        const auto& b = stroke.points.back();
+        element.open("line").number("x1", a.first).number("y1", a.second).number("x2", b.first);
+        element.number("y2", b.second).styleAndClose();
+        return;
+    }
+    element.open("polyline").points(stroke.points).styleAndClose();
+}
+
+void writeDrawn(Element& element, const Line& shape, RotatedEllipseSvgForm, float scale)
+{
+    writeDrawnStroke(element, shape, scale, true);
+}
+
+// The curve is drawn as the polyline through its 21 samples.
+void writeDrawn(Element& element, const QuadraticBezier& shape, RotatedEllipseSvgForm, float scale)
+{
+    writeDrawnStroke(element, shape, scale, false);
+}
+
+void writeDrawn(Element& element, const Polyline& shape, RotatedEllipseSvgForm, float scale)
+{
+    writeDrawnStroke(element, shape, scale, false);
+}
+
 } // namespace
 
 namespace detail {
@@ -321,8 +498,17 @@ void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, c
                       std::uint64_t id)
 {
     const bool known = primova::detail::visitShape(shape, [&](const auto& s) {
-        Element element(out, color, spelling, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
-        writeGeometry(element, s, spelling.form);
+        using Kind = std::decay_t<decltype(s)>;
+        const bool stroke = detail::writtenAsStroke(primova::detail::KindTraits<Kind>::stroked, spelling);
+        Element element(out, color, spelling, id, stroke);
+        if (!spelling.drawn) {
+            writeGeometry(element, s, spelling.form);
+        } else if (spelling.drawnScale == 1.0f) {
+            writeDrawn(element, s, spelling.form, 1.0f);
+        } else {
+            const std::shared_ptr<Shape> scaled = scaleShapeFromOrigin(s, spelling.drawnScale);
+            writeDrawn(element, static_cast<const Kind&>(*scaled), spelling.form, spelling.drawnScale);
+        }
     });
     if (!known)
         PRIMOVA_CHECK(0 && "Bad shape type");
@@ -360,6 +546,7 @@ std::string exportSVG(const std::vector<ShapeResult>& results, std::uint32_t wid
                       SVGExportOptions options)
 {
     SvgDocumentOptions plain;
+    plain.geometry = SvgGeometry::AS_STORED;
     plain.rotatedEllipseForm = options.rotatedEllipseForm;
     return exportSvgDocument(results, width, height, plain);
 }

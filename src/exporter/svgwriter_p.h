@@ -31,7 +31,21 @@ struct ElementSpelling {
     bool opacity = true;
     // The millisecond at which the element appears, or -1 for always shown.
     std::int64_t appearAt = -1;
+    // The pixels that the rasterizer fills on a grid drawnScale times as
+    // large, instead of the fields as held.
+    bool drawn = false;
+    float drawnScale = 1.0f;
 };
+
+// Is a shape of a stroked kind (or not) written as a stroke? Drawn on a
+// grid larger than the shapes' own, strokes are filled bands.
+bool writtenAsStroke(bool strokedKind, const ElementSpelling& spelling);
+
+// The scale that the drawn geometry follows (see SvgDocumentOptions).
+float drawnScale(std::uint32_t gridWidth, std::uint32_t gridHeight, const SvgDocumentOptions& options);
+
+// How a document's elements are spelt, its shared opacity aside.
+ElementSpelling documentSpelling(std::uint32_t gridWidth, std::uint32_t gridHeight, const SvgDocumentOptions& options);
 
 // A number of the shapes' geometry as the spelling writes it.
 void appendSvgNumber(std::string& out, double value, const ElementSpelling& spelling);

@@ -7,6 +7,7 @@
 // out the same on every build.
 #include <primova/rasterizer/rasterizer.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -234,6 +235,32 @@ std::vector<std::pair<float, float>> getStrokePath(const Shape& shape)
     if (!detail::visitShape(shape, [&](const auto& s) { path = strokePath(s); }))
         PRIMOVA_CHECK(0 && "Bad shape type");
     return path;
+}
+
+std::vector<Points> getStrokeBands(const Points& path, float width)
+{
+    const float half = std::max(0.0f, (width - 1.0f) * 0.5f);
+    std::vector<Points> bands;
+    bands.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto p = path[i];
+        const auto q = path[std::min(i + 1, path.size() - 1)];
+        const float dx = q.first - p.first, dy = q.second - p.second;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (length == 0.0f) {
+            bands.push_back({{p.first - half, p.second - half},
+                             {p.first + half, p.second - half},
+                             {p.first + half, p.second + half},
+                             {p.first - half, p.second + half}});
+            continue;
+        }
+        const float nx = -dy / length * half, ny = dx / length * half;
+        bands.push_back({{p.first + nx, p.second + ny},
+                         {q.first + nx, q.second + ny},
+                         {q.first - nx, q.second - ny},
+                         {p.first - nx, p.second - ny}});
+    }
+    return bands;
 }
 
 } // namespace primova

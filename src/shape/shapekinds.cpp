@@ -143,4 +143,18 @@ std::shared_ptr<Shape> shapeFromFieldValues(ShapeTypes kind, const std::vector<f
     return detail::withKind(kind, [&](auto* type) { return fromValues<std::remove_pointer_t<decltype(type)>>(values); });
 }
 
+std::shared_ptr<Shape> scaleShapeFromOrigin(const Shape& shape, float factor)
+{
+    if (factor == 1.0f)
+        return shape.clone();
+    std::vector<float> values = shapeFieldValues(shape);
+    const ShapeKindInfo& kind = *findShapeKind(shape.getType());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const FieldRole role = kind.pointList ? (i % 2 == 0 ? FieldRole::X : FieldRole::Y) : kind.fields[i].role;
+        if (role != FieldRole::Angle)
+            values[i] *= factor;
+    }
+    return shapeFromFieldValues(kind.kind, values);
+}
+
 } // namespace primova

@@ -152,7 +152,9 @@ TEST_F(Cli, WritesEveryOutputKind)
 
     const std::string svg = readFile(path("a.svg"));
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" standalone=\"no\"?>\n<svg ", 0), 0u);
-    EXPECT_NE(svg.find("width=\"451\" height=\"300\" viewBox=\"0 0 64 43\""), std::string::npos);
+    // The working grid's longer side, and the photo's own ratio: both axes at
+    // one scale, as the PNG draws them.
+    EXPECT_NE(svg.find("width=\"451\" height=\"300\" viewBox=\"0 0 64 42.572\""), std::string::npos);
     EXPECT_EQ(count(svg, " id=\""), 30u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
     const std::string json = readFile(path("a.json"));
@@ -446,13 +448,13 @@ TEST_F(Cli, BackgroundStartImageAndBounds)
 {
     Result r = run(with(quick, {photo, "-n", "3", "--background", "102030", "-o", "b.svg"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(readFile(path("b.svg")).find("<rect x=\"0\" y=\"0\" width=\"64\" height=\"43\" fill=\"rgb(16,32,48)\" />"),
+    EXPECT_NE(readFile(path("b.svg")).find("<rect x=\"0\" y=\"0\" width=\"64\" height=\"42.572\" fill=\"rgb(16,32,48)\" />"),
               std::string::npos);
 
     r = run(with(quick, {photo, "--start", std::string(PRIMOVA_TEST_DATA_DIR) + "/coffee.png", "-o", "s.svg", "-o",
                          "s.png"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(readFile(path("s.svg")).find("<image x=\"0\" y=\"0\" width=\"64\" height=\"43\""), std::string::npos);
+    EXPECT_NE(readFile(path("s.svg")).find("<image x=\"0\" y=\"0\" width=\"64\" height=\"42.572\""), std::string::npos);
     EXPECT_EQ(decodeFile(path("s.png")).width, 451u);
 
     // Shapes stay in the left half: the right half keeps the background.

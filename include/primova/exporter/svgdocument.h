@@ -19,8 +19,15 @@
 //     decimals, no width and height (the page sizes the picture), a blur over
 //     the shapes and an animation in which the shapes appear one by one.
 //
-// With the default options the document is exportSVG's, byte for byte; like
-// it, it ends with "</svg>" and no newline.
+// By default each shape covers exactly the pixels that the rasterizer fills
+// for it (SvgGeometry::AS_DRAWN): rectangles reach to the far edge of their
+// last pixel, ellipses and polygons sit on pixel centres with their outline
+// pixels filled whole, strokes are one pixel thick across their major axis
+// and not antialiased, so the document renders like the raster outputs.
+// exportSVG, exportSingleShapeSVG and getSingleShapeSVGData write the fields
+// as held instead, and stay the same bytes; with geometry = AS_STORED and
+// the other options at their defaults this document is exportSVG's, byte
+// for byte. Like it, it ends with "</svg>" and no newline.
 //
 //   primova::exporter::SvgDocumentOptions options;
 //   options.displayWidth = photoWidth, options.displayHeight = photoHeight;
@@ -48,6 +55,12 @@ namespace exporter {
 // have been written in both orders, and each stays as it was).
 enum class SvgAspectRatio : std::int32_t { KEEP = 0, STRETCH = 1, STRETCH_BEFORE_VIEW_BOX = 2 };
 
+// Where the shapes are drawn. AS_STORED writes each shape's fields as held,
+// as exportSVG does: a pixel's corner where the rasterizer uses its centre,
+// a rectangle one pixel short, a one-unit antialiased stroke. AS_DRAWN
+// covers the pixels that the rasterizer fills.
+enum class SvgGeometry : std::int32_t { AS_STORED = 0, AS_DRAWN = 1 };
+
 struct SvgDocumentOptions {
     // The root's width and height; 0 stands for the grid's.
     std::uint32_t displayWidth = 0;
@@ -69,6 +82,17 @@ struct SvgDocumentOptions {
     std::int32_t clipXMax = std::numeric_limits<std::int32_t>::max();
     std::int32_t clipYMax = std::numeric_limits<std::int32_t>::max();
 
+    SvgGeometry geometry = SvgGeometry::AS_DRAWN;
+    // AS_DRAWN follows the rasterizer on a grid this many times as large as
+    // the shapes' own, as raster outputs drawn at that size are (shapes
+    // scaled from the origin, then rasterized). 0 chooses: the display size's
+    // longer side over the grid's when a display size is written, the
+    // outputs' rule, else 1, the grid itself (a sizeless document).
+    float drawnScale = 0.0f;
+
+    // With AS_DRAWN, GROUP_TRANSFORM writes an ellipse whose radii are grown
+    // by the half pixel of its filled outline, POINT_POLYGON the 20-sided
+    // polygon the rasterizer fills, which is closer still.
     RotatedEllipseSvgForm rotatedEllipseForm = RotatedEllipseSvgForm::GROUP_TRANSFORM;
 
     // The start of every id the document writes: the shapes' prefix0,
@@ -127,7 +151,7 @@ PRIMOVA_API std::string contentSvgIdPrefix(const std::vector<ShapeResult>& resul
 // Throws std::invalid_argument for a clip rectangle whose maximum is below
 // its minimum, for an id prefix that isSvgIdPrefix refuses, a
 // preserveAspectRatio that isSvgPreserveAspectRatio refuses, decimals out of
-// -1 to 6, or a blur that is negative or not finite. A result
+// -1 to 6, a blur or drawn scale that is negative or not finite. A result
 // without a shape, or with a shape of none of the nine kinds, is fatal, as in
 // exportSVG.
 PRIMOVA_API std::string exportSvgDocument(const std::vector<ShapeResult>& results, std::uint32_t gridWidth,

@@ -35,6 +35,14 @@ PRIMOVA_API std::vector<std::pair<float, float>> getPointsOnRotatedEllipse(const
 // start to end, in the rasterizer's floats), a polyline's points; empty for
 // a filled kind. A type that is none of the nine kinds is fatal.
 PRIMOVA_API std::vector<std::pair<float, float>> getStrokePath(const Shape& shape);
+// A stroke of the given width along a path, as raster outputs draw strokes
+// on a grid larger than the shapes' own: one quadrilateral per point, from it
+// to the next point, width - 1 wide (scanlinesForPolygon fills the outline
+// pixels too, which adds about a pixel), and a square dot of that side for
+// a point that does not move (the last one always). Their runs overlap where
+// the quadrilaterals meet.
+PRIMOVA_API std::vector<std::vector<std::pair<float, float>>> getStrokeBands(
+    const std::vector<std::pair<float, float>>& path, float width);
 
 PRIMOVA_API std::vector<Scanline> rasterize(const Rectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);
 PRIMOVA_API std::vector<Scanline> rasterize(const RotatedRectangle& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax);

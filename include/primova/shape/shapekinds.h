@@ -68,4 +68,10 @@ PRIMOVA_API std::vector<float> shapeFieldValues(const Shape& shape);
 // that does not match the kind's fields, or a point list of odd length.
 PRIMOVA_API std::shared_ptr<Shape> shapeFromFieldValues(ShapeTypes kind, const std::vector<float>& values);
 
+// A bare copy of the shape with every coordinate and length multiplied by
+// factor in single precision (angles stay): the shape on a grid factor times
+// as large. Unlike scale(), which works about the shape's own centre, this
+// moves every point away from the origin. factor 1 gives a plain clone.
+PRIMOVA_API std::shared_ptr<Shape> scaleShapeFromOrigin(const Shape& shape, float factor);
+
 } // namespace primova
