@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <primova/rasterizer/rasterizer.h>
 
@@ -118,8 +119,13 @@ DrawnStroke drawnStroke(const std::vector<std::pair<float, float>>& path, float 
 {
     DrawnStroke stroke;
     if (strokeDrawnAsBands(scale)) {
-        for (const auto& band : getStrokeBands(path, scale))
-            stroke.bands.push_back(drawnPolygon(band, scale));
+        // A path's last point is always a dot, the same as a line's of no
+        // length: one is enough.
+        for (const auto& band : getStrokeBands(path, scale)) {
+            DrawnPoints polygon = drawnPolygon(band, scale);
+            if (stroke.bands.empty() || stroke.bands.back() != polygon)
+                stroke.bands.push_back(std::move(polygon));
+        }
         return stroke;
     }
     for (const auto& point : path) {

@@ -29,7 +29,8 @@ SvgDocumentOptions placeholderSvgOptions(std::uint32_t gridWidth, std::uint32_t 
     options.displayHeight = displayHeight;
     options.compact = true;
     options.sizeless = true;
-    options.coordinateDecimals = placeholderDecimals(gridWidth, gridHeight);
+    options.drawnScale = 1.0f;
+    options.coordinateDecimals = std::max(1, placeholderDecimals(gridWidth, gridHeight));
     options.blur = placeholderBlur(gridWidth, gridHeight);
     return options;
 }

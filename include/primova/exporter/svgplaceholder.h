@@ -39,7 +39,10 @@ PRIMOVA_API float placeholderBlur(std::uint32_t gridWidth, std::uint32_t gridHei
 // longer side (half of one 1/32 step): 0 from 32 pixels up, 1 from 4, else 2.
 PRIMOVA_API std::int32_t placeholderDecimals(std::uint32_t gridWidth, std::uint32_t gridHeight);
 
-// displayWidth and displayHeight of 0 stand for the grid's.
+// displayWidth and displayHeight of 0 stand for the grid's. The shapes are
+// drawn where the rasterizer fills them on the grid (drawn scale 1), which
+// puts centres and outlines on half pixels: the coordinates keep at least
+// one decimal, since whole numbers would round each half to an even pixel.
 PRIMOVA_API SvgDocumentOptions placeholderSvgOptions(std::uint32_t gridWidth, std::uint32_t gridHeight,
                                                      std::uint32_t displayWidth, std::uint32_t displayHeight);
 
