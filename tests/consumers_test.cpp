@@ -25,10 +25,12 @@
 #include <primova/exporter/bitmapexporter.h>
 #include <primova/exporter/shapeserializer.h>
 #include <primova/exporter/shapejsonexporter.h>
+#include <primova/exporter/svgdocument.h>
 #include <primova/exporter/svgexporter.h>
 #include <primova/model/model.h>
 #include <primova/model/refine.h>
 #include <primova/runner/imagerunner.h>
+#include <primova/shape/shapekinds.h>
 
 #include "testimage.h"
 
@@ -216,6 +218,61 @@ TEST_F(Consumers, SvgIsWellFormedAndRendersLikeTheCurrentImage)
             EXPECT_LT(renderedToCurrent, 0.3 * startToCurrent)
                 << "rendering vs current " << renderedToCurrent << ", start vs current " << startToCurrent;
         }
+    }
+}
+
+// The documents for display draw each shape on the pixels the search drew,
+// kind by kind: rsvg-convert's rendering of a run's SVG lies far closer to
+// the run's picture than that of exportSVG, which writes the fields as held
+// (a pixel's corner for its centre, rectangles a pixel short, antialiased
+// one-unit strokes). Measured here, RMS in levels of 255, drawn / held:
+// rectangle 0.71 / 6.49, rotated_rectangle 3.49 / 5.21, triangle 3.73 / 5.51,
+// ellipse 3.96 / 5.66, rotated_ellipse 4.47 / 5.25, circle 3.77 / 5.35,
+// line 1.50 / 9.61, quadratic_bezier 4.55 / 7.85, polyline 4.20 / 10.62.
+// The filled kinds keep their antialiased edges against the raster's
+// staircase, which small shapes on a small picture show most.
+TEST_F(Consumers, DrawnSvgRendersLikeThePictureForEachKind)
+{
+    if (!haveCommand("rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    const std::uint32_t w = s_target->width, h = s_target->height;
+    TempDir dir;
+    const auto rendered = [&](const std::string& svg, const Bitmap& current) {
+        writeFile(dir.file("kind.svg"), svg);
+        if (!succeeds("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) + " -o " +
+                      dir.file("kind.png") + " " + dir.file("kind.svg")))
+            throw std::runtime_error("rsvg-convert failed");
+        primova_test::Image image = overBackground(primova_test::loadPng(dir.file("kind.png")), s_start);
+        return 255.0 * core::differenceFull(image.bitmap(), current);
+    };
+    const struct {
+        ShapeTypes kind;
+        double bound; // in levels of 255
+    } kinds[] = {
+        {RECTANGLE, 1.0}, {ROTATED_RECTANGLE, 4.0}, {TRIANGLE, 4.2},
+        {ELLIPSE, 4.5},   {ROTATED_ELLIPSE, 5.0},   {CIRCLE, 4.3},
+        {LINE, 2.5},      {QUADRATIC_BEZIER, 5.5},  {POLYLINE, 5.5},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(findShapeKind(k.kind)->name);
+        ImageRunner runner(s_target->bitmap());
+        ImageRunnerOptions options;
+        options.shapeKinds = k.kind;
+        options.candidateCount = 20;
+        options.mutationLimit = 30;
+        options.randomSeed = 7;
+        options.threadCount = 0;
+        std::vector<ShapeResult> results;
+        for (int step = 0; step < 300 && results.size() < 150; ++step) {
+            for (ShapeResult& result : runner.step(options))
+                results.push_back(result);
+        }
+        const Bitmap& current = runner.getCurrent();
+        exporter::SvgDocumentOptions drawnOptions;
+        const double drawn = rendered(exporter::exportSvgDocument(results, w, h, drawnOptions), current);
+        const double held = rendered(exporter::exportSVG(results, w, h, {}), current);
+        EXPECT_LT(drawn, k.bound) << "held " << held;
+        EXPECT_LT(drawn, 0.9 * held) << "drawn " << drawn;
     }
 }
 

@@ -202,6 +202,34 @@ TEST_F(Cli, SvgRenderedByRsvgConvertLooksLikeThePng)
     }
 }
 
+// Each kind's SVG, shown at the photo's size, lands on the pixels of the PNG
+// drawn at that size (3.5 times the working grid): rsvg-convert's rendering
+// against the PNG, RMS in levels of 255, measured 0.48 for rectangles (whose
+// edges fall on pixel edges), 1.6 to 2.4 for the other filled kinds (their
+// antialiased edges against the raster's staircase) and 1.0 to 2.1 for the
+// strokes; writing the fields as held gave 2.5 to 3.4 and 4.9 to 5.3.
+TEST_F(Cli, SvgOfEachKindRendersLikeThePngAtTheInputsSize)
+{
+    if (!haveProgram("rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert is not installed";
+    const struct {
+        const char* kind;
+        double bound;
+    } kinds[] = {{"rectangle", 1.0}, {"rotated_rectangle", 2.5}, {"triangle", 2.5},
+                 {"ellipse", 2.1},   {"rotated_ellipse", 2.8},   {"circle", 2.3},
+                 {"line", 2.0},      {"polyline", 2.5},          {"quadratic_bezier", 3.0}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const Result r = run({photo, "-n", "100", "-r", "128", "--workers", "4", "-k", k.kind, "-q", "-o", "s.svg",
+                              "-o", "s.png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        RgbaImage png = decodeFile(path("s.png"));
+        ASSERT_EQ(std::system(("rsvg-convert -w 451 -h 300 " + path("s.svg") + " -o " + path("r.png")).c_str()), 0);
+        RgbaImage rendered = decodeFile(path("r.png"));
+        EXPECT_LT(255.0 * difference(rendered, png), k.bound);
+    }
+}
+
 // In straight alpha the colour of a wholly transparent pixel means nothing
 // (rsvg-convert writes black there), so such pixels compare as black.
 double differenceSeen(RgbaImage a, RgbaImage b)
