@@ -207,7 +207,7 @@ TEST(SvgDrawn, EllipsesAndCirclesSitOnTheirRows)
     std::uniform_real_distribution<float> place(0.0f, 60.0f), size(0.0f, 25.0f);
     for (int i = 0; i < 200; ++i) {
         std::shared_ptr<Shape> shape;
-        drawn::DrawnEllipse e{};
+        drawn::DrawnElement e;
         if (i % 2 == 0) {
             auto ellipse = std::make_shared<Ellipse>(place(random), place(random), size(random), size(random));
             e = drawn::drawnEllipse(*ellipse, 1.0);
@@ -218,10 +218,11 @@ TEST(SvgDrawn, EllipsesAndCirclesSitOnTheirRows)
             shape = circle;
         }
         SCOPED_TRACE(testing::Message() << "shape " << i);
+        const double cx = e.values[0], cy = e.values[1], rx = e.values[2], ry = e.values[3];
         for (const Scanline& run : runsOf(*shape)) {
-            EXPECT_EQ((run.x1 + run.x2 + 1) / 2.0, e.cx);
-            const double dy = run.y + 0.5 - e.cy;
-            const double outline = e.rx * std::sqrt(std::max(0.0, 1.0 - dy * dy / (e.ry * e.ry)));
+            EXPECT_EQ((run.x1 + run.x2 + 1) / 2.0, cx);
+            const double dy = run.y + 0.5 - cy;
+            const double outline = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy / (ry * ry)));
             EXPECT_NEAR((run.x2 - run.x1 + 1) / 2.0, outline, 1.0) << "row " << run.y;
         }
     }
@@ -237,11 +238,13 @@ TEST(SvgDrawn, StrokesRunThroughTheirPixelsCentres)
         for (int k = 0; k < 2 + i % 4; ++k)
             points.emplace_back(place(random), place(random));
         const Polyline polyline(points);
-        const drawn::DrawnStroke stroke = drawn::drawnStroke(getStrokePath(polyline), 1.0f);
+        const drawn::DrawnElement stroke = drawn::drawnStroke(getStrokePath(polyline), 1.0f);
+        ASSERT_EQ(stroke.outlines.size(), 1u);
+        const drawn::DrawnPoints& drawnPoints = stroke.outlines.front();
         SCOPED_TRACE(testing::Message() << "polyline " << i);
         const std::vector<Scanline> runs = runsOf(polyline);
-        for (std::size_t k = 0; k < stroke.points.size(); ++k) {
-            const auto& p = stroke.points[k];
+        for (std::size_t k = 0; k < drawnPoints.size(); ++k) {
+            const auto& p = drawnPoints[k];
             EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const Scanline& r) {
                 return r.y + 0.5 == p.second && r.x1 + 0.5 == p.first;
             })) << "point " << k;

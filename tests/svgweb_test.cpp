@@ -4,6 +4,8 @@
 // options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -303,7 +305,8 @@ TEST(SvgWeb, PlaceholderOptions)
         const SvgDocumentOptions o = exporter::placeholderSvgOptions(g.width, g.height, 451, 300);
         EXPECT_TRUE(o.compact);
         EXPECT_TRUE(o.sizeless);
-        EXPECT_EQ(o.coordinateDecimals, g.decimals);
+        // At least one, for the drawn geometry's half pixels.
+        EXPECT_EQ(o.coordinateDecimals, std::max(1, g.decimals));
         EXPECT_EQ(o.blur, g.blur);
         EXPECT_EQ(o.displayWidth, 451u);
         EXPECT_EQ(o.displayHeight, 300u);

@@ -37,9 +37,11 @@
 //     written as the polygon rule above gives it; their union is the stroke.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include <primova/exporter/svgexporter.h>
 #include <primova/shape/shapes.h>
 
 namespace primova {
@@ -48,38 +50,47 @@ namespace detail {
 
 using DrawnPoints = std::vector<std::pair<double, double>>;
 
-struct DrawnBox {
-    double x, y, width, height;
-};
-
-// Radii 0 when nothing is filled.
-struct DrawnEllipse {
-    double cx, cy, rx, ry;
-};
-
-// On a grid at most as large as the shapes' own: a pen along points.
-// On a larger one: bands, each a filled polygon, their union the stroke.
-struct DrawnStroke {
-    DrawnPoints points; // consecutive points differ; none for an empty path
-    double width = 1.0;
-    std::vector<DrawnPoints> bands;
-};
-
 // Is a stroke drawn on a grid scale times as large written as filled bands?
 inline bool strokeDrawnAsBands(float scale)
 {
     return scale > 1.0f;
 }
 
-DrawnBox drawnRectangle(const Rectangle& scaled, double scale);
-// outline: the vertices as the rasterizer takes them, before truncation.
+// One element of the drawn geometry, in the fields' units, for the writer
+// to spell.
+struct DrawnElement {
+    enum class Form : std::uint8_t {
+        NOTHING,        // a rotated ellipse of neither form
+        NUMBERS,        // tag and name="value" attributes (names, values)
+        POINTS,         // tag and points="..." (outlines[0])
+        BANDS,          // a filled path of closed outlines, not antialiased
+        TURNED_ELLIPSE, // an ellipse at values 0, 1 with radii values 2, 3, turned by angle
+    };
+    Form form = Form::NOTHING;
+    const char* tag = "";
+    const char* const* names = nullptr;
+    std::uint8_t count = 0;
+    double values[4] = {0.0, 0.0, 0.0, 0.0};
+    float angle = 0.0f;
+    std::vector<DrawnPoints> outlines;
+    bool stroke = false;    // a pen, penWidth wide, along the values or points
+    double penWidth = 1.0;
+    bool tight = false;     // "/>" with no space before it, as the rotated kinds' polygons
+};
+
+// The element of a shape of one of the nine kinds drawn on a grid scale
+// times as large; false for any other type.
+bool drawnElement(const Shape& shape, RotatedEllipseSvgForm form, float scale, DrawnElement& element);
+
+// The pieces, for tests: each takes the shape already scaled to that grid.
+// outline: a polygon's vertices as the rasterizer takes them, before
+// truncation; path: getStrokePath of the scaled shape.
 DrawnPoints drawnPolygon(const std::vector<std::pair<float, float>>& outline, double scale);
-DrawnEllipse drawnEllipse(const Ellipse& scaled, double scale);
-DrawnEllipse drawnCircle(const Circle& scaled, double scale);
-// The centre as held and the radii grown; the angle stays the shape's.
-DrawnEllipse drawnRotatedEllipse(const RotatedEllipse& scaled, double scale);
-// path: getStrokePath of the scaled shape.
-DrawnStroke drawnStroke(const std::vector<std::pair<float, float>>& path, float scale);
+// values: the centre and the radii (a circle's one), 0 when nothing is filled.
+DrawnElement drawnEllipse(const Ellipse& scaled, double scale);
+DrawnElement drawnCircle(const Circle& scaled, double scale);
+// One point list and a pen width, or (on a larger grid) one outline per band.
+DrawnElement drawnStroke(const std::vector<std::pair<float, float>>& path, float scale);
 
 } // namespace detail
 } // namespace exporter

@@ -9,7 +9,6 @@
 
 #include <primova/exporter/svgdocument.h>
 #include <primova/rasterizer/rasterizer.h>
-#include <primova/shape/shapekinds.h>
 #include <primova/shape/shapes.h>
 
 #include <algorithm>
@@ -76,15 +75,6 @@ public:
     }
 
     // name="value"
-    Element& number(const char* name, float value)
-    {
-        attributeStart(name);
-        detail::appendSvgNumber(m_out, value, m_spelling);
-        m_out += '"';
-        return *this;
-    }
-
-    // name="value" for a value of the drawn geometry.
     Element& number(const char* name, double value)
     {
         attributeStart(name);
@@ -331,125 +321,72 @@ void writeGeometry(Element& element, const Polyline& shape, RotatedEllipseSvgFor
 
 
 // The drawn geometry: the pixels that the rasterizer fills (see
-// drawngeometry_p.h). Each takes the shape scaled to the grid it is drawn on.
-
-void writeDrawn(Element& element, const Rectangle& shape, RotatedEllipseSvgForm, double scale)
+// drawngeometry_p.h).
+void writeDrawn(Element& element, const detail::DrawnElement& drawn)
 {
-    const detail::DrawnBox box = detail::drawnRectangle(shape, scale);
-    element.open("rect").number("x", box.x).number("y", box.y).number("width", box.width);
-    element.number("height", box.height).styleAndClose();
-}
-
-void writeDrawn(Element& element, const RotatedRectangle& shape, RotatedEllipseSvgForm, double scale)
-{
-    element.open("polygon").points(detail::drawnPolygon(getCornerPoints(shape), scale)).styleAndCloseTight();
-}
-
-void writeDrawn(Element& element, const Triangle& shape, RotatedEllipseSvgForm, double scale)
-{
-    const Points outline{{shape.x1, shape.y1}, {shape.x2, shape.y2}, {shape.x3, shape.y3}};
-    element.open("polygon").points(detail::drawnPolygon(outline, scale)).styleAndClose();
-}
-
-void writeDrawn(Element& element, const Ellipse& shape, RotatedEllipseSvgForm, double scale)
-{
-    const detail::DrawnEllipse e = detail::drawnEllipse(shape, scale);
-    element.open("ellipse").number("cx", e.cx).number("cy", e.cy).number("rx", e.rx).number("ry", e.ry);
-    element.styleAndClose();
-}
-
-void writeDrawn(Element& element, const RotatedEllipse& shape, RotatedEllipseSvgForm form, double scale)
-{
-    if (form == RotatedEllipseSvgForm::POINT_POLYGON) {
-        const Points outline = getPointsOnRotatedEllipse(shape, 20);
-        element.open("polygon").points(detail::drawnPolygon(outline, scale)).styleAndCloseTight();
-        return;
-    }
-    if (form != RotatedEllipseSvgForm::GROUP_TRANSFORM)
-        return;
-    const detail::DrawnEllipse e = detail::drawnRotatedEllipse(shape, scale);
+    using Form = detail::DrawnElement::Form;
     std::string& out = element.out();
     const detail::ElementSpelling& spelling = element.spelling();
-    const auto spaced = [&](double a, double b) {
-        detail::appendSvgNumber(out, a, spelling);
-        out += ' ';
-        detail::appendSvgNumber(out, b, spelling);
-    };
-    if (spelling.compact) {
-        element.open("ellipse").attributeStart("transform");
-        out += "translate(";
-        spaced(e.cx, e.cy);
-        out += ')';
-        appendCompactTurn(out, shape.angle, spelling);
-        out += '"';
-        element.number("rx", e.rx).number("ry", e.ry).styleAndClose();
+    switch (drawn.form) {
+    case Form::NOTHING:
         return;
-    }
-    out += "<g transform=\"translate(";
-    spaced(e.cx, e.cy);
-    out += ") rotate(";
-    detail::appendSvgNumber(out, shape.angle, spelling);
-    out += ") scale(";
-    spaced(e.rx, e.ry);
-    out += ")\">";
-    element.open("ellipse").number("cx", 0.0f).number("cy", 0.0f).number("rx", 1.0f).number("ry", 1.0f);
-    element.styleAndClose();
-    out += "</g>";
-}
-
-void writeDrawn(Element& element, const Circle& shape, RotatedEllipseSvgForm, double scale)
-{
-    const detail::DrawnEllipse e = detail::drawnCircle(shape, scale);
-    element.open("circle").number("cx", e.cx).number("cy", e.cy).number("r", e.rx).styleAndClose();
-}
-
-void writeDrawnStroke(Element& element, const Shape& shape, float scale, bool lineElement)
-{
-    const detail::DrawnStroke stroke = detail::drawnStroke(getStrokePath(shape), scale);
-    if (detail::strokeDrawnAsBands(scale)) {
+    case Form::NUMBERS:
+        element.open(drawn.tag);
+        for (std::uint8_t i = 0; i < drawn.count; ++i)
+            element.number(drawn.names[i], drawn.values[i]);
+        break;
+    case Form::POINTS:
+        element.open(drawn.tag).points(drawn.outlines.front());
+        break;
+    case Form::BANDS:
         // One filled path: where bands overlap, the nonzero rule (all turn
         // the same way) fills once, as the raster draws each pixel once.
-        std::string& out = element.open("path").attributeStart("d").out();
-        for (const detail::DrawnPoints& band : stroke.bands) {
-            if (band.empty())
-                continue;
-            if (&band != &stroke.bands.front())
+        element.open(drawn.tag).attributeStart("d");
+        for (const detail::DrawnPoints& band : drawn.outlines) {
+            if (&band != &drawn.outlines.front())
                 out += ' ';
             out += 'M';
-            appendPoints(out, band, element.spelling());
+            appendPoints(out, band, spelling);
             out += 'Z';
         }
-        // Not antialiased, as the pen below.
+        // Not antialiased, as a pen.
         out += "\" shape-rendering=\"crispEdges\"";
+        break;
+    case Form::TURNED_ELLIPSE: {
+        const auto spaced = [&](double a, double b) {
+            detail::appendSvgNumber(out, a, spelling);
+            out += ' ';
+            detail::appendSvgNumber(out, b, spelling);
+        };
+        if (spelling.compact) {
+            element.open("ellipse").attributeStart("transform");
+            out += "translate(";
+            spaced(drawn.values[0], drawn.values[1]);
+            out += ')';
+            appendCompactTurn(out, drawn.angle, spelling);
+            out += '"';
+            element.number("rx", drawn.values[2]).number("ry", drawn.values[3]).styleAndClose();
+            return;
+        }
+        out += "<g transform=\"translate(";
+        spaced(drawn.values[0], drawn.values[1]);
+        out += ") rotate(";
+        detail::appendSvgNumber(out, drawn.angle, spelling);
+        out += ") scale(";
+        spaced(drawn.values[2], drawn.values[3]);
+        out += ")\">";
+        element.open("ellipse").number("cx", 0.0f).number("cy", 0.0f).number("rx", 1.0f).number("ry", 1.0f);
         element.styleAndClose();
+        out += "</g>";
         return;
     }
-    element.pen(stroke.width);
-    if (lineElement && !stroke.points.empty()) {
-        // A lone pixel is a line of no length: its square caps make the dot.
-        const auto& a = stroke.points.front();
-        const auto& b = stroke.points.back();
-        element.open("line").number("x1", a.first).number("y1", a.second).number("x2", b.first);
-        element.number("y2", b.second).styleAndClose();
-        return;
     }
-    element.open("polyline").points(stroke.points).styleAndClose();
-}
-
-void writeDrawn(Element& element, const Line& shape, RotatedEllipseSvgForm, float scale)
-{
-    writeDrawnStroke(element, shape, scale, true);
-}
-
-// The curve is drawn as the polyline through its 21 samples.
-void writeDrawn(Element& element, const QuadraticBezier& shape, RotatedEllipseSvgForm, float scale)
-{
-    writeDrawnStroke(element, shape, scale, false);
-}
-
-void writeDrawn(Element& element, const Polyline& shape, RotatedEllipseSvgForm, float scale)
-{
-    writeDrawnStroke(element, shape, scale, false);
+    if (drawn.stroke)
+        element.pen(drawn.penWidth);
+    if (drawn.tight)
+        element.styleAndCloseTight();
+    else
+        element.styleAndClose();
 }
 
 } // namespace
@@ -497,19 +434,20 @@ void appendSvgOpacity(std::string& out, std::uint8_t alpha, bool compact)
 void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, const ElementSpelling& spelling,
                       std::uint64_t id)
 {
-    const bool known = primova::detail::visitShape(shape, [&](const auto& s) {
-        using Kind = std::decay_t<decltype(s)>;
-        const bool stroke = detail::writtenAsStroke(primova::detail::KindTraits<Kind>::stroked, spelling);
-        Element element(out, color, spelling, id, stroke);
-        if (!spelling.drawn) {
-            writeGeometry(element, s, spelling.form);
-        } else if (spelling.drawnScale == 1.0f) {
-            writeDrawn(element, s, spelling.form, 1.0f);
-        } else {
-            const std::shared_ptr<Shape> scaled = scaleShapeFromOrigin(s, spelling.drawnScale);
-            writeDrawn(element, static_cast<const Kind&>(*scaled), spelling.form, spelling.drawnScale);
+    bool known = false;
+    if (spelling.drawn) {
+        detail::DrawnElement drawn;
+        known = detail::drawnElement(shape, spelling.form, spelling.drawnScale, drawn);
+        if (known) {
+            Element element(out, color, spelling, id, drawn.stroke);
+            writeDrawn(element, drawn);
         }
-    });
+    } else {
+        known = primova::detail::visitShape(shape, [&](const auto& s) {
+            Element element(out, color, spelling, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
+            writeGeometry(element, s, spelling.form);
+        });
+    }
     if (!known)
         PRIMOVA_CHECK(0 && "Bad shape type");
     if (!spelling.compact)

@@ -149,8 +149,11 @@ TEST_F(Web, APlaceholderIsCompactSizelessBlurredAndRounded)
     EXPECT_NE(svg.find("<feGaussianBlur stdDeviation=\"4\"/>"), std::string::npos);
     EXPECT_EQ(count(svg, "<ellipse transform=\"translate("), 20u);
     EXPECT_EQ(count(svg, "fill-opacity"), 1u) << "the shapes' one opacity, on their group";
-    // Whole numbers only, but for the viewBox's fitted side.
-    EXPECT_EQ(count(svg, "."), count(svg, "85.144") + count(svg, "\".502\"") + 2 * count(svg, "www.w3.org"));
+    // Whole numbers and halves (the drawn radii of the outline's pixels),
+    // but for the viewBox's fitted side.
+    EXPECT_EQ(count(svg, "."), count(svg, "85.144") + count(svg, "\".502\"") + 2 * count(svg, "www.w3.org") +
+                                   count(svg, ".5\""));
+    EXPECT_GE(count(svg, ".5\""), 20u);
     // The one id, the blur's, starts with the prefix of the shapes.
     const std::vector<std::string> ids = idsOf(svg);
     ASSERT_EQ(ids.size(), 1u);

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// svgpicture.test.mjs - the SVG is the picture in a browser too: for each
+// kind, toSVG at the photo's size drawn by Debian's chromium into a canvas
+// lands on the pixels of render() at that size. Writing the shapes' fields
+// as they are held (a pixel's corner for its centre, rectangles a pixel
+// short, antialiased one-unit strokes) gave 2.7 to 5.4 levels for the
+// filled kinds and 5.4 to 5.9 for the strokes, against the bounds below.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+
+import { decodePng, loadVariant, photo, variants, webRun } from './helpers.mjs';
+
+const chromium = process.env.PRIMOVA_CHROMIUM || '/usr/bin/chromium';
+
+// RMS over the four channels, in levels of 255.
+function rms(a, b) {
+  assert.equal(a.length, b.length);
+  let sum = 0;
+  for (let i = 0; i < a.length; ++i) sum += (a[i] - b[i]) ** 2;
+  return Math.sqrt(sum / a.length);
+}
+
+// Measured: rectangle 0.6, the other filled kinds 1.6 to 2.6, the strokes
+// 0.9 to 2.3.
+const kinds = [
+  ['rectangle', 1.2], ['rotated_rectangle', 2.5], ['triangle', 2.5], ['ellipse', 2.3], ['rotated_ellipse', 3.0],
+  ['circle', 2.3], ['line', 2.0], ['polyline', 3.0], ['quadratic_bezier', 3.5],
+];
+
+describe('the SVG drawn by chromium', { skip: !existsSync(chromium) && `no ${chromium}` }, () => {
+  let browser, tab, primova;
+  before(async () => {
+    const { chromium: driver } = await import('playwright-core');
+    primova = await loadVariant(variants[0]);
+    browser = await driver.launch({ executablePath: chromium, args: ['--no-sandbox'] });
+    tab = await browser.newPage();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  // The SVG as an <img> drawn into a canvas of its size: what a page shows.
+  const draw = (svg, width, height) => tab.evaluate(async ({ svg, width, height }) => {
+    const image = new Image();
+    image.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0, width, height);
+    const pixels = context.getImageData(0, 0, width, height).data;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, { svg, width, height });
+
+  for (const [kind, bound] of kinds) {
+    test(`${kind}: on a grid 3.5 times smaller than the photo`, async () => {
+      const picture = decodePng(photo('chelsea.png'));
+      const runner = webRun(primova, picture, { kinds: kind, shapes: 100, resize: 128, workers: 4, seed: 0 });
+      try {
+        const size = { width: picture.width, height: picture.height };
+        const shown = Buffer.from(await draw(runner.toSVG(size), size.width, size.height), 'base64');
+        const difference = rms(shown, runner.render(size));
+        assert.ok(difference < bound, `${difference.toFixed(2)} levels, bound ${bound}`);
+      } finally {
+        runner.delete();
+      }
+    });
+  }
+});
