@@ -17,7 +17,7 @@
 #include <primova/exporter/svgdocument.h>
 #include <primova/exporter/svgplaceholder.h>
 
-#include "exporter/drawngeometry_p.h"
+#include "exporter/svggeometry_p.h"
 
 using namespace primova;
 using exporter::SvgDocumentOptions;
@@ -207,7 +207,7 @@ TEST(SvgDrawn, EllipsesAndCirclesSitOnTheirRows)
     std::uniform_real_distribution<float> place(0.0f, 60.0f), size(0.0f, 25.0f);
     for (int i = 0; i < 200; ++i) {
         std::shared_ptr<Shape> shape;
-        drawn::DrawnElement e;
+        drawn::ElementGeometry e;
         if (i % 2 == 0) {
             auto ellipse = std::make_shared<Ellipse>(place(random), place(random), size(random), size(random));
             e = drawn::drawnEllipse(*ellipse, 1.0);
@@ -218,7 +218,7 @@ TEST(SvgDrawn, EllipsesAndCirclesSitOnTheirRows)
             shape = circle;
         }
         SCOPED_TRACE(testing::Message() << "shape " << i);
-        const double cx = e.values[0], cy = e.values[1], rx = e.values[2], ry = e.values[3];
+        const double cx = e.values[0], cy = e.values[1], rx = e.values[2], ry = e.count == 3 ? rx : e.values[3];
         for (const Scanline& run : runsOf(*shape)) {
             EXPECT_EQ((run.x1 + run.x2 + 1) / 2.0, cx);
             const double dy = run.y + 0.5 - cy;
@@ -238,9 +238,8 @@ TEST(SvgDrawn, StrokesRunThroughTheirPixelsCentres)
         for (int k = 0; k < 2 + i % 4; ++k)
             points.emplace_back(place(random), place(random));
         const Polyline polyline(points);
-        const drawn::DrawnElement stroke = drawn::drawnStroke(getStrokePath(polyline), 1.0f);
-        ASSERT_EQ(stroke.outlines.size(), 1u);
-        const drawn::DrawnPoints& drawnPoints = stroke.outlines.front();
+        const drawn::ElementGeometry stroke = drawn::drawnStroke(getStrokePath(polyline), 1.0f);
+        const drawn::DrawnPoints& drawnPoints = stroke.points;
         SCOPED_TRACE(testing::Message() << "polyline " << i);
         const std::vector<Scanline> runs = runsOf(polyline);
         for (std::size_t k = 0; k < drawnPoints.size(); ++k) {

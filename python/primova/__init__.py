@@ -121,6 +121,10 @@ def to_svg(
     results: an iterable of Shape, or a Runner, which stands for its results
     and, when width and height are omitted, for its size. The document is
     width x height with viewBox 0 0 width height; shape ids run 0, 1, 2, ...
+    Each shape covers the pixels that the rasterizer fills for it (pixel
+    centres, rectangles to the far edge of their last pixel, one-pixel
+    strokes), so the document renders like the runner's picture
+    (docs/svg.md).
 
     The library draws no background. background=(r, g, b) (or (r, g, b, a))
     adds a full-size rect of that colour behind the shapes, e.g.
@@ -131,7 +135,9 @@ def to_svg(
 
     display_size=(w, h) shows the document at that size, the shapes'
     grid (the viewBox) stretched over it: for shapes found on a resized copy
-    of a picture, placed at the picture's own size.
+    of a picture, placed at the picture's own size. The shapes are then drawn
+    as render() draws them at that size, and the viewBox takes that size's
+    aspect ratio, the grid's longer side kept.
 
     size=n is display_size with the document's shape kept and its longer
     side n (the other rounded half away from zero, at least 1), as the

@@ -252,7 +252,14 @@ def test_exporters(chelsea):
     assert primova.to_svg([], 3, 4).endswith('viewBox="0 0 3 4">\n</svg>')
     shown = primova.to_svg(runner, display_size=(400, 280)).split("\n")
     assert shown[1].endswith('width="400" height="280" preserveAspectRatio="none" viewBox="0 0 40 28">')
-    assert shown[2:] == group.split("\n")[2:]
+    # Shown ten times as large, the shapes are drawn as the picture at that
+    # size draws them: a rotated ellipse's outline pixels add a tenth of the
+    # half pixel they add on the grid to each radius.
+    def radii(line):
+        return [float(v) for v in line.split("scale(")[1].split(")")[0].split()]
+    for large, small in zip(shown[2:-1], group.split("\n")[2:-1]):
+        assert [round(a - b, 4) for a, b in zip(radii(small), radii(large))] == [0.45, 0.45]
+    assert primova.to_svg(runner, display_size=(40, 28)).split("\n")[2:] == group.split("\n")[2:]
     # A prefix changes the ids and nothing else; the default keeps 0, 1, 2, ...
     ids = [' id="%d"' % i for i in range(len(runner.results))]
     assert all(group.count(i) == 1 for i in ids)

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "exporter/base64_p.h"
-#include "exporter/drawngeometry_p.h"
+#include "exporter/svggeometry_p.h"
 #include "exporter/numberformat_p.h"
 #include "exporter/svgwriter_p.h"
 #include "fatal_p.h"

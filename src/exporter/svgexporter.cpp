@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // svgexporter.cpp - shapes as SVG 1.2 Tiny elements and documents.
 //
-// One element writer: each kind's geometry writer opens its element and
-// appends its attributes, and the element itself then writes the id, colour
-// and opacity in place and closes. Whether a kind is stroked or filled comes
-// from its kind traits.
+// One element writer: each shape's geometry, as held or as drawn
+// (svggeometry_p.h), is spelt by writeElement, which opens the element and
+// appends its attributes; the element itself then writes the id, colour and
+// opacity in place and closes.
 #include <primova/exporter/svgexporter.h>
 
 #include <primova/exporter/svgdocument.h>
@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "exporter/drawngeometry_p.h"
 #include "exporter/numberformat_p.h"
+#include "exporter/svggeometry_p.h"
 #include "exporter/svgwriter_p.h"
 #include "fatal_p.h"
 #include "shape/kindtable_p.h"
@@ -28,22 +28,16 @@ namespace exporter {
 
 namespace {
 
-using Points = std::vector<std::pair<float, float>>;
-
-// "a b c" with nothing before the first value or after the last.
-void appendSpaced(std::string& out, std::initializer_list<float> values, const detail::ElementSpelling& spelling)
+// "a b" for a pair of numbers.
+void appendPair(std::string& out, double a, double b, const detail::ElementSpelling& spelling)
 {
-    const char* separator = "";
-    for (const float value : values) {
-        out += separator;
-        detail::appendSvgNumber(out, value, spelling);
-        separator = " ";
-    }
+    detail::appendSvgNumber(out, a, spelling);
+    out += ' ';
+    detail::appendSvgNumber(out, b, spelling);
 }
 
 // "x,y x,y ..." with nothing before the first point or after the last.
-template <typename PointList>
-void appendPoints(std::string& out, const PointList& points, const detail::ElementSpelling& spelling)
+void appendPoints(std::string& out, const detail::DrawnPoints& points, const detail::ElementSpelling& spelling)
 {
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i != 0)
@@ -84,8 +78,7 @@ public:
     }
 
     // points="x,y x,y ..."
-    template <typename PointList>
-    Element& points(const PointList& points)
+    Element& points(const detail::DrawnPoints& points)
     {
         attributeStart("points");
         appendPoints(m_out, points, m_spelling);
@@ -225,165 +218,79 @@ void appendCompactTurn(std::string& out, float degrees, const detail::ElementSpe
         out += " rotate(" + turn + ")";
 }
 
-void writeGeometry(Element& element, const Rectangle& shape, RotatedEllipseSvgForm)
+void writeElement(Element& element, const detail::ElementGeometry& geometry)
 {
-    const float xMin = std::fmin(shape.x1, shape.x2);
-    const float yMin = std::fmin(shape.y1, shape.y2);
-    // Width and height are float differences, rounded before widening.
-    const float width = std::fmax(shape.x1, shape.x2) - xMin;
-    const float height = std::fmax(shape.y1, shape.y2) - yMin;
-    element.open("rect").number("x", xMin).number("y", yMin).number("width", width).number("height", height);
-    element.styleAndClose();
-}
-
-// The same corners that the rasterizer fills.
-void writeGeometry(Element& element, const RotatedRectangle& shape, RotatedEllipseSvgForm)
-{
-    element.open("polygon").points(getCornerPoints(shape)).styleAndCloseTight();
-}
-
-void writeGeometry(Element& element, const Triangle& shape, RotatedEllipseSvgForm)
-{
-    element.open("polygon").points(Points{{shape.x1, shape.y1}, {shape.x2, shape.y2}, {shape.x3, shape.y3}});
-    element.styleAndClose();
-}
-
-void writeGeometry(Element& element, const Ellipse& shape, RotatedEllipseSvgForm)
-{
-    element.open("ellipse").number("cx", shape.x).number("cy", shape.y).number("rx", shape.rx).number("ry", shape.ry);
-    element.styleAndClose();
-}
-
-void writeGeometry(Element& element, const RotatedEllipse& shape, RotatedEllipseSvgForm form)
-{
-    switch (form) {
-    case RotatedEllipseSvgForm::GROUP_TRANSFORM: {
-        std::string& out = element.out();
-        const detail::ElementSpelling& spelling = element.spelling();
-        if (spelling.compact) {
-            // The same ellipse, moved and turned by its own transform.
-            element.open("ellipse").attributeStart("transform");
-            out += "translate(";
-            appendSpaced(out, {shape.x, shape.y}, spelling);
-            out += ')';
-            appendCompactTurn(out, shape.angle, spelling);
-            out += '"';
-            element.number("rx", shape.rx).number("ry", shape.ry).styleAndClose();
-            break;
-        }
-        // A unit circle at the origin, moved, turned and stretched by the group.
-        out += "<g transform=\"translate(";
-        appendSpaced(out, {shape.x, shape.y}, spelling);
-        out += ") rotate(";
-        appendSpaced(out, {shape.angle}, spelling);
-        out += ") scale(";
-        appendSpaced(out, {shape.rx, shape.ry}, spelling);
-        out += ")\">";
-        element.open("ellipse").number("cx", 0.0f).number("cy", 0.0f).number("rx", 1.0f).number("ry", 1.0f);
-        element.styleAndClose();
-        out += "</g>";
-        break;
-    }
-    case RotatedEllipseSvgForm::POINT_POLYGON:
-        // The 20-point outline that the rasterizer fills.
-        element.open("polygon").points(getPointsOnRotatedEllipse(shape, 20)).styleAndCloseTight();
-        break;
-    }
-}
-
-void writeGeometry(Element& element, const Circle& shape, RotatedEllipseSvgForm)
-{
-    element.open("circle").number("cx", shape.x).number("cy", shape.y).number("r", shape.r).styleAndClose();
-}
-
-void writeGeometry(Element& element, const Line& shape, RotatedEllipseSvgForm)
-{
-    element.open("line").number("x1", shape.x1).number("y1", shape.y1).number("x2", shape.x2).number("y2", shape.y2);
-    element.styleAndClose();
-}
-
-// Start point right after M, then control and end.
-void writeGeometry(Element& element, const QuadraticBezier& shape, RotatedEllipseSvgForm)
-{
-    std::string& out = element.open("path").attributeStart("d").out();
-    out += 'M';
-    appendSpaced(out, {shape.x1, shape.y1}, element.spelling());
-    out += " Q ";
-    appendSpaced(out, {shape.cx, shape.cy, shape.x2, shape.y2}, element.spelling());
-    out += '"';
-    element.styleAndClose();
-}
-
-void writeGeometry(Element& element, const Polyline& shape, RotatedEllipseSvgForm)
-{
-    element.open("polyline").points(shape.points).styleAndClose();
-}
-
-
-// The drawn geometry: the pixels that the rasterizer fills (see
-// drawngeometry_p.h).
-void writeDrawn(Element& element, const detail::DrawnElement& drawn)
-{
-    using Form = detail::DrawnElement::Form;
+    using Form = detail::ElementGeometry::Form;
     std::string& out = element.out();
     const detail::ElementSpelling& spelling = element.spelling();
-    switch (drawn.form) {
+    switch (geometry.form) {
     case Form::NOTHING:
         return;
     case Form::NUMBERS:
-        element.open(drawn.tag);
-        for (std::uint8_t i = 0; i < drawn.count; ++i)
-            element.number(drawn.names[i], drawn.values[i]);
+        element.open(geometry.tag);
+        for (std::uint8_t i = 0; i < geometry.count; ++i)
+            element.number(geometry.names[i], geometry.values[i]);
         break;
     case Form::POINTS:
-        element.open(drawn.tag).points(drawn.outlines.front());
+        element.open(geometry.tag).points(geometry.points);
+        break;
+    case Form::CURVE:
+        // Start point right after M, then control and end.
+        element.open(geometry.tag).attributeStart("d");
+        out += 'M';
+        appendPair(out, geometry.values[0], geometry.values[1], spelling);
+        out += " Q ";
+        appendPair(out, geometry.values[2], geometry.values[3], spelling);
+        out += ' ';
+        appendPair(out, geometry.values[4], geometry.values[5], spelling);
+        out += '"';
         break;
     case Form::BANDS:
         // One filled path: where bands overlap, the nonzero rule (all turn
         // the same way) fills once, as the raster draws each pixel once.
-        element.open(drawn.tag).attributeStart("d");
-        for (const detail::DrawnPoints& band : drawn.outlines) {
-            if (&band != &drawn.outlines.front())
-                out += ' ';
-            out += 'M';
-            appendPoints(out, band, spelling);
+        element.open(geometry.tag).attributeStart("d");
+        for (std::size_t band = 0, start = 0; band < geometry.bandEnds.size(); start = geometry.bandEnds[band++]) {
+            out += band == 0 ? "M" : " M";
+            for (std::size_t i = start; i < geometry.bandEnds[band]; ++i) {
+                if (i != start)
+                    out += ' ';
+                detail::appendSvgNumber(out, geometry.points[i].first, spelling);
+                out += ',';
+                detail::appendSvgNumber(out, geometry.points[i].second, spelling);
+            }
             out += 'Z';
         }
         // Not antialiased, as a pen.
         out += "\" shape-rendering=\"crispEdges\"";
         break;
-    case Form::TURNED_ELLIPSE: {
-        const auto spaced = [&](double a, double b) {
-            detail::appendSvgNumber(out, a, spelling);
-            out += ' ';
-            detail::appendSvgNumber(out, b, spelling);
-        };
+    case Form::TURNED_ELLIPSE:
         if (spelling.compact) {
+            // The same ellipse, moved and turned by its own transform.
             element.open("ellipse").attributeStart("transform");
             out += "translate(";
-            spaced(drawn.values[0], drawn.values[1]);
+            appendPair(out, geometry.values[0], geometry.values[1], spelling);
             out += ')';
-            appendCompactTurn(out, drawn.angle, spelling);
+            appendCompactTurn(out, geometry.angle, spelling);
             out += '"';
-            element.number("rx", drawn.values[2]).number("ry", drawn.values[3]).styleAndClose();
+            element.number("rx", geometry.values[2]).number("ry", geometry.values[3]).styleAndClose();
             return;
         }
+        // A unit circle at the origin, moved, turned and stretched by the group.
         out += "<g transform=\"translate(";
-        spaced(drawn.values[0], drawn.values[1]);
+        appendPair(out, geometry.values[0], geometry.values[1], spelling);
         out += ") rotate(";
-        detail::appendSvgNumber(out, drawn.angle, spelling);
+        detail::appendSvgNumber(out, geometry.angle, spelling);
         out += ") scale(";
-        spaced(drawn.values[2], drawn.values[3]);
+        appendPair(out, geometry.values[2], geometry.values[3], spelling);
         out += ")\">";
-        element.open("ellipse").number("cx", 0.0f).number("cy", 0.0f).number("rx", 1.0f).number("ry", 1.0f);
+        element.open("ellipse").number("cx", 0.0).number("cy", 0.0).number("rx", 1.0).number("ry", 1.0);
         element.styleAndClose();
         out += "</g>";
         return;
     }
-    }
-    if (drawn.stroke)
-        element.pen(drawn.penWidth);
-    if (drawn.tight)
+    if (geometry.pen)
+        element.pen(geometry.penWidth);
+    if (geometry.tight)
         element.styleAndCloseTight();
     else
         element.styleAndClose();
@@ -434,19 +341,12 @@ void appendSvgOpacity(std::string& out, std::uint8_t alpha, bool compact)
 void appendSvgElement(std::string& out, const rgba& color, const Shape& shape, const ElementSpelling& spelling,
                       std::uint64_t id)
 {
-    bool known = false;
-    if (spelling.drawn) {
-        detail::DrawnElement drawn;
-        known = detail::drawnElement(shape, spelling.form, spelling.drawnScale, drawn);
-        if (known) {
-            Element element(out, color, spelling, id, drawn.stroke);
-            writeDrawn(element, drawn);
-        }
-    } else {
-        known = primova::detail::visitShape(shape, [&](const auto& s) {
-            Element element(out, color, spelling, id, primova::detail::KindTraits<std::decay_t<decltype(s)>>::stroked);
-            writeGeometry(element, s, spelling.form);
-        });
+    detail::ElementGeometry geometry;
+    const bool known = spelling.drawn ? detail::drawnGeometry(shape, spelling.form, spelling.drawnScale, geometry)
+                                      : detail::storedGeometry(shape, spelling.form, geometry);
+    if (known) {
+        Element element(out, color, spelling, id, geometry.stroke);
+        writeElement(element, geometry);
     }
     if (!known)
         PRIMOVA_CHECK(0 && "Bad shape type");

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // svgpicture.test.mjs - the SVG is the picture in a browser too: for each
 // kind, toSVG at the photo's size drawn by Debian's chromium into a canvas
-// lands on the pixels of render() at that size. Writing the shapes' fields
-// as they are held (a pixel's corner for its centre, rectangles a pixel
-// short, antialiased one-unit strokes) gave 2.7 to 5.4 levels for the
-// filled kinds and 5.4 to 5.9 for the strokes, against the bounds below.
+// lands on the pixels of render() at that size. RMS in levels of 255,
+// measured: rectangle 0.48, the other filled kinds 1.6 to 2.4 (their
+// antialiased edges against the raster's staircase), the strokes 1.1 to
+// 1.7. Writing the fields as held (a pixel's corner for its centre,
+// rectangles a pixel short, antialiased one-unit strokes) gave 2.5 to 3.5
+// and 5.0 to 5.4: every bound below lies between the two.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
@@ -21,11 +23,9 @@ function rms(a, b) {
   return Math.sqrt(sum / a.length);
 }
 
-// Measured: rectangle 0.6, the other filled kinds 1.6 to 2.6, the strokes
-// 0.9 to 2.3.
 const kinds = [
-  ['rectangle', 1.2], ['rotated_rectangle', 2.5], ['triangle', 2.5], ['ellipse', 2.3], ['rotated_ellipse', 3.0],
-  ['circle', 2.3], ['line', 2.0], ['polyline', 3.0], ['quadratic_bezier', 3.5],
+  ['rectangle', 1.0], ['rotated_rectangle', 2.5], ['triangle', 2.5], ['ellipse', 2.1], ['rotated_ellipse', 2.8],
+  ['circle', 2.3], ['line', 2.0], ['polyline', 2.5], ['quadratic_bezier', 3.0],
 ];
 
 describe('the SVG drawn by chromium', { skip: !existsSync(chromium) && `no ${chromium}` }, () => {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <primova/primova.h>
+#include <primova/exporter/svgdocument.h>
 
 namespace {
 
@@ -133,7 +134,9 @@ int main(int argc, char** argv)
     }
     writeFile(out + "/shapes.json", primova::exporter::exportShapeJson(results));
     writeFile(out + "/shapes.txt", primova::exporter::exportShapeArray(results));
-    writeFile(out + "/shapes.svg", primova::exporter::exportSVG(results, width, height, {}));
+    // The document for display, as primova.to_svg writes it: the shapes drawn
+    // where the rasterizer fills them.
+    writeFile(out + "/shapes.svg", primova::exporter::exportSvgDocument(results, width, height, {}));
     // The current picture straight again, as the module shows it.
     const primova::Bitmap& current = runner.getCurrent();
     std::vector<std::uint8_t> straight(current.data(), current.data() + current.size());

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
-// drawngeometry_p.h - the area a shape's pixels cover, as SVG geometry.
+// svggeometry_p.h - what one shape's SVG element says, before it is spelt.
+//
+// Each shape becomes one ElementGeometry, and one writer spells them all.
+// storedGeometry writes the fields as held (exportSVG's documents, whose
+// bytes stay as they were). drawnGeometry covers the pixels that the
+// rasterizer fills.
 //
 // The rasterizer fills whole pixels: pixel (x, y) is the square from (x, y)
 // to (x + 1, y + 1), and a shape's fields are truncated to pixels before
-// anything is filled. These functions give, per kind, the geometry that
+// anything is filled. drawnGeometry gives, per kind, the geometry that
 // covers the same squares, for a shape drawn on a grid `scale` times as
 // large as the one its fields are on (the raster outputs' rule: the shape
 // is scaled from the origin and rasterized there). Each takes that scaled
@@ -20,9 +25,9 @@
 //     1/2 (the convex hull of the centres each moved half a pixel up, down,
 //     left and right).
 //   - Ellipse and circle: rows and half-widths are counted from the centre
-//     pixel, so the centre is that pixel's centre; the half-width of each row
-//     is the radius's truncation plus half a pixel, on average the radius.
-//     A circle's radius is truncated first.
+//     pixel, so the centre is that pixel's centre; each row's half-width is
+//     a truncated length plus half a pixel, on average the outline's: the
+//     radii stay (a circle's truncated first, as the rasterizer does).
 //   - Rotated ellipse as an ellipse: its outline points are not truncated
 //     as a whole (their truncation averages out), and the filled outline
 //     pixels add half a pixel to each radius.
@@ -38,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -48,7 +54,10 @@ namespace primova {
 namespace exporter {
 namespace detail {
 
-using DrawnPoints = std::vector<std::pair<double, double>>;
+// Points as the library holds them. The drawn ones are multiples of 1/2
+// before they are divided by the scale: exact in single precision, which
+// still carries more digits than the six a number is written with.
+using DrawnPoints = std::vector<std::pair<float, float>>;
 
 // Is a stroke drawn on a grid scale times as large written as filled bands?
 inline bool strokeDrawnAsBands(float scale)
@@ -56,41 +65,53 @@ inline bool strokeDrawnAsBands(float scale)
     return scale > 1.0f;
 }
 
-// One element of the drawn geometry, in the fields' units, for the writer
-// to spell.
-struct DrawnElement {
+// One element, in the fields' units, for the writer to spell.
+struct ElementGeometry {
     enum class Form : std::uint8_t {
         NOTHING,        // a rotated ellipse of neither form
         NUMBERS,        // tag and name="value" attributes (names, values)
-        POINTS,         // tag and points="..." (outlines[0])
-        BANDS,          // a filled path of closed outlines, not antialiased
+        POINTS,         // tag and points="..." (points)
+        CURVE,          // a path "M x1 y1 Q cx cy x2 y2" of values 0 to 5
+        BANDS,          // a filled path of closed outlines (points, ending at bandEnds), not antialiased
         TURNED_ELLIPSE, // an ellipse at values 0, 1 with radii values 2, 3, turned by angle
     };
     Form form = Form::NOTHING;
     const char* tag = "";
     const char* const* names = nullptr;
     std::uint8_t count = 0;
-    double values[4] = {0.0, 0.0, 0.0, 0.0};
+    double values[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     float angle = 0.0f;
-    std::vector<DrawnPoints> outlines;
-    bool stroke = false;    // a pen, penWidth wide, along the values or points
+    DrawnPoints points;
+    std::vector<std::uint32_t> bandEnds;
+    bool stroke = false; // stroked, not filled
+    bool pen = false;    // a stroke penWidth wide, not antialiased, square caps
     double penWidth = 1.0;
-    bool tight = false;     // "/>" with no space before it, as the rotated kinds' polygons
+    bool tight = false;  // "/>" with no space before it, as the rotated kinds' polygons
 };
 
-// The element of a shape of one of the nine kinds drawn on a grid scale
-// times as large; false for any other type.
-bool drawnElement(const Shape& shape, RotatedEllipseSvgForm form, float scale, DrawnElement& element);
+// The attribute names of the elements of numbers, in the order written.
+extern const char* const BOX_NAMES[4];     // rect
+extern const char* const ELLIPSE_NAMES[4]; // ellipse
+extern const char* const CIRCLE_NAMES[3];  // circle
+extern const char* const LINE_NAMES[4];    // line
+
+// A NUMBERS element: the tag, and the first values.size() names with values.
+ElementGeometry numberElement(const char* tag, const char* const* names, std::initializer_list<double> values);
+
+// The element of a shape of one of the nine kinds; false for any other type.
+bool storedGeometry(const Shape& shape, RotatedEllipseSvgForm form, ElementGeometry& element);
+// The same, drawn on a grid scale times as large.
+bool drawnGeometry(const Shape& shape, RotatedEllipseSvgForm form, float scale, ElementGeometry& element);
 
 // The pieces, for tests: each takes the shape already scaled to that grid.
 // outline: a polygon's vertices as the rasterizer takes them, before
 // truncation; path: getStrokePath of the scaled shape.
 DrawnPoints drawnPolygon(const std::vector<std::pair<float, float>>& outline, double scale);
 // values: the centre and the radii (a circle's one), 0 when nothing is filled.
-DrawnElement drawnEllipse(const Ellipse& scaled, double scale);
-DrawnElement drawnCircle(const Circle& scaled, double scale);
+ElementGeometry drawnEllipse(const Ellipse& scaled, double scale);
+ElementGeometry drawnCircle(const Circle& scaled, double scale);
 // One point list and a pen width, or (on a larger grid) one outline per band.
-DrawnElement drawnStroke(const std::vector<std::pair<float, float>>& path, float scale);
+ElementGeometry drawnStroke(const std::vector<std::pair<float, float>>& path, float scale);
 
 } // namespace detail
 } // namespace exporter
