@@ -102,9 +102,10 @@ TEST(SvgDrawn, ElementOfEachKindOnItsOwnGrid)
         {std::make_shared<Circle>(10, 20, -1), "<circle cx=\"10.5\" cy=\"20.5\" r=\"0\"" + FILL + " />"},
         {std::make_shared<Ellipse>(10, 20, 4, 2), "<ellipse cx=\"10.5\" cy=\"20.5\" rx=\"4\" ry=\"2\"" + FILL + " />"},
         {std::make_shared<Ellipse>(10, 20, 4, 0), "<ellipse cx=\"10.5\" cy=\"20.5\" rx=\"0\" ry=\"0\"" + FILL + " />"},
-        // The outline's pixels add half a pixel to each radius.
+        // The 20-gon's area (0.99178 of the ellipse's) and its filled rows'
+        // mean half pixel outward (sqrt(2) / pi).
         {std::make_shared<RotatedEllipse>(50, 60, 10, -4, 30),
-         "<g transform=\"translate(50 60) rotate(30) scale(10.5 4.5)\"><ellipse cx=\"0\" cy=\"0\" rx=\"1\" ry=\"1\"" + FILL +
+         "<g transform=\"translate(50 60) rotate(30) scale(10.368 4.41729)\"><ellipse cx=\"0\" cy=\"0\" rx=\"1\" ry=\"1\"" + FILL +
              " /></g>"},
         // Three columns, one pixel each: 3 / sqrt(10) across.
         {std::make_shared<Line>(0, 0, 3, 1),
@@ -303,7 +304,7 @@ TEST(SvgDrawn, PlaceholdersKeepTheHalfPixels)
                        "stroke-linecap=\"square\" stroke-linejoin=\"round\" shape-rendering=\"crispEdges\"/>"),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find("<ellipse transform=\"translate(40 30) rotate(30)\" rx=\"10.5\" ry=\"4.5\" fill=\"#123\"/>"),
+    EXPECT_NE(svg.find("<ellipse transform=\"translate(40 30) rotate(30)\" rx=\"10.4\" ry=\"4.4\" fill=\"#123\"/>"),
               std::string::npos)
         << svg;
 }

@@ -56,9 +56,10 @@ def main():
     parser.add_argument("photos", nargs="+")
     parser.add_argument("--baseline", help="a second tool, measured alike")
     parser.add_argument("--shapes", type=int, default=300, help="shapes per kind (the default run keeps its own)")
-    parser.add_argument("extra", nargs=argparse.REMAINDER, help="-- and arguments for every run")
-    options = parser.parse_args()
-    extra = options.extra[1:] if options.extra[:1] == ["--"] else options.extra
+    argv = sys.argv[1:]
+    split = argv.index("--") if "--" in argv else len(argv)
+    options = parser.parse_args(argv[:split])
+    extra = argv[split + 1:]
     tools = [options.tool] + ([options.baseline] if options.baseline else [])
     with tempfile.TemporaryDirectory() as folder:
         for photo in options.photos:

@@ -85,6 +85,33 @@ ElementGeometry polygon(const std::vector<std::pair<float, float>>& outline, dou
     return element;
 }
 
+// The rasterizer fills a rotated ellipse as the polygon through its outline
+// points: on the unit circle, the radius of the circle of that polygon's area.
+double outlineAreaRadius()
+{
+    static const double radius = [] {
+        const RotatedEllipse unit(0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+        const auto points = getPointsOnRotatedEllipse(unit, 20);
+        double twiceArea = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto& a = points[i];
+            const auto& b = points[(i + 1) % points.size()];
+            twiceArea += double{a.first} * b.second - double{b.first} * a.second;
+        }
+        return std::sqrt(0.5 * twiceArea / 3.14159265358979323846);
+    }();
+    return radius;
+}
+
+// A filled polygon's rows run from outline pixel to outline pixel, so its
+// edge lies half a pixel out across the edge's major axis: the outline
+// grown by a diamond of half-diagonal 1/2, whose mean half-width over all
+// directions is sqrt(2) / pi.
+double rowFillGrowth()
+{
+    return 1.41421356237309504880 / 3.14159265358979323846;
+}
+
 ElementGeometry describe(const Rectangle& s, RotatedEllipseSvgForm, float scale)
 {
     const double xa = truncated(std::fmin(s.x1, s.x2)), xb = truncated(std::fmax(s.x1, s.x2));
@@ -122,9 +149,10 @@ ElementGeometry describe(const RotatedEllipse& s, RotatedEllipseSvgForm form, fl
     // The outline points are not truncated as a whole (their truncation
     // averages out), and a negative radius turns the outline half a turn
     // onto the same points.
+    const double shrink = outlineAreaRadius(), grow = rowFillGrowth();
     element = numberElement("ellipse", ELLIPSE_NAMES,
-                      {s.x / scale, s.y / scale, (std::fabs(double{s.rx}) + 0.5) / scale,
-                       (std::fabs(double{s.ry}) + 0.5) / scale});
+                            {s.x / scale, s.y / scale, (std::fabs(double{s.rx}) * shrink + grow) / scale,
+                             (std::fabs(double{s.ry}) * shrink + grow) / scale});
     element.form = ElementGeometry::Form::TURNED_ELLIPSE;
     element.angle = s.angle;
     return element;

@@ -870,7 +870,7 @@ TEST_P(CliInterrupt, SecondSignalQuitsAtOnceAndLeavesNoFile)
     writeFile(path("i.png"), "old picture");
     // Full size and many candidates: one step takes far longer than the
     // pause between the two signals, so the second one lands mid-step.
-    const pid_t pid = start({photo, "-v", "-r", "0", "--workers", "1", "-j", "1", "--candidates", "100000", "--mutations", "100000",
+    const pid_t pid = start({photo, "-v", "-r", "0", "--workers", "1", "-j", "1", "--candidates", "100000", "--mutations", "1000000",
                              "-o", "i.png", "-o", "i.svg"});
     waitForSearch();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -5,6 +5,7 @@
 //
 // Commands are built from fixed text and paths inside directories made by
 // mkdtemp; every argument is single-quoted for the shell.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,11 +150,13 @@ TEST_F(Web, APlaceholderIsCompactSizelessBlurredAndRounded)
     EXPECT_NE(svg.find("<feGaussianBlur stdDeviation=\"4\"/>"), std::string::npos);
     EXPECT_EQ(count(svg, "<ellipse transform=\"translate("), 20u);
     EXPECT_EQ(count(svg, "fill-opacity"), 1u) << "the shapes' one opacity, on their group";
-    // Whole numbers and halves (the drawn radii of the outline's pixels),
-    // but for the viewBox's fitted side.
-    EXPECT_EQ(count(svg, "."), count(svg, "85.144") + count(svg, "\".502\"") + 2 * count(svg, "www.w3.org") +
-                                   count(svg, ".5\""));
-    EXPECT_GE(count(svg, ".5\""), 20u);
+    // One decimal at most (the drawn radii are not whole), but for the
+    // viewBox's fitted side and the opacity.
+    std::size_t longer = 0;
+    for (std::size_t at = svg.find('.'); at != std::string::npos; at = svg.find('.', at + 1))
+        longer += at + 2 < svg.size() && std::isdigit(static_cast<unsigned char>(svg[at + 1])) &&
+                  std::isdigit(static_cast<unsigned char>(svg[at + 2]));
+    EXPECT_EQ(longer, count(svg, "85.144") + count(svg, "\".502\""));
     // The one id, the blur's, starts with the prefix of the shapes.
     const std::vector<std::string> ids = idsOf(svg);
     ASSERT_EQ(ids.size(), 1u);
