@@ -2,6 +2,7 @@
 """The primova module: same results as the C++ library, numpy manners, clear errors."""
 import gc
 import inspect
+import math
 import os
 import pickle
 import re
@@ -254,11 +255,12 @@ def test_exporters(chelsea):
     assert shown[1].endswith('width="400" height="280" preserveAspectRatio="none" viewBox="0 0 40 28">')
     # Shown ten times as large, the shapes are drawn as the picture at that
     # size draws them: a rotated ellipse's outline pixels add a tenth of the
-    # half pixel they add on the grid to each radius.
+    # mean half pixel (sqrt(2) / pi) they add on the grid to each radius.
     def radii(line):
         return [float(v) for v in line.split("scale(")[1].split(")")[0].split()]
     for large, small in zip(shown[2:-1], group.split("\n")[2:-1]):
-        assert [round(a - b, 4) for a, b in zip(radii(small), radii(large))] == [0.45, 0.45]
+        for a, b in zip(radii(small), radii(large)):
+            assert a - b == pytest.approx(0.9 * math.sqrt(2) / math.pi, abs=2e-4)
     assert primova.to_svg(runner, display_size=(40, 28)).split("\n")[2:] == group.split("\n")[2:]
     # A prefix changes the ids and nothing else; the default keeps 0, 1, 2, ...
     ids = [' id="%d"' % i for i in range(len(runner.results))]

@@ -90,9 +90,10 @@ struct SvgDocumentOptions {
     // outputs' rule, else 1, the grid itself (a sizeless document).
     float drawnScale = 0.0f;
 
-    // With AS_DRAWN, GROUP_TRANSFORM writes an ellipse whose radii are grown
-    // by the half pixel of its filled outline, POINT_POLYGON the 20-sided
-    // polygon the rasterizer fills, which is closer still.
+    // With AS_DRAWN, GROUP_TRANSFORM writes the ellipse of the area that the
+    // rasterizer fills (its 20-sided polygon, grown by the outline pixels'
+    // mean half width), POINT_POLYGON that polygon itself: closer still, and
+    // about half again as many gzipped bytes.
     RotatedEllipseSvgForm rotatedEllipseForm = RotatedEllipseSvgForm::GROUP_TRANSFORM;
 
     // The start of every id the document writes: the shapes' prefix0,
