@@ -36,6 +36,8 @@ std::string element(const std::shared_ptr<Shape>& shape, const SvgDocumentOption
 }
 
 const std::string FILL = " id=\"0\" fill=\"rgb(0,0,255)\" fill-opacity=\"1\"";
+// Ellipses and circles are filled by the pixel-centre test that crispEdges makes.
+const std::string CRISP = " shape-rendering=\"crispEdges\"";
 const std::string PEN = " stroke-linecap=\"square\" stroke-linejoin=\"round\" shape-rendering=\"crispEdges\" "
                         "fill=\"none\" stroke-opacity=\"1\"";
 
@@ -98,10 +100,10 @@ TEST(SvgDrawn, ElementOfEachKindOnItsOwnGrid)
         {std::make_shared<RotatedRectangle>(30, 40, 10, 20, 0),
          "<polygon points=\"10,20.5 10.5,20 30.5,20 31,20.5 31,40.5 30.5,41 10.5,41 10,40.5\"" + FILL + "/>"},
         // On the centre pixel's centre; a circle's radius truncated.
-        {std::make_shared<Circle>(10.7f, 20.2f, 2.9f), "<circle cx=\"10.5\" cy=\"20.5\" r=\"2\"" + FILL + " />"},
-        {std::make_shared<Circle>(10, 20, -1), "<circle cx=\"10.5\" cy=\"20.5\" r=\"0\"" + FILL + " />"},
-        {std::make_shared<Ellipse>(10, 20, 4, 2), "<ellipse cx=\"10.5\" cy=\"20.5\" rx=\"4\" ry=\"2\"" + FILL + " />"},
-        {std::make_shared<Ellipse>(10, 20, 4, 0), "<ellipse cx=\"10.5\" cy=\"20.5\" rx=\"0\" ry=\"0\"" + FILL + " />"},
+        {std::make_shared<Circle>(10.7f, 20.2f, 2.9f), "<circle cx=\"10.5\" cy=\"20.5\" r=\"2\"" + CRISP + FILL + " />"},
+        {std::make_shared<Circle>(10, 20, -1), "<circle cx=\"10.5\" cy=\"20.5\" r=\"0\"" + CRISP + FILL + " />"},
+        {std::make_shared<Ellipse>(10, 20, 4, 2), "<ellipse cx=\"10.5\" cy=\"20.5\" rx=\"4\" ry=\"2\"" + CRISP + FILL + " />"},
+        {std::make_shared<Ellipse>(10, 20, 4, 0), "<ellipse cx=\"10.5\" cy=\"20.5\" rx=\"0\" ry=\"0\"" + CRISP + FILL + " />"},
         // The 20-gon's area (0.99178 of the ellipse's) and its filled rows'
         // mean half pixel outward (sqrt(2) / pi).
         {std::make_shared<RotatedEllipse>(50, 60, 10, -4, 30),
@@ -299,7 +301,7 @@ TEST(SvgDrawn, PlaceholdersKeepTheHalfPixels)
         {0.0, {17, 34, 51, 128}, std::make_shared<RotatedEllipse>(40, 30, 10, 4, 30)},
     };
     const std::string svg = exporter::exportSvgDocument(results, 128, 85, options);
-    EXPECT_NE(svg.find("<circle cx=\"10.5\" cy=\"12.5\" r=\"5\" fill=\"#123\"/>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<circle cx=\"10.5\" cy=\"12.5\" r=\"5\" shape-rendering=\"crispEdges\" fill=\"#123\"/>"), std::string::npos) << svg;
     EXPECT_NE(svg.find("<line x1=\".5\" y1=\".5\" x2=\"3.5\" y2=\"1.5\" stroke=\"#123\" stroke-width=\".949\" "
                        "stroke-linecap=\"square\" stroke-linejoin=\"round\" shape-rendering=\"crispEdges\"/>"),
               std::string::npos)

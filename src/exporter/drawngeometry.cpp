@@ -202,14 +202,19 @@ ElementGeometry drawnEllipse(const Ellipse& s, double scale)
     // Nothing is filled without a positive vertical radius, or (all rows
     // empty) with a negative horizontal one.
     const bool filled = s.ry > 0.0f && s.rx >= 0.0f;
-    return numberElement("ellipse", ELLIPSE_NAMES,
-                   {centre(s.x) / scale, centre(s.y) / scale, filled ? s.rx / scale : 0.0, filled ? s.ry / scale : 0.0});
+    ElementGeometry element = numberElement(
+        "ellipse", ELLIPSE_NAMES,
+        {centre(s.x) / scale, centre(s.y) / scale, filled ? s.rx / scale : 0.0, filled ? s.ry / scale : 0.0});
+    element.crisp = true;
+    return element;
 }
 
 ElementGeometry drawnCircle(const Circle& s, double scale)
 {
     const double r = std::max(0.0, truncated(s.r)) / scale;
-    return numberElement("circle", CIRCLE_NAMES, {centre(s.x) / scale, centre(s.y) / scale, r});
+    ElementGeometry element = numberElement("circle", CIRCLE_NAMES, {centre(s.x) / scale, centre(s.y) / scale, r});
+    element.crisp = true;
+    return element;
 }
 
 ElementGeometry drawnStroke(const std::vector<std::pair<float, float>>& path, float scale)

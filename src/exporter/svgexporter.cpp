@@ -288,6 +288,8 @@ void writeElement(Element& element, const detail::ElementGeometry& geometry)
         out += "</g>";
         return;
     }
+    if (geometry.crisp)
+        out += " shape-rendering=\"crispEdges\"";
     if (geometry.pen)
         element.pen(geometry.penWidth);
     if (geometry.tight)

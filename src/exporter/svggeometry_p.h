@@ -25,12 +25,14 @@
 //     1/2 (the convex hull of the centres each moved half a pixel up, down,
 //     left and right).
 //   - Ellipse and circle: rows and half-widths are counted from the centre
-//     pixel, so the centre is that pixel's centre; each row's half-width is
-//     a truncated length plus half a pixel, on average the outline's: the
-//     radii stay (a circle's truncated first, as the rasterizer does).
+//     pixel, so the centre is that pixel's centre, and a pixel is filled
+//     when its centre lies inside the ellipse of the radii as they are (a
+//     circle's truncated first, as the rasterizer does): the test that
+//     crispEdges makes, so these two are written not antialiased.
 //   - Rotated ellipse as an ellipse: its outline points are not truncated
-//     as a whole (their truncation averages out), and the filled outline
-//     pixels add half a pixel to each radius.
+//     as a whole (their truncation averages out); the radii are those of
+//     the area filled: the 20-gon's (0.99178 of the ellipse's) grown by the
+//     diamond's mean half-width, sqrt(2) / pi.
 //   - Strokes on a grid at most as large: one pixel per step along each
 //     segment's major axis, through the centres of the truncated path
 //     points. A pen one pixel thick across the major axis is max(|dx|,
@@ -87,6 +89,7 @@ struct ElementGeometry {
     bool pen = false;    // a stroke penWidth wide, not antialiased, square caps
     double penWidth = 1.0;
     bool tight = false;  // "/>" with no space before it, as the rotated kinds' polygons
+    bool crisp = false;  // filled, not antialiased: the rasterizer's own pixel-centre test
 };
 
 // The attribute names of the elements of numbers, in the order written.

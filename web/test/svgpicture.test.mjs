@@ -2,7 +2,7 @@
 // svgpicture.test.mjs - the SVG is the picture in a browser too: for each
 // kind, toSVG at the photo's size drawn by Debian's chromium into a canvas
 // lands on the pixels of render() at that size. RMS in levels of 255,
-// measured: rectangle 0.48, the other filled kinds 1.6 to 2.3 (their
+// measured: rectangle 0.48, the other filled kinds 1.5 to 2.3 (their
 // antialiased edges against the raster's staircase), the strokes 1.1 to
 // 1.7. Writing the fields as held (a pixel's corner for its centre,
 // rectangles a pixel short, antialiased one-unit strokes) gave 2.5 to 3.5

@@ -22,8 +22,11 @@
 // By default each shape covers exactly the pixels that the rasterizer fills
 // for it (SvgGeometry::AS_DRAWN): rectangles reach to the far edge of their
 // last pixel, ellipses and polygons sit on pixel centres with their outline
-// pixels filled whole, strokes are one pixel thick across their major axis
-// and not antialiased, so the document renders like the raster outputs.
+// pixels filled whole, strokes are one pixel thick across their major axis,
+// and strokes, ellipses and circles are not antialiased (shape-rendering
+// crispEdges: a renderer then fills the pixels whose centres lie inside,
+// the rasterizer's own rule for them), so the document renders like the
+// raster outputs.
 // exportSVG, exportSingleShapeSVG and getSingleShapeSVGData write the fields
 // as held instead, and stay the same bytes; with geometry = AS_STORED and
 // the other options at their defaults this document is exportSVG's, byte
