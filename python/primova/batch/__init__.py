@@ -85,8 +85,9 @@ def run(
     a name (see collect_inputs).
     formats: any of "svg" (the shapes over a background rect of the start
     colour, the target's average), "json" (the shape document of
-    primova.to_document_json, which Runner.from_document reads), and "png" and "jpg" (the final current image; the JPEG at the tool's
-    quality, 92, without alpha).
+    primova.to_document_json, which Runner.from_document reads), and "png" and "jpg" (the final image as the tool draws
+    it; the PNG by the tool's encoder, the JPEG at the tool's quality, 92,
+    without alpha).
 
     client: a distributed.Client to run on; or scheduler="tcp://host:8786"
     (SchedulerUnreachable when it does not answer within CONNECT_TIMEOUT s);

@@ -23,6 +23,11 @@ MANIFEST_VERSION = 1
 # The json output's document version: json outputs written before it (the
 # library's bare shape list) are not vouched for.
 JSON_DOCUMENT_VERSION = 1
+# The png and jpg outputs' drawing and encoding, those of the tool: raster
+# outputs written before it (the runner's own picture, a PNG always RGBA)
+# are not vouched for.
+RASTER_VERSION = 1
+RASTER_FORMATS = ("png", "jpg")
 TEMP_SUFFIX = ".primova-tmp"
 # mkstemp makes files private; outputs get the usual permissions instead.
 _UMASK = os.umask(0)
@@ -103,6 +108,8 @@ def complete_manifest(out_dir: Path, stem: str, source_sha: str, fingerprint: st
             return None
         if "json" in formats and manifest.get("json_document") != JSON_DOCUMENT_VERSION:
             return None
+        if any(fmt in formats for fmt in RASTER_FORMATS) and manifest.get("raster") != RASTER_VERSION:
+            return None
         for fmt in formats:
             expected = manifest["outputs"][fmt]
             if sha256(output_path(out_dir, stem, fmt).read_bytes()) != expected:
@@ -134,6 +141,8 @@ def store(out_dir: Path, name: str, stem: str, source_sha: str, fingerprint: str
                 "outputs": digests}
     if "json" in formats:
         manifest["json_document"] = JSON_DOCUMENT_VERSION
+    if any(fmt in formats for fmt in RASTER_FORMATS):
+        manifest["raster"] = RASTER_VERSION
     _remove_stale_temps(manifest_file)
     write_atomic(manifest_file, (json.dumps(manifest, indent=2) + "\n").encode("utf-8"))
 
