@@ -4,6 +4,7 @@
 // caller passes, shapes.h and runner.h hold the wrapped classes.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <primova/exporter/svgdocument.h>
 #include <pybind11/numpy.h>
@@ -11,6 +12,7 @@
 #include <pybind11/stl.h>
 
 #include <primova/primova.h>
+#include <primova/image/encode.h>
 #include <primova/image/render.h>
 #include <primova/image/resize.h>
 
@@ -312,6 +314,24 @@ kind raises ValueError naming it and the choices.)doc");
         "The results, found on the working grid, drawn on the colour at the shown size fitted to longer_side, "
         "as the tool's raster "
         "outputs are: an (H, W, 4) uint8 array; primova.render wraps it.");
+
+    m.def(
+        "_encode_png",
+        [](py::handle image) {
+            Image copy = imageArgument(image, "image", 1);
+            primova::image::RgbaImage picture;
+            picture.width = copy.width;
+            picture.height = copy.height;
+            picture.pixels = std::move(copy.pixels);
+            std::string bytes;
+            {
+                py::gil_scoped_release release;
+                bytes = primova::image::encodePng(picture);
+            }
+            return py::bytes(bytes);
+        },
+        py::arg("image"),
+        "_encode_png(image)\n--\n\nThe image as the tool writes its PNG outputs (RGB when opaque, else RGBA): bytes.");
 
     m.def(
         "to_json", [](py::handle results) { return primova::exporter::exportShapeJson(resultsOf(results)); },
