@@ -40,6 +40,17 @@ private:
     Py_buffer m_view{};
 };
 
+// The pipeline's reasons name the tool's option; Python's is a keyword.
+std::string pythonWords(std::string reason)
+{
+    const std::string toolWords = " (see --max-pixels)";
+    if (reason.size() >= toolWords.size() &&
+        reason.compare(reason.size() - toolWords.size(), toolWords.size(), toolWords) == 0)
+        reason.replace(reason.size() - toolWords.size(), toolWords.size(),
+                       ": pass a larger max_pixels= (at most " + std::to_string(maxPixelsLimit) + ")");
+    return reason;
+}
+
 } // namespace
 
 py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPixels, const std::string& name)
@@ -62,7 +73,7 @@ py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPi
             if (picture.transparent)
                 primova::image::unpremultiplyAlpha(working);
         } catch (const primova::image::DecodeError& error) {
-            failure = error.what();
+            failure = pythonWords(error.what());
         }
     }
     if (!failure.empty())
