@@ -396,6 +396,14 @@ def load(source: Any, resize: Optional[int] = DEFAULT_RESIZE, *, max_pixels: int
 
     A file the decoders refuse (not a picture, broken, cut off, too large)
     raises ValueError "<file>: <reason>"; a missing file FileNotFoundError.
+
+    Transparency: the search works on premultiplied pixels (the tool's
+    rules), but the array holds straight colours, which Runner premultiplies
+    again. At full size they are the colours as decoded, even under alpha 1,
+    and premultiply to exactly the tool's pixels; a transparent picture kept
+    at full size is decoded twice for that. A shrunk picture exists only
+    premultiplied (the tool shrinks it so), so its colours are undone from
+    those pixels, as exactly as each pixel's alpha holds them.
     """
     return _load(source, resize, max_pixels)[0]
 
