@@ -17,6 +17,7 @@
 #include <primova/bitmap/bitmap.h>
 #include <primova/bitmap/drawlines.h>
 #include <primova/bitmap/rgba.h>
+#include <primova/cancel.h>
 #include <primova/commonutil.h>
 #include <primova/core.h>
 #include <primova/exporter/bitmapexporter.h>

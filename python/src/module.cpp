@@ -97,14 +97,20 @@ are placed.
 
 An option left out takes the value shown, except on a runner that
 Runner.from_document or pickle restored: it takes the recorded one, so
-that run(n) carries the recorded run on.)doc";
+that run(n) carries the recorded run on.
+
+Ctrl-C raises KeyboardInterrupt within a fraction of a second, however long
+the step, and leaves the runner exactly as before the step: results, score,
+current image and seed state.)doc";
     static const std::string runDoc =
         "run($self, /, n, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
         ", threads=0, bounds=None, progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
 
 progress, if given, is called as progress(i, n, score) after step i (1 to n).
-Ctrl-C between two steps raises KeyboardInterrupt; shapes kept until then
-stay in results.)doc";
+Ctrl-C raises KeyboardInterrupt at once, also in the middle of a step: the
+steps done until then are kept (their shapes stay in results), and the
+interrupted step leaves no trace, so the next step finds what it would have
+found had that one never been asked for.)doc";
 
     static const char* refineDoc = R"doc(refine($self, /, rounds=2, *, mutations=None, threads=0)
 --
@@ -121,7 +127,9 @@ later steps carry on over the refined picture.
 mutations: failed mutations in a row that end one shape's re-climb; None is
 three times the last step's mutations. threads: 0 for every hardware thread; it
 never changes the result. The climbs draw from generators seeded from the
-runner's seed, the round and the shape's place.)doc";
+runner's seed, the round and the shape's place. Ctrl-C raises
+KeyboardInterrupt within a fraction of a second and leaves the runner as it
+was before the call.)doc";
 
     static const std::string maxPixelsDefault = std::to_string(defaultMaxPixels);
     static const std::string runnerInitDoc = "__init__(self, target, start=None, seed=0, *, max_pixels=" +
@@ -342,13 +350,20 @@ kind raises ValueError naming it and the choices.)doc");
             const std::vector<primova::ShapeResult> list = resultsOf(results);
             primova::image::RgbaImage canvas(out.width, out.height);
             canvas.bitmap().fill(primova::rgba{r, g, b, a});
-            {
-                py::gil_scoped_release release;
-                primova::image::drawResultsOnCanvas(list, workWidth, workHeight,
-                                                    {0, 0, static_cast<std::int32_t>(workWidth),
-                                                     static_cast<std::int32_t>(workHeight)},
-                                                    canvas);
-            }
+            // Shape by shape, so that Ctrl-C ends a large picture at once;
+            // the same pixels as drawing the list in one call.
+            runInterruptibly([&](const std::atomic<bool>& stop) {
+                std::vector<primova::ShapeResult> one(1);
+                for (const primova::ShapeResult& result : list) {
+                    if (stop.load(std::memory_order_relaxed))
+                        throw primova::Cancelled();
+                    one[0] = result;
+                    primova::image::drawResultsOnCanvas(one, workWidth, workHeight,
+                                                        {0, 0, static_cast<std::int32_t>(workWidth),
+                                                         static_cast<std::int32_t>(workHeight)},
+                                                        canvas);
+                }
+            });
             return imageToArray(canvas.width, canvas.height, canvas.pixels);
         },
         py::arg("results"), py::arg("work_width"), py::arg("work_height"), py::arg("shown_width"),
