@@ -11,7 +11,7 @@
 
 // The clip rectangle of the library's searches, for shapes read back from text.
 #include "commonutil/bounds_p.h"
-#include "shape/defaultcreator_p.h"
+#include "rasterizer/defaultcreator_p.h"
 
 #include <primova/image/transparency.h>
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 #include <primova/shape/shape.h>
 
 #include "refine/climbsums_p.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 #include <primova/export.h>
 #include <primova/model/model.h>
 #include <primova/shape/shape.h>

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <primova/base/scanline.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 #include <primova/shape/shapes.h>
 
 namespace primova {

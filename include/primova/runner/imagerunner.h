@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/core/energy.h>
 #include <primova/export.h>
 #include <primova/model/model.h>

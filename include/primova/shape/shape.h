@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include <primova/base/scanline.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 #include <primova/shape/shapetypes.h>
 
 namespace primova {
