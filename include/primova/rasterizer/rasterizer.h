@@ -13,6 +13,9 @@
 //
 // Queries on run lists: scanlinesOverlap, scanlinesContain (run by run), and
 // their shape forms, plus shapeToPixels.
+//
+// The forms that take a Shape& dispatch on its getType(): a type that is none
+// of the nine kinds is fatal.
 #pragma once
 
 #include <cstdint>
