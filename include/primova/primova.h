@@ -14,6 +14,9 @@
 // The same images, options and thread count give the same shapes, bit for bit.
 #pragma once
 
+#include <primova/base/bitmap.h>
+#include <primova/base/rgba.h>
+#include <primova/base/scanline.h>
 #include <primova/bitmap/bitmap.h>
 #include <primova/bitmap/drawlines.h>
 #include <primova/bitmap/rgba.h>

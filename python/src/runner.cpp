@@ -19,7 +19,7 @@
 
 // The clip rectangle of the library's searches, for shapes read back from text.
 #include "commonutil/bounds_p.h"
-#include "shape/defaultcreator_p.h"
+#include "rasterizer/defaultcreator_p.h"
 // The thread that runs interruptible work, and how its caller waits.
 #include "commonutil/wait_p.h"
 #include "model/workerpool_p.h"

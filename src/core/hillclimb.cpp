@@ -41,8 +41,8 @@
 #include "core/search_p.h"
 #include "core/shapevalues_p.h"
 #include "fatal_p.h"
+#include "rasterizer/defaultcreator_p.h"
 #include "rasterizer/rasterizeinto_p.h"
-#include "shape/defaultcreator_p.h"
 
 namespace primova {
 namespace core {

@@ -33,7 +33,7 @@
 #include "core/drafts_p.h"
 #include "fatal_p.h"
 #include "model/modelimpl_p.h"
-#include "shape/defaultcreator_p.h"
+#include "rasterizer/defaultcreator_p.h"
 
 namespace primova {
 

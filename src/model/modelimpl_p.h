@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/core/energy.h>
 #include <primova/core/state.h>
 #include <primova/model/model.h>

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 #include <primova/shape/shape.h>
 
 #include "commonutil/stop_p.h"

@@ -44,11 +44,11 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/scanline.h>
 #include <primova/cancel.h>
 #include <primova/core/energy.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 #include <primova/shape/shape.h>
 
 namespace primova {

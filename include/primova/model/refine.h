@@ -41,7 +41,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/cancel.h>
 #include <primova/export.h>
 #include <primova/model/model.h>

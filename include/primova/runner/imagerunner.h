@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/cancel.h>
 #include <primova/core/energy.h>
 #include <primova/export.h>
