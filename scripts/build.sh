@@ -64,7 +64,8 @@ run() {
 
 mkdir -p build
 $quiet && : >"$log"
-if [[ ! -f build/CMakeCache.txt || ${#configure[@]} -gt 0 ]]; then
+# A configure that failed leaves a cache but no build files: configure again.
+if [[ ! -f build/CMakeCache.txt || ! -f build/Makefile || ${#configure[@]} -gt 0 ]]; then
   if $quiet; then
     run "configuring build/ (Release)" cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${configure[@]}"
   else
