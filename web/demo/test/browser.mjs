@@ -75,8 +75,10 @@ export async function dropPhoto(page, path) {
   await transfer.dispose();
 }
 
-// Sets the option fields as a person types them.
+// Sets the option fields as a person types them, unfolding the options
+// first where they are folded away (on a phone).
 export async function setOptions(page, options) {
+  if (!(await page.locator('#settings').evaluate((panel) => panel.open))) await page.click('#settings > summary');
   for (const [name, value] of Object.entries(options)) {
     if (name === 'kinds') {
       for (const box of await page.locator('input[name=kind]').all()) {

@@ -103,14 +103,14 @@ describe('the page in Chromium', () => {
 
     const expected = await native(chelsea, options, 'dropped');
     const documentFile = await download(page, '#get-json');
-    assert.equal(documentFile.name, 'chelsea.json');
+    assert.equal(documentFile.name, 'chelsea-shapes.json');
     assert.equal(documentFile.bytes.toString(), expected.document.toString());
     const svg = await download(page, '#get-svg');
-    assert.equal(svg.name, 'chelsea.svg');
+    assert.equal(svg.name, 'chelsea-shapes.svg');
     await checkSvg(svg.bytes, 'dropped.svg');
     assert.equal(svg.bytes.toString(), expected.svg.toString());
     const png = await download(page, '#get-png');
-    assert.equal(png.name, 'chelsea.png');
+    assert.equal(png.name, 'chelsea-shapes.png');
     await checkSamePixels(png.bytes, expected.png, 'dropped.png');
     assert.deepEqual(errors, []);
     await page.close();
