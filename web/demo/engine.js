@@ -28,12 +28,12 @@ export async function loadEngine(isolated) {
     // premultiplied when transparent.
     working: (pixels, width, height, size) => primova.workingPicture(pixels, width, height, { size, premultiplied: true }),
     // The picture after the first `count` shapes of a run's document,
-    // drawn anew as the run drew them: straight RGBA of the working size.
+    // drawn anew at the working size as the tool draws its frames: straight RGBA.
     pictureAfter(work, document, count) {
       const prefix = { ...document, shapes: document.shapes.slice(0, count) };
       const runner = primova.Runner.fromDocument(prefix, work.pixels, work.width, work.height);
       try {
-        return runner.current;
+        return runner.render({ width: work.width, height: work.height });
       } finally {
         runner.delete();
       }
