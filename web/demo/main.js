@@ -92,7 +92,10 @@ const handlers = {
 };
 
 function showStats() {
-  $('count').textContent = String(page.count);
+  const count = $('count');
+  count.textContent = String(page.count);
+  // As wide as the total from the start, so the " / " never moves.
+  count.style.minWidth = `${String(page.limit).length}ch`;
   $('total').textContent = String(page.limit);
   const bar = $('bar');
   bar.max = Math.max(1, page.limit);
@@ -233,13 +236,22 @@ $('presets').addEventListener('click', (event) => {
   if (!button) return;
   applyPreset(form, button.dataset.preset);
   markPreset();
+  showAskedTotal();
   if (page.photo && page.engine) form.requestSubmit();
 });
+// Before a photo, the total shown is the one the form asks for.
+function showAskedTotal() {
+  if (page.state !== 'idle') return;
+  page.limit = Number(form.elements.shapes.value) || 0;
+  showStats();
+}
 form.addEventListener('input', () => {
   markPreset();
+  showAskedTotal();
   setState(page.state);
 });
 markPreset();
+showAskedTotal();
 
 function sendSplit() {
   if (!page.work) return;
