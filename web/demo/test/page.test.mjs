@@ -190,6 +190,43 @@ describe('the page in Chromium', () => {
     await page.close();
   });
 
+  test('a preset fills the options and starts again at once; the replay plays the build-up and gives the controls back', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    await setOptions(page, { seed: 4, workers: 2, threads: 2 });
+    await dropPhoto(page, chelsea);
+    await page.waitForFunction(() => window.primovaPage.count >= 2);
+    await page.click('[data-preset=placeholder]');
+    assert.equal(await page.getAttribute('[data-preset=placeholder]', 'aria-pressed'), 'true');
+    await waitForShapes(page, 20);
+    assert.equal(await page.textContent('#total'), '20');
+    const expected = await native(chelsea, { shapes: 20, seed: 4, workers: 2, size: 128, alpha: 128, kinds: ['rotated_ellipse'] },
+      'placeholder');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), expected.document.toString());
+    await checkSameFrames((await download(page, '#get-gif')).bytes, expected.gif, 'placeholder.gif');
+
+    await page.fill('input[name=alpha]', '129');
+    assert.equal(await page.getAttribute('[data-preset=placeholder]', 'aria-pressed'), 'false', 'a changed field leaves the preset');
+
+    const states = page.evaluate(() => new Promise((resolve) => {
+      const seen = [];
+      const timer = setInterval(() => {
+        const { state } = window.primovaPage;
+        if (seen.at(-1) !== state) seen.push(state);
+        if (seen.includes('replaying') && state === 'done') {
+          clearInterval(timer);
+          resolve(seen);
+        }
+      }, 10);
+    }));
+    await page.click('#replay');
+    await page.waitForFunction(() => window.primovaPage.state === 'replaying');
+    for (const id of ['#replay', '#pause']) assert.equal(await page.isDisabled(id), true, `${id} while replaying`);
+    assert.deepEqual(await states, ['done', 'replaying', 'done']);
+    assert.equal(await page.isDisabled('#replay'), false);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('a paused run resumes where it stopped, and starting again takes the new options', async () => {
     const { page, errors } = await openPage(servers.isolated);
     await setOptions(page, { shapes: 40, seed: 5, workers: 2, threads: 2 });
