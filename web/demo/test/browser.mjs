@@ -53,11 +53,12 @@ export async function startServer({ isolated = true, packageDir } = {}) {
   };
 }
 
-// Drops the file on the page's drop zone, through a DataTransfer as a drag
-// from the desktop makes. The File comes from a hidden file field of the
-// driver's, so it is read from disk as a dropped one is, and building it
-// costs the page's thread nothing.
-export async function dropPhoto(page, path) {
+// Drops the file on the page's drop zone (or on `target`), through a
+// DataTransfer as a drag from the desktop makes; `whileOver` runs while the
+// file is held over the page. The File comes from a hidden file field of
+// the driver's, so it is read from disk as a dropped one is, and building
+// it costs the page's thread nothing.
+export async function dropPhoto(page, path, { target = '#drop', whileOver } = {}) {
   await page.evaluate(() => {
     if (document.getElementById('driver-file')) return;
     const field = Object.assign(document.createElement('input'), { type: 'file', id: 'driver-file', hidden: true });
@@ -69,9 +70,10 @@ export async function dropPhoto(page, path) {
     transfer.items.add(document.getElementById('driver-file').files[0]);
     return transfer;
   });
-  const zone = page.locator('#drop');
+  const zone = page.locator(target);
   await zone.dispatchEvent('dragenter', { dataTransfer: transfer });
   await zone.dispatchEvent('dragover', { dataTransfer: transfer });
+  await whileOver?.();
   await zone.dispatchEvent('drop', { dataTransfer: transfer });
   await transfer.dispose();
 }

@@ -12,7 +12,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  engineReady, launch, openScene, repo, scenes, setOptions, startServer, unsteady, waitForShapes,
+  dropPhoto, engineReady, launch, openScene, repo, scenes, setOptions, startServer, unsteady, waitForShapes,
 } from './browser.mjs';
 
 const chelsea = join(repo, 'examples/chelsea.png');
@@ -160,21 +160,12 @@ describe('the page on a desktop (1280 x 800)', () => {
   test('a photo dropped anywhere on the page is taken, with a veil while it is dragged over', async () => {
     const { page } = await openPage({ viewport: { width: 1280, height: 800 } });
     await setOptions(page, { shapes: 5 });
-    await page.evaluate(() => {
-      const field = Object.assign(document.createElement('input'), { type: 'file', id: 'driver-file', hidden: true });
-      document.body.append(field);
+    let veiled = false;
+    await dropPhoto(page, chelsea, {
+      target: '#panel h2',
+      whileOver: async () => { veiled = await page.isVisible('#drop-veil'); },
     });
-    await page.setInputFiles('#driver-file', chelsea);
-    const transfer = await page.evaluateHandle(() => {
-      const transfer = new DataTransfer();
-      transfer.items.add(document.getElementById('driver-file').files[0]);
-      return transfer;
-    });
-    const target = page.locator('#panel h2');
-    await target.dispatchEvent('dragenter', { dataTransfer: transfer });
-    assert.equal(await page.isVisible('#drop-veil'), true);
-    await target.dispatchEvent('dragover', { dataTransfer: transfer });
-    await target.dispatchEvent('drop', { dataTransfer: transfer });
+    assert.equal(veiled, true, 'the veil shows while the photo is held over the page');
     assert.equal(await page.isVisible('#drop-veil'), false);
     await waitForShapes(page, 5);
     assert.equal(await page.textContent('#photo-name'), 'chelsea.png');
