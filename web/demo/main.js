@@ -137,10 +137,25 @@ function fail(message) {
   $('status').textContent = `Error: ${message}`;
 }
 
+// The form's options, unfolding the options first when one is wrong, so
+// that the browser can point at it.
+function formOptions() {
+  const settings = $('settings');
+  if (!form.checkValidity() || !form.querySelector('input[name=kind]:checked')) settings.open = true;
+  return readOptions(form);
+}
+
 // A new photo, or the same one again with the options of the form.
 function start(photo) {
-  const options = readOptions(form);
-  if (!options) return;
+  const options = formOptions();
+  if (!options) {
+    // Kept when nothing else runs, so Start again takes it once the options are right.
+    if (['idle', 'error'].includes(page.state)) {
+      page.photo = photo;
+      setState(page.state);
+    }
+    return;
+  }
   page.photo = photo;
   page.run += 1;
   page.count = 0;
@@ -215,7 +230,7 @@ $('pause').addEventListener('click', () => {
   if (page.state === 'running') {
     worker.postMessage({ type: 'pause', run: page.run });
   } else {
-    const options = readOptions(form);
+    const options = formOptions();
     if (!options) return;
     page.limit = options.shapes;
     showStats();

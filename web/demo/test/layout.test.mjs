@@ -110,6 +110,22 @@ describe('the page on a phone (390 x 844)', () => {
     assert.deepEqual(small, []);
     await page.close();
   });
+
+  test('a wrong option unfolds the folded options and no run starts, until Start again once it is right', async () => {
+    const { page } = await openPage(phone);
+    await setOptions(page, { alpha: 0 });
+    await page.click('#settings > summary');
+    assert.equal(await page.locator('#settings').evaluate((panel) => panel.open), false);
+    await page.setInputFiles('#file', chelsea);
+    await page.waitForFunction(() => document.getElementById('settings').open);
+    assert.equal(await page.evaluate(() => window.primovaPage.state), 'idle');
+    assert.equal(await page.locator('input[name=alpha]').evaluate((field) => field.validity.valid), false);
+    // Put right, the photo picked starts with Start again.
+    await setOptions(page, { alpha: 128, shapes: 5 });
+    await page.click('#restart');
+    await waitForShapes(page, 5);
+    await page.close();
+  });
 });
 
 describe('the page on a desktop (1280 x 800)', () => {
