@@ -277,6 +277,11 @@ val Runner::results() const
     return shapeArray(m_results);
 }
 
+val Runner::lastShape() const
+{
+    return m_results.empty() ? val::null() : shapeObject(m_results.back());
+}
+
 void Runner::setSeed(const val& seed)
 {
     m_seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFu));
