@@ -92,8 +92,10 @@ SearchOptions recordedOptions(const primova::document::DocumentInfo& info)
 std::uint32_t Runner::threadLimit(std::uint32_t requested)
 {
 #if defined(__EMSCRIPTEN_PTHREADS__)
-    const std::uint32_t capacity =
-        std::min<std::uint32_t>(std::max(1u, std::thread::hardware_concurrency()), PRIMOVA_WEB_MAX_THREADS);
+    // Asked once: in Node the answer comes from os.cpus(), which costs more
+    // than a small step.
+    static const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint32_t capacity = std::min<std::uint32_t>(cores, PRIMOVA_WEB_MAX_THREADS);
     const std::uint32_t wanted = requested == 0 ? capacity : std::min(requested, capacity);
     if (wanted <= m_poolThreads)
         return wanted;
