@@ -48,7 +48,9 @@ const handlers = {
     $('threads-option').hidden = !data.threaded;
     const threads = form.elements.threads;
     threads.max = String(data.maxThreads);
-    if (!new URLSearchParams(location.search).has('threads')) threads.value = String(data.maxThreads);
+    // A thread per search: more than that, or than cores, made steps slower.
+    if (!new URLSearchParams(location.search).has('threads'))
+      threads.value = String(Math.max(1, Math.min(data.maxThreads, Number(form.elements.workers.value) || 1)));
     if (page.photo) start(page.photo);
   },
   photo(data) {

@@ -55,8 +55,8 @@ export interface StepOptions {
   /** Searches per step, 1 to 1024 (4): it changes the shapes. */
   workers?: number;
   /**
-   * The threads that run the searches, 0 (default) for as many as the
-   * module has: it never changes the shapes. The single-threaded module
+   * The threads that run the searches, 0 (default) for one per search
+   * (workers): it never changes the shapes. The single-threaded module
    * always runs on one; the threaded one on at most one per core (and 16).
    */
   threads?: number;

@@ -64,7 +64,7 @@ private:
     void setUp();
     SearchOptions resolve(const val& options, std::uint32_t& threads) const;
     std::vector<primova::ShapeResult> stepOnce(const SearchOptions& options, std::uint32_t threads);
-    std::uint32_t threadLimit(std::uint32_t requested);
+    std::uint32_t threadLimit(std::uint32_t requested, std::uint32_t searches);
 
     Image m_target;                     // as given
     Image m_search;                     // premultiplied, when the target has transparency
