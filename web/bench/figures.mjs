@@ -29,7 +29,10 @@ const median = (values) => {
 const fixed = (value, digits = 2) => value.toFixed(digits);
 
 // Runs each named function once a round, their order turning round by
-// round; returns each one's seconds per round.
+// round; returns each one's seconds per round. Between two runs the event
+// loop turns, so that the threaded module's workers come back (a worker
+// whose thread ended is free again only then).
+const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
 async function interleaved(functions) {
   const names = Object.keys(functions);
   const seconds = Object.fromEntries(names.map((name) => [name, []]));
@@ -39,6 +42,7 @@ async function interleaved(functions) {
       const start = performance.now();
       await functions[name]();
       seconds[name].push((performance.now() - start) / 1000);
+      await settle();
     }
   }
   return seconds;
@@ -95,6 +99,15 @@ async function inNode() {
   const single = await (await import(join(packageDir, 'node.mjs'))).load();
   const threaded = await (await import(join(packageDir, 'threads-node.mjs'))).load();
 
+  // A 12-megapixel photo to its working picture: the first call (the
+  // module's code not yet optimised by V8) and the median of the next.
+  const photo12 = new Uint8Array(4000 * 3000 * 4);
+  for (let i = 0; i < photo12.length; ++i) photo12[i] = (i & 3) === 3 ? 255 : (i * 37) & 255;
+  const resize = () => single.workingPicture(photo12, 4000, 3000);
+  const first = await interleaved({ resize });
+  console.log(`A 4000 x 3000 photo to its working picture: ${fixed(first.resize[0])} s the first time, ` +
+    `then ${fixed(median(first.resize.slice(1)))} s`);
+
   const loops = await stepLoops(single);
   console.log(`\nWeb/README's step loop, 1000 steps (single-threaded module, Node ${process.version}):`);
   console.log(`- bare step() calls: ${fixed(median(loops.bare))} s`);
@@ -116,6 +129,7 @@ async function inNode() {
   console.log(`\nThreaded module, 200 steps of every kind at 256 pixels with 4 workers (Node, ${cores} cores):`);
   console.log(Object.entries(byThreads).map(([name, s]) =>
     `- threads ${name === 'default' ? 'left out' : name}: ${fixed(median(s))} s`).join('\n'));
+  console.log(`(load average now ${readFileSync('/proc/loadavg', 'utf8').split(' ')[0]})`);
 }
 
 // The same pair in chromium, in one cross-origin isolated page.

@@ -116,8 +116,12 @@ export declare class Runner {
   readonly score: number;
   /** A copy of the current picture, straight RGBA. */
   readonly current: Uint8Array;
-  /** Every shape kept so far, in order. */
+  /** Every shape kept so far, in order: a new array of new objects each read (read shapeCount in a loop). */
   readonly results: Shape[];
+  /** How many shapes are kept, without copying them. */
+  readonly shapeCount: number;
+  /** The last shape kept (a new object), or null before any. */
+  readonly lastShape: Shape | null;
   readonly width: number;
   readonly height: number;
   /** The base seed of the next steps. */

@@ -73,6 +73,8 @@ describe('the packed package', () => {
       const runner = new primova.Runner(new Uint8Array(16), 2, 2, { seed: 1, start: [0, 0, 0, 255] });
       const kept: Shape | null = runner.step({ kinds: ['triangle'], bounds: null, threads: 2 });
       const all: Shape[] = runner.run(3, {}, (i: number, n: number, score: number) => {});
+      const count: number = runner.shapeCount;
+      const last: Shape | null = runner.lastShape;
       const text: string = runner.toSVG({ width: 4, height: 4, background: false }) + runner.toDocument({ input: { width: 4, height: 4 } });
       const again = primova.Runner.fromDocument(text, new Uint8Array(16), 2, 2);
       const working = primova.workingPicture(new Uint8ClampedArray(16), 2, 2, { size: 0 });
@@ -83,7 +85,7 @@ describe('the packed package', () => {
       // @ts-expect-error: score cannot be set
       runner.score = 0;
       again.delete();
-      console.log(kept, all, pixels, kinds, threaded);
+      console.log(kept, all, count, last, pixels, kinds, threaded);
     `);
     writeFileSync(join(scratch, 'tsconfig.json'), JSON.stringify({
       compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', target: 'es2022',
