@@ -43,8 +43,9 @@ worker.onmessage = ({ data }) => {
 worker.onerror = (event) => fail(event.message || 'the worker stopped');
 
 // The thread count a run takes unless the address names one.
+// A thread per search: more than that, or than cores, made steps slower.
 function defaultThreads(engine) {
-  return engine.maxThreads;
+  return Math.max(1, Math.min(engine.maxThreads, Number(form.elements.workers.value) || 1));
 }
 
 const handlers = {
