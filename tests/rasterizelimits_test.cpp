@@ -143,12 +143,18 @@ TEST(RasterizeLimits, MatchesThePreviousRasterizerInRange)
 {
     std::mt19937 random(28);
     for (const ShapeTypes kind : allShapes) {
+        // Denormal or zero radii can make the previous conversions undefined.
+        int undefined = 0;
         for (int i = 0; i < 1500; ++i) {
             const Bounds& b = testBounds[std::size_t(i) % std::size(testBounds)];
             const std::vector<float> fields = inRangeFields(random, kind, b);
             const auto shape = shapeOf(kind, fields);
             const Runs runs = rasterize(*shape, b.xMin, b.yMin, b.xMax, b.yMax);
-            const Runs previous = primova_test::previousRasterize(*shape, b.xMin, b.yMin, b.xMax, b.yMax);
+            Runs previous;
+            if (!primova_test::previousRasterize(*shape, b.xMin, b.yMin, b.xMax, b.yMax, previous)) {
+                ++undefined;
+                continue;
+            }
             if (runs != previous) {
                 std::string text;
                 for (const float f : fields)
@@ -158,6 +164,7 @@ TEST(RasterizeLimits, MatchesThePreviousRasterizerInRange)
                        << previous.size();
             }
         }
+        EXPECT_LT(undefined, 30) << "kind " << kind << ": too few cases compared";
     }
 }
 

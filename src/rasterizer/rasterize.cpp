@@ -45,9 +45,13 @@ void polygonRuns(const std::array<std::pair<float, float>, N>& points, const Cli
 }
 
 // Pixels of a stroked kind more than this many columns beside the bounds
-// are dropped; nearer ones collapse onto the border column. Blending one
-// pixel this often with one colour has long reached its fixed point, so the
-// drawn picture does not change, and the work stays bounded by the bounds.
+// are dropped; nearer ones collapse onto the border column as before. That
+// bounds the work by the bounds; the shapes the search makes stay far
+// closer. A border pixel blended 255 times with one colour has reached its
+// fixed point (the blend's integer steps converge within 255), so a row of
+// a stroke that runs from the bounds on past the margin still draws the
+// same; only rows that lie beside the bounds and reach past the margin draw
+// fewer blends of the border pixel, or none.
 constexpr std::int64_t strokeMargin = 256;
 
 // The most pixels the walk of one segment can leave inside the rows of the

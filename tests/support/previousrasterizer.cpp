@@ -25,8 +25,16 @@ struct Clip {
     std::int32_t clampX(std::int32_t x) const { return std::max(std::min(x, xMax - 1), xMin); }
 };
 
+// Set when a conversion would have been undefined (NaN or out of range);
+// the result is then meaningless.
+thread_local bool undefined = false;
+
 std::int32_t trunc(float value)
 {
+    if (!(value > -2147483904.0f && value < 2147483648.0f)) {
+        undefined = true;
+        return 0;
+    }
     return static_cast<std::int32_t>(value);
 }
 
@@ -208,13 +216,9 @@ std::vector<IntPoint> truncated(const std::vector<std::pair<float, float>>& poin
     return vertices;
 }
 
-} // namespace
-
-std::vector<Scanline> previousRasterize(const primova::Shape& shape, std::int32_t xMin, std::int32_t yMin,
-                                        std::int32_t xMax, std::int32_t yMax)
+std::vector<Scanline> rasterizeAsBefore(const primova::Shape& shape, const Clip& clip)
 {
     using namespace primova;
-    const Clip clip{xMin, yMin, xMax, yMax};
     switch (shape.getType()) {
     case RECTANGLE:
         return rectangle(static_cast<const Rectangle&>(shape), clip);
@@ -246,6 +250,16 @@ std::vector<Scanline> previousRasterize(const primova::Shape& shape, std::int32_
         return path(truncated(getStrokePath(shape)), true, true, clip);
     }
     return {};
+}
+
+} // namespace
+
+bool previousRasterize(const primova::Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
+                       std::int32_t yMax, std::vector<Scanline>& runs)
+{
+    undefined = false;
+    runs = rasterizeAsBefore(shape, Clip{xMin, yMin, xMax, yMax});
+    return !undefined;
 }
 
 } // namespace primova_test

@@ -14,7 +14,10 @@
 
 namespace primova_test {
 
-std::vector<primova::Scanline> previousRasterize(const primova::Shape& shape, std::int32_t xMin, std::int32_t yMin,
-                                                 std::int32_t xMax, std::int32_t yMax);
+// The previous runs into `runs`; false when a float-to-int conversion on
+// the way was undefined (a NaN, or a value beyond 32 bits), which makes
+// them meaningless.
+bool previousRasterize(const primova::Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
+                       std::int32_t yMax, std::vector<primova::Scanline>& runs);
 
 } // namespace primova_test
