@@ -81,9 +81,11 @@ bool pathRuns(const IntPoint* vertices, std::size_t count, bool walkLastToItself
     std::uint64_t pixels = 0;
     for (std::size_t i = 0; i < segments; ++i)
         pixels += pixelsNear(vertices[i], vertices[i + 1 < count ? i + 1 : i], bounds);
-    const std::uint64_t area = std::uint64_t(std::int64_t(bounds.yMax) - bounds.yMin) *
-                               std::uint64_t(std::max<std::int64_t>(std::int64_t(bounds.xMax) - bounds.xMin, 0) +
-                                             2 * strokeMargin);
+    // Rows times columns, 2^64 - 1 where that does not fit (the full 32-bit bounds).
+    const std::uint64_t rows = std::uint64_t(std::int64_t(bounds.yMax) - bounds.yMin);
+    const std::uint64_t columns =
+        std::uint64_t(std::max<std::int64_t>(std::int64_t(bounds.xMax) - bounds.xMin, 0) + 2 * strokeMargin);
+    const std::uint64_t area = columns > UINT64_MAX / rows ? UINT64_MAX : rows * columns;
     pixels = std::min(pixels, area);
     runs.reserve(runs.size() + static_cast<std::size_t>(std::min<std::uint64_t>(pixels, 4096)));
     if (seen)
