@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the decoder fuzz target (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs it for a bounded time, seeded with the
-# test photos and JPEGs made from them. Any crash fails the script.
-#   scripts/fuzz.sh [SECONDS]    (default 60; FUZZ_JOBS sets parallel workers)
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer with float-cast-overflow, the libraries
+# instrumented too) and runs each for a bounded time:
+#   decode    the picture decoders, seeded with the test photos and small
+#             files of every format made from them;
+#   document  the shape document: read, draw, write, read again;
+#   options   the tool's command line.
+# Each starts from its committed corpus (tools/fuzz/corpus/TARGET: seeds and
+# every input that once failed, which CTest also replays), so a regression
+# fails at once. Any crash, leak, out-of-memory (512 MB, or one allocation
+# over it) or timeout (10 s) fails the script.
+#   scripts/fuzz.sh [SECONDS]    (default 60 per target; FUZZ_JOBS sets
+#                                 parallel workers, FUZZ_TARGETS the targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${FUZZ_JOBS:-1}
+targets=${FUZZ_TARGETS:-decode document options}
 build=build-fuzz
 
 # clang and its libFuzzer runtime come with the packages setup.sh installs.
 bash scripts/setup.sh
 CXX=clang++ CC=clang cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRIMOVA_BUILD_FUZZ=ON \
+  -DPRIMOVA_SANITIZE=address,undefined,float-cast-overflow \
   -DPRIMOVA_BUILD_TESTS=OFF -DPRIMOVA_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target primova_decode_fuzzer -j"$(nproc)"
+for target in $targets; do
+  cmake --build "$build" --target "primova_${target}_fuzzer" -j"$(nproc)"
+done
 
 # A fresh corpus each run: the seeds plus whatever this run finds. Inputs
 # that fail are copied out of it (to $failures) before it is removed.
@@ -68,22 +81,37 @@ for name in ("coffee", "horse", "clock_motion"):
     small.save(f"{out}/{name}-small.png")
 PY
 
-echo "fuzz: $(ls "$work/corpus" | wc -l) seeds, ${seconds} s, ${jobs} job(s)"
-# The fuzzer's status is taken from PIPESTATUS, so the pipeline must not end
-# the script (set -e with pipefail) before the artifacts are kept.
-set +e
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$build/tools/primova_decode_fuzzer" "$work/corpus" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -max_len=262144 \
-  -jobs="$jobs" -workers="$jobs" -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 |
-  tail -n 25
-status=${PIPESTATUS[0]}
-set -e
-if ((status != 0)); then
-  mkdir -p "$failures"
-  cp "$work"/artifacts/* "$failures"/ 2>/dev/null || true
-  echo "fuzz: FAILED (status $status); the inputs that failed are in $PWD/$failures/:" >&2
-  ls -l "$failures" >&2 || true
-  exit 1
-fi
-echo "fuzz: no crash in ${seconds} s"
+mkdir -p "$work/document" "$work/options"
+
+failed=0
+for target in $targets; do
+  case $target in
+    decode) corpus=$work/corpus max_len=262144 extra= ;;
+    document) corpus=$work/document max_len=16384 extra= ;;
+    options) corpus=$work/options max_len=4096 extra=-close_fd_mask=3 ;;
+    *) echo "fuzz: no target $target" >&2; exit 2 ;;
+  esac
+  cp tools/fuzz/corpus/"$target"/* "$corpus"/
+  mkdir -p "$work/artifacts/$target"
+  echo "fuzz: $target, $(ls "$corpus" | wc -l) seeds, ${seconds} s, ${jobs} job(s)"
+  # The fuzzer's status is taken from PIPESTATUS, so the pipeline must not
+  # end the script (set -e with pipefail) before the artifacts are kept.
+  set +e
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build/tools/primova_${target}_fuzzer" "$corpus" $extra \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512 -max_len="$max_len" \
+    -jobs="$jobs" -workers="$jobs" -artifact_prefix="$work/artifacts/$target/" -print_final_stats=1 2>&1 |
+    tail -n 25
+  status=${PIPESTATUS[0]}
+  set -e
+  if ((status != 0)); then
+    mkdir -p "$failures/$target"
+    cp "$work/artifacts/$target"/* "$failures/$target"/ 2>/dev/null || true
+    echo "fuzz: $target FAILED (status $status); the inputs that failed are in $PWD/$failures/$target/" \
+      "(add them to tools/fuzz/corpus/$target/ once fixed):" >&2
+    ls -l "$failures/$target" >&2 || true
+    failed=1
+  fi
+done
+((failed == 0)) || exit 1
+echo "fuzz: no crash in ${seconds} s per target ($targets)"

@@ -27,12 +27,14 @@ namespace primova::image {
 // make the decoder take memory the picture never needed.
 constexpr std::size_t maxChunkBytes = std::size_t{16} << 20;
 
-// Text, profile and palette-suggestion chunks are never used here: skip
-// them unread, so a forged length cannot make libpng allocate for one.
+// Text, profile, palette-suggestion and EXIF chunks are never used here:
+// skip them unread, so a forged length cannot make libpng allocate for one
+// (its chunk limit does not cover eXIf). The EXIF orientation is read from
+// the file's bytes on its own path (orientation.cpp).
 void skipTextChunks(png_structp png)
 {
-    static const png_byte names[] = "iTXt\0tEXt\0zTXt\0iCCP\0sPLT";
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, names, 5);
+    static const png_byte names[] = "iTXt\0tEXt\0zTXt\0iCCP\0sPLT\0eXIf";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, names, 6);
 }
 namespace {
 

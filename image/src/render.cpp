@@ -41,12 +41,15 @@ std::vector<Scanline> mergeRuns(std::vector<Scanline> runs)
 }
 
 // A stroke of the given width along the path: the library's bands,
-// overlapping at the joints (the caller merges the runs).
-std::vector<Scanline> strokeRuns(const Points& path, float width)
+// overlapping at the joints (the caller merges the runs), each clipped to
+// the rows of the picture and one column beside it on either side (enough
+// to tell the runs beside the picture, which clipRuns drops).
+std::vector<Scanline> strokeRuns(const Points& path, float width, ClipRect clip)
 {
     std::vector<Scanline> runs;
     for (const Points& band : primova::getStrokeBands(path, width)) {
-        const std::vector<Scanline> more = primova::scanlinesForPolygon(band);
+        const std::vector<Scanline> more =
+            primova::scanlinesForPolygon(band, clip.xMin - 1, clip.yMin, clip.xMax + 1, clip.yMax);
         runs.insert(runs.end(), more.begin(), more.end());
     }
     return runs;
@@ -55,7 +58,10 @@ std::vector<Scanline> strokeRuns(const Points& path, float width)
 // Clipping keeps a run that lies wholly left or right of the picture as one
 // pixel on the border; the search lives with that, but the outputs should
 // look like the SVG, where such parts simply vanish. So shapes are
-// rasterized with room to spare and the outside runs dropped first.
+// rasterized with a column to spare on either side, where such runs
+// collapse, and the outside runs dropped first. Rows are clipped on their
+// own, so they need no room; and with none, a shape costs at most the
+// picture's rows however large it is.
 std::vector<Scanline> clipRuns(std::vector<Scanline> runs, ClipRect clip)
 {
     runs.erase(std::remove_if(runs.begin(), runs.end(),
@@ -64,17 +70,14 @@ std::vector<Scanline> clipRuns(std::vector<Scanline> runs, ClipRect clip)
     return primova::trimScanlines(runs, clip.xMin, clip.yMin, clip.xMax, clip.yMax);
 }
 
-constexpr std::int32_t room = 1 << 20;
-
 } // namespace
 
 std::vector<Scanline> rasterizeScaled(const primova::Shape& shape, float factor, ClipRect clip)
 {
     const std::shared_ptr<primova::Shape> scaled = scaledShape(shape, factor);
     if (factor > 1.0f && primova::findShapeKind(scaled->getType())->stroked)
-        return mergeRuns(clipRuns(strokeRuns(primova::getStrokePath(*scaled), factor), clip));
-    return clipRuns(primova::rasterize(*scaled, clip.xMin - room, clip.yMin - room, clip.xMax + room, clip.yMax + room),
-                    clip);
+        return mergeRuns(clipRuns(strokeRuns(primova::getStrokePath(*scaled), factor, clip), clip));
+    return clipRuns(primova::rasterize(*scaled, clip.xMin - 1, clip.yMin, clip.xMax + 1, clip.yMax), clip);
 }
 
 namespace {

@@ -133,6 +133,26 @@ TEST(Orientation, JpegIsTurnedByItsApp1Block)
     }
 }
 
+// libpng is told to skip eXIf unread (its chunk limit does not cover it), so
+// a forged length costs nothing but the truncation it implies, while the
+// orientation, read from the bytes on its own path, still turns the picture.
+TEST(Orientation, PngExifIsReadOnlyForTheOrientation)
+{
+    const RgbaImage stored = labelled();
+    const std::string png = encodePng(stored);
+    EXPECT_EQ(labels(decode(withPngExif(png, exifBlock(6, false, false)))), "da/eb/fc");
+    for (const std::uint32_t claimed : {0x20000000u, 0x6c000000u}) {
+        SCOPED_TRACE(claimed);
+        std::string forged = withPngExif(png, exifBlock(6, false, false));
+        // The eXIf chunk follows the 8-byte signature and the 25-byte IHDR.
+        const std::size_t at = 8 + 25;
+        ASSERT_EQ(forged.substr(at + 4, 4), "eXIf");
+        for (int i = 0; i < 4; ++i)
+            forged[at + std::size_t(i)] = static_cast<char>((claimed >> (24 - 8 * i)) & 0xffu);
+        EXPECT_THROW(decode(forged), DecodeError);
+    }
+}
+
 TEST(Orientation, MissingOrInvalidTagsChangeNothing)
 {
     const RgbaImage stored = labelled();

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "fatal_p.h"
+#include "rasterizer/rowwalk_p.h"
 #include "rasterizer/scanconvert_p.h"
+#include "rasterizer/truncate_p.h"
 #include "shape/kindtable_p.h"
 
 namespace primova {
@@ -105,10 +107,11 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
         if (high > rightRow[row])
             rightRow[row] = high;
     };
+    // Each edge costs the rows it crosses, however long it is.
     for (std::size_t i = 0; i < count; ++i) {
         const IntPoint& from = vertices[i];
         const IntPoint& to = vertices[i + 1 < count ? i + 1 : 0];
-        walkBresenhamRows(from.first, from.second, to.first, to.second, record);
+        walkRowsBetween(from.first, from.second, to.first, to.second, firstRow, lastRow, record);
     }
 
     out.reserve(out.size() + rows);
@@ -203,16 +206,34 @@ std::vector<std::pair<std::int32_t, std::int32_t>> bresenham(std::int32_t x1, st
     return points;
 }
 
-std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points)
+namespace {
+
+std::vector<Scanline> polygonRuns(const std::vector<std::pair<float, float>>& points, const detail::ClipBounds* bounds)
 {
+    std::vector<Scanline> runs;
+    if (!detail::allFinite(points.data(), points.size()))
+        return runs;
     detail::RasterScratch& scratch = detail::threadRasterScratch();
     std::vector<detail::IntPoint>& vertices = scratch.vertices;
     vertices.clear();
     for (const auto& point : points)
-        vertices.emplace_back(static_cast<std::int32_t>(point.first), static_cast<std::int32_t>(point.second));
-    std::vector<Scanline> runs;
-    detail::appendPolygonRuns(vertices.data(), vertices.size(), runs, nullptr, scratch);
+        vertices.emplace_back(detail::truncHeld(point.first), detail::truncHeld(point.second));
+    detail::appendPolygonRuns(vertices.data(), vertices.size(), runs, bounds, scratch);
     return runs;
+}
+
+} // namespace
+
+std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points)
+{
+    return polygonRuns(points, nullptr);
+}
+
+std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points, std::int32_t xMin,
+                                          std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
+{
+    const detail::ClipBounds bounds{xMin, yMin, xMax, yMax};
+    return polygonRuns(points, &bounds);
 }
 
 std::vector<std::pair<float, float>> getCornerPoints(const RotatedRectangle& rectangle)

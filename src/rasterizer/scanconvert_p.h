@@ -32,17 +32,18 @@ using IntPoint = std::pair<std::int32_t, std::int32_t>;
 template <typename Emit>
 inline void walkBresenham(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Emit&& emit)
 {
-    const std::int32_t dx = x2 - x1;
-    const std::int32_t dy = y2 - y1;
+    // 64-bit deltas and error: any two 32-bit points walk without overflow.
+    const std::int64_t dx = std::int64_t(x2) - x1;
+    const std::int64_t dy = std::int64_t(y2) - y1;
     const std::int32_t ix = (dx > 0) - (dx < 0);
     const std::int32_t iy = (dy > 0) - (dy < 0);
-    const std::int32_t ddx = 2 * (dx < 0 ? -dx : dx);
-    const std::int32_t ddy = 2 * (dy < 0 ? -dy : dy);
+    const std::int64_t ddx = 2 * (dx < 0 ? -dx : dx);
+    const std::int64_t ddy = 2 * (dy < 0 ? -dy : dy);
     std::int32_t x = x1;
     std::int32_t y = y1;
     emit(x, y);
     if (ddx >= ddy) {
-        std::int32_t err = ddy - ddx / 2;
+        std::int64_t err = ddy - ddx / 2;
         while (x != x2) {
             if (err > 0 || (err == 0 && ix > 0)) {
                 y += iy;
@@ -53,7 +54,7 @@ inline void walkBresenham(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
             emit(x, y);
         }
     } else {
-        std::int32_t err = ddx - ddy / 2;
+        std::int64_t err = ddx - ddy / 2;
         while (y != y2) {
             if (err > 0 || (err == 0 && iy > 0)) {
                 x += ix;
@@ -64,43 +65,6 @@ inline void walkBresenham(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
             emit(x, y);
         }
     }
-}
-
-// Calls span(y, first, last) for each row that walkBresenham(x1, y1, x2, y2)
-// visits, first and last being the x of its first and last pixel on that row.
-// Along an x-major segment a row's pixels are consecutive, so recording only
-// the ends of each row gives the same row extents at a fraction of the work.
-template <typename Span>
-inline void walkBresenhamRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Span&& span)
-{
-    const std::int32_t dx = x2 - x1;
-    const std::int32_t dy = y2 - y1;
-    const std::int32_t ddx = 2 * (dx < 0 ? -dx : dx);
-    const std::int32_t ddy = 2 * (dy < 0 ? -dy : dy);
-    if (ddx < ddy) {
-        // y-major: one pixel per row.
-        walkBresenham(x1, y1, x2, y2, [&span](std::int32_t x, std::int32_t y) { span(y, x, x); });
-        return;
-    }
-    const std::int32_t ix = (dx > 0) - (dx < 0);
-    const std::int32_t iy = (dy > 0) - (dy < 0);
-    std::int32_t x = x1;
-    std::int32_t y = y1;
-    std::int32_t rowStart = x1;
-    std::int32_t err = ddy - ddx / 2;
-    while (x != x2) {
-        const bool stepY = err > 0 || (err == 0 && ix > 0);
-        if (stepY) {
-            span(y, rowStart, x);
-            y += iy;
-            err -= ddx;
-        }
-        err += ddy;
-        x += ix;
-        if (stepY)
-            rowStart = x;
-    }
-    span(y, rowStart, x);
 }
 
 // Number of pixels walkBresenham emits for the segment.

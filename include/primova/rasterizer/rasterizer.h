@@ -9,7 +9,11 @@
 // that the rasterizer truncates and joins.
 //
 // rasterize(shape, xMin, yMin, xMax, yMax) gives the runs a shape covers,
-// clipped to columns xMin..xMax-1 and rows yMin..yMax-1.
+// clipped to columns xMin..xMax-1 and rows yMin..yMax-1, in time and memory
+// bounded by the bounds for any field values: a coordinate beyond the 32-bit
+// range is held at its end, a NaN or infinite field (or outline point) gives
+// no runs, and a stroked kind's pixels more than 256 columns beside the
+// bounds are dropped (nearer ones collapse onto the border column).
 //
 // Queries on run lists: scanlinesOverlap, scanlinesContain (run by run), and
 // their shape forms, plus shapeToPixels.
@@ -31,6 +35,11 @@ namespace primova {
 PRIMOVA_API std::vector<std::pair<std::int32_t, std::int32_t>> bresenham(std::int32_t x1, std::int32_t y1,
                                                                          std::int32_t x2, std::int32_t y2);
 PRIMOVA_API std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points);
+// trimScanlines(scanlinesForPolygon(points), xMin, yMin, xMax, yMax), in time
+// and memory bounded by the rows of the bounds however large the polygon.
+PRIMOVA_API std::vector<Scanline> scanlinesForPolygon(const std::vector<std::pair<float, float>>& points,
+                                                      std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
+                                                      std::int32_t yMax);
 PRIMOVA_API std::vector<std::pair<float, float>> getCornerPoints(const RotatedRectangle& rectangle);
 PRIMOVA_API std::vector<std::pair<float, float>> getPointsOnRotatedEllipse(const RotatedEllipse& ellipse,
                                                                            std::uint64_t count);
