@@ -26,6 +26,7 @@
 
 #include <primova/image/transparency.h>
 
+#include "constructed.h"
 #include "shapes.h"
 
 namespace primovapy {
@@ -606,7 +607,7 @@ std::vector<ShapeResult> PyRunner::stepOnce(primova::ImageRunnerOptions options)
 std::vector<ShapeResult> resultsOf(py::handle results)
 {
     if (py::isinstance<PyRunner>(results))
-        return results.cast<PyRunner&>().resultList();
+        return constructedIn<PyRunner>(results, runnerName).resultList();
     return resultsArgument(results);
 }
 
@@ -614,7 +615,7 @@ std::uint32_t sizeArgument(py::handle value, py::handle results, const char* nam
 {
     if (value.is_none()) {
         if (py::isinstance<PyRunner>(results)) {
-            const PyRunner& runner = results.cast<PyRunner&>();
+            const PyRunner& runner = constructedIn<PyRunner>(results, runnerName);
             return isWidth ? runner.width() : runner.height();
         }
         throw py::type_error(std::string(name) + " is required unless results is a Runner");
