@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -635,6 +636,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A file over the size limit (ulimit -f) is a write error like any other
+    // (EFBIG, named with the file), not a silent end.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return primova_tool::run(argc, argv);
     } catch (const primova_tool::ToolError& e) {

@@ -335,19 +335,17 @@ void checkShapeValue(double value, const std::string& name)
 
 Document readDocument(const std::string& text, std::uint64_t maxPixels)
 {
-    // The JSON reader takes a NUL for the end of the text. Its checking
-    // alone (json::accept) builds nothing and recurses nowhere.
+    // The JSON reader takes a NUL for the end of the text: what comes
+    // before one is read as the document, and refused if it is one.
     const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        if (!json::accept(text.substr(0, nul)))
-            throw DocumentError("document", "not valid JSON");
-        throw DocumentError("document", "bytes after the end, from a NUL byte at offset " + std::to_string(nul));
-    }
-    if (nestingDepth(text) > maxNesting)
+    const std::string& before = nul == std::string::npos ? text : text.substr(0, nul);
+    if (nestingDepth(before) > maxNesting)
         throw DocumentError("document", "nested more than " + std::to_string(maxNesting) + " deep");
-    const json d = json::parse(text, nullptr, false);
+    const json d = json::parse(before, nullptr, false);
     if (d.is_discarded())
         throw DocumentError("document", "not valid JSON");
+    if (nul != std::string::npos)
+        throw DocumentError("document", "bytes after the end, from a NUL byte at offset " + std::to_string(nul));
     try {
         return readMembers(d, maxPixels);
     } catch (const Fault& f) {

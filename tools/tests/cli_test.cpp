@@ -1164,6 +1164,75 @@ TEST_F(Cli, AFailedWriteLeavesNoAnimationAndNoFrames)
     }
 }
 
+// A file size limit is met as any write error: SIGXFSZ, which would end
+// the tool without a word, is ignored, the write fails with EFBIG.
+TEST_F(Cli, AFileSizeLimitIsAWriteErrorNamingTheFile)
+{
+    const std::string command = "cd " + m_dir + " && sh -c \"ulimit -f 50; exec " + tool + " " + photo +
+                                " -q -n 30 -r 64 --output-size 2000 -o out.gif -o out.svg\" 2>" + m_io + "/err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(m_io + "/err"), "primova: out.gif: cannot write: File too large\n");
+    EXPECT_EQ(files(), std::set<std::string>{});
+}
+
+std::vector<std::string> temporaries(const std::set<std::string>& names)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : names)
+        if (name.find(".primova-") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+// Killed outright while writing, the tool leaves its outputs as they were or
+// whole, and no temporary file: they have no name until their rename.
+TEST_F(Cli, KilledWhileWritingLeavesNoTemporaryFile)
+{
+    const std::vector<std::string> args = {photo, "-q", "-n", "4", "-r", "64", "--output-size", "2500",
+                                           "-o", "a.png", "-o", "a.gif", "-o", "a.json"};
+    ASSERT_EQ(run(args).status, 0);
+    const std::string png = readFile(path("a.png"));
+    const std::string gif = readFile(path("a.gif"));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(args).status, 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        writeFile(path("a.png"), "old");
+        const pid_t pid = start(args);
+        std::this_thread::sleep_for(took * (trial + 1) / 20);
+        ::kill(pid, SIGKILL);
+        finish(pid);
+        EXPECT_EQ(temporaries(files()), std::vector<std::string>{});
+        const std::string now = readFile(path("a.png"));
+        EXPECT_TRUE(now == "old" || now == png);
+        EXPECT_TRUE(readFile(path("a.gif")) == gif);
+    }
+}
+
+// Where temporary files must have names, a run removes those of its outputs
+// whose writer has gone, and only those.
+TEST_F(Cli, ARunRemovesTheTemporaryFilesOfWritersThatHaveGone)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    for (const std::string& name : {".a.svg.primova-" + dead + "-abcdef", ".a.svg.primova-" + alive + "-abcdef",
+                                    ".b.svg.primova-" + dead + "-abcdef", ".a.svg.primova-" + dead + "-abc"})
+        writeFile(path(name), "left");
+    ::mkdir(path(".frames.primova-" + dead + "-abcdef").c_str(), 0700);
+    writeFile(path(".frames.primova-" + dead + "-abcdef/0"), "frame");
+    ASSERT_EQ(run({photo, "-q", "-n", "3", "-r", "32", "-o", "a.svg", "--frames", "f-%d.png"}).status, 0);
+    EXPECT_EQ(temporaries(files()), (std::vector<std::string>{".a.svg.primova-" + alive + "-abcdef",
+                                                              ".a.svg.primova-" + dead + "-abc",
+                                                              ".b.svg.primova-" + dead + "-abcdef"}));
+}
+
 TEST_F(Cli, TheDefaultFrameStepGivesAboutFiftyFrames)
 {
     const std::string python = pythonWithPil();
@@ -1452,8 +1521,9 @@ TEST_F(Cli, DocumentsWrittenBeforeStillRead)
         SCOPED_TRACE(name);
         const std::string text = readFile(folder + name);
         const primova_tool::Document d = primova_tool::readDocument(text, name);
-        if (std::string(name).rfind("python-", 0) != 0)
+        if (std::string(name).rfind("python-", 0) != 0) {
             EXPECT_EQ(primova_tool::writeDocument(d.info, d.shapes), text);
+        }
         // Python's start picture is unnamed (and not stored).
         if (d.info.startIsImage && !d.info.startNameKnown)
             continue;

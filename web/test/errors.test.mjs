@@ -47,6 +47,9 @@ const runnerErrors = [
   [(r) => r.toDocument({ input: 5 }), TypeError, /^input must be a \{width, height\} object, got a number$/],
   [(r) => r.toDocument({ input: { width: 0, height: 3 } }), RangeError, /^input\.width must be a whole number from 1/],
   [(r) => r.toDocument({ startName: 'a.png' }), RangeError, /^startName names a start picture/],
+  // Nothing the reader would refuse is written.
+  [(r) => r.toDocument({ input: { width: 8, height: 800 } }), RangeError,
+    /^the document would not read back: scale: input 8 x 800 does not shrink to working/],
 ];
 
 const moduleErrors = [

@@ -69,7 +69,9 @@ constexpr std::uint64_t defaultMaxPixels = 100000000;
 constexpr double coordinateLimit = 16777216.0;
 constexpr int maxNesting = 16;
 
-// The document, ending in a newline.
+// The document, ending in a newline. Throws std::invalid_argument for one
+// that readDocument would refuse (e.g. an input size that the working size
+// does not scale from, options beyond a document's ranges).
 std::string writeDocument(const DocumentInfo& info, const std::vector<primova::ShapeResult>& results);
 
 // Reads and checks every member, refusing anything writeDocument could not
