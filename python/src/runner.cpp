@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -69,7 +70,11 @@ double scoreArgument(py::handle value)
 {
     if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
         throw py::type_error("score must be a number, got " + typeName(value));
-    return value.cast<double>();
+    const double score = value.cast<double>();
+    // As a document records it: a finite number.
+    if (!std::isfinite(score))
+        throw py::value_error("score must be a finite number, got " + std::string(py::repr(value)));
+    return score;
 }
 
 // Draws the shapes over the model's picture as Model::drawShape does, without

@@ -298,6 +298,11 @@ def test_a_damaged_runner_state_is_refused(chelsea):
     for damaged in (state[:-1], (2,) + state[1:], state[:5] + (b"short",) + state[6:]):
         with pytest.raises(ValueError, match="Runner state"):
             primova.Runner.__new__(primova.Runner).__setstate__(damaged)
+    for score in (float("nan"), float("inf")):
+        with pytest.raises(ValueError, match="score must be a finite number"):
+            primova.Runner.__new__(primova.Runner).__setstate__(state[:7] + (score,) + state[8:])
+        with pytest.raises(ValueError, match="score must be a finite number"):
+            primova.Runner(chelsea)._restore([], 0, score)
 
 
 # What pickle.loads makes of a crafted stream that names the class and never
