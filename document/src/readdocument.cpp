@@ -45,12 +45,14 @@ const json& member(const json& object, const std::string& key, const std::string
 // not be written back.
 void onlyMembers(const json& object, std::initializer_list<const char*> names, const std::string& where)
 {
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    // The map itself: an iterator's key() would bring in code for
+    // iterators of arrays that the WebAssembly module pays for.
+    for (const auto& entry : *object.get_ptr<const json::object_t*>()) {
         bool known = false;
         for (const char* name : names)
-            known = known || it.key() == name;
+            known = known || entry.first == name;
         if (!known)
-            fault(joined(where, it.key()), "unknown member");
+            fault(joined(where, entry.first), "unknown member");
     }
 }
 
@@ -263,12 +265,12 @@ Document readMembers(const json& d, std::uint64_t maxPixels)
         fault("start", "give one of color and image");
     }
     const json& names = objectAt(d, "kindNames");
-    for (auto it = names.begin(); it != names.end(); ++it) {
+    for (const auto& name : *names.get_ptr<const json::object_t*>()) {
         bool known = false;
         for (const auto& entry : primova::shapeTypeNames)
-            known = known || it.key() == std::to_string(entry.first);
+            known = known || name.first == std::to_string(entry.first);
         if (!known)
-            fault("kindNames." + it.key(), "unknown member");
+            fault("kindNames." + name.first, "unknown member");
     }
     if (names.size() != primova::shapeTypeNames.size())
         fault("kindNames", "not the nine kinds");
