@@ -86,13 +86,17 @@ binding_sources = sorted(os.path.relpath(path, HERE) for path in (HERE / "src").
 library_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.cpp"))
 # A glob, so that decoders added to the pipeline are compiled in too.
 image_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "image" / "src").glob("*.cpp"))
+# The shape document's reader and writer, shared with the tool and the web
+# module; the reader uses nlohmann/json (Debian's header-only package).
+document_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "document" / "src").glob("*.cpp"))
 image_compile_flags, image_link_flags = image_libraries(
     [ROOT / "image" / "src" / name for name in os.listdir(ROOT / "image" / "src")])
 
 extension = Pybind11Extension(
     "primova._primova",
-    [*binding_sources, *library_sources, *image_sources],
-    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), str(ROOT / "image" / "include"), str(ROOT / "image" / "src")],
+    [*binding_sources, *library_sources, *image_sources, *document_sources],
+    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), str(ROOT / "image" / "include"), str(ROOT / "image" / "src"),
+                  str(ROOT / "document" / "include")],
     cxx_std=17,
     define_macros=[("PRIMOVA_BUILDING", "1")],
     # Results must be bit for bit those of the C++ library: no FMA
@@ -103,6 +107,7 @@ extension = Pybind11Extension(
     depends=[os.path.relpath(path, HERE) for path in (ROOT / "include").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (ROOT / "image").rglob("*.h") if "tests" not in path.parts]
+    + [os.path.relpath(path, HERE) for path in (ROOT / "document" / "include").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.h")],
 )
 

@@ -14,7 +14,7 @@ if [[ ! -x .venv/bin/python ]]; then
 fi
 
 stamp=.venv/primova-sources.sha256
-sum=$(find python/setup.py python/pyproject.toml python/src python/primova src include image/src image/include -type f \
+sum=$(find python/setup.py python/pyproject.toml python/src python/primova src include image/src image/include document/src document/include -type f \
         \( -name '*.py' -o -name '*.pyi' -o -name '*.cpp' -o -name '*.h' -o -name '*.toml' -o -name 'py.typed' \) \
         -not -path '*/__pycache__/*' -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
 

@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -60,6 +63,81 @@ mode_t newFileMode(const std::string& path)
     throw ToolError(path, std::string("cannot write: ") + std::strerror(error));
 }
 
+// Temporary names carry the writer's process id: ".NAME.primova-PID-XXXXXX"
+// beside a file, ".frames.primova-PID-XXXXXX" for a folder of frames.
+std::string tempPrefix(const std::string& name)
+{
+    return "." + name + ".primova-" + std::to_string(::getpid()) + "-";
+}
+
+// The process id of a temporary name of this tool made for name, or 0.
+long writerOf(const std::string& entry, const std::string& name)
+{
+    const std::string start = "." + name + ".primova-";
+    if (entry.compare(0, start.size(), start) != 0)
+        return 0;
+    const char* digits = entry.c_str() + start.size();
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0 || std::strlen(end + 1) != 6)
+        return 0;
+    return pid;
+}
+
+bool gone(long pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes what a writer killed outright (SIGKILL, a crash, a power cut while
+// a file without a name could not be used) left in folder for name: its
+// temporary files, or for "frames" its folders of numbered frames. Only
+// names of this tool's own pattern whose process has gone; errors are
+// ignored, as the next run tries again.
+void removeStale(const std::string& folder, const std::string& name, bool folders)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const long pid = writerOf(entry->d_name, name);
+        if (pid != 0 && gone(pid))
+            stale.push_back(folder + "/" + entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& path : stale) {
+        if (!folders) {
+            struct stat info;
+            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                ::unlink(path.c_str());
+            continue;
+        }
+        // A folder of frames holds files named 0, 1, 2 ... only.
+        if (DIR* frames = ::opendir(path.c_str())) {
+            while (const dirent* entry = ::readdir(frames)) {
+                const std::string member = entry->d_name;
+                if (!member.empty() && member.find_first_not_of("0123456789") == std::string::npos)
+                    ::unlink((path + "/" + member).c_str());
+            }
+            ::closedir(frames);
+        }
+        ::rmdir(path.c_str());
+    }
+}
+
+// Makes the renames in folder last: 0 or the error number. A file system
+// that cannot sync a folder (EINVAL) has nothing to make last.
+int syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
 // Interrupts wait until a new temporary file or folder is registered for
 // removal, so a second one cannot strike between creating and registering
 // it. The search threads are gone by now; this is the only thread.
@@ -95,16 +173,36 @@ int writeAll(int fd, const char* data, std::size_t left)
     return 0;
 }
 
-// Mode, sync and close; 0 or the first error number.
-int finishFile(int fd, const std::string& finalPath, int error)
+// Mode and sync; 0 or the first error number.
+int syncFile(int fd, const std::string& finalPath, int error)
 {
     if (error == 0 && ::fchmod(fd, newFileMode(finalPath)) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
+    return error;
+}
+
+// Mode, sync and close; 0 or the first error number.
+int finishFile(int fd, const std::string& finalPath, int error)
+{
+    error = syncFile(fd, finalPath, error);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     return error;
+}
+
+// Gives the nameless file open as fd the name path: 0 or the error number.
+// Through /proc, which needs no privilege; AT_EMPTY_PATH where /proc is
+// not mounted.
+int linkNameless(int fd, const std::string& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -112,7 +210,19 @@ int finishFile(int fd, const std::string& finalPath, int error)
 TempStream::TempStream(std::string path) : m_path(std::move(path)), m_target(outputTarget(m_path))
 {
     // Beside the file replaced, so that the rename stays in its folder.
-    const std::string pattern = folderOf(m_target) + "/." + nameOf(m_target) + ".primova-XXXXXX";
+    const std::string folder = folderOf(m_target);
+    removeStale(folder, nameOf(m_target), false);
+    // A file without a name, which no end of the process can leave behind;
+    // it gets one only just before the rename (commit).
+    m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd >= 0) {
+        m_nameless = true;
+        m_buffer.reserve(streamBuffer);
+        return;
+    }
+    // A file system without them: a named file, which a writer killed
+    // outright leaves for the next run (removeStale).
+    const std::string pattern = folder + "/" + tempPrefix(nameOf(m_target)) + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int createError = 0;
@@ -169,17 +279,50 @@ void TempStream::close()
         return;
     int error = writeAll(m_fd, m_buffer.data(), m_buffer.size());
     m_buffer = std::string();
-    error = finishFile(m_fd, m_target, error);
-    m_fd = -1;
     m_closed = true;
+    // A nameless file stays open until it is linked.
+    if (m_nameless) {
+        error = syncFile(m_fd, m_target, error);
+    } else {
+        error = finishFile(m_fd, m_target, error);
+        m_fd = -1;
+    }
     if (error != 0)
         fail(m_path, error);
+}
+
+void TempStream::name()
+{
+    if (!m_nameless)
+        return;
+    const std::string prefix = folderOf(m_target) + "/" + tempPrefix(nameOf(m_target));
+    int error = EEXIST;
+    for (unsigned attempt = 0; error == EEXIST && attempt < 100; ++attempt) {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::string temp = prefix;
+        for (int i = 0; i < 6; ++i)
+            temp += letters[static_cast<unsigned>(std::rand()) % (sizeof letters - 1)];
+        InterruptsHeld held;
+        error = linkNameless(m_fd, temp);
+        if (error == 0) {
+            m_temp = temp;
+            m_slot = registerTempFile(m_temp);
+        }
+    }
+    if (error != 0)
+        fail(m_path, error);
+    const int closeError = ::close(m_fd) != 0 ? errno : 0;
+    m_fd = -1;
+    m_nameless = false;
+    if (closeError != 0)
+        fail(m_path, closeError);
 }
 
 TempSequence::TempSequence(std::string folder, std::function<std::string(std::size_t)> nameOf)
     : m_nameOf(std::move(nameOf))
 {
-    const std::string pattern = folder + "/.frames.primova-XXXXXX";
+    removeStale(folder, "frames", true);
+    const std::string pattern = folder + "/" + tempPrefix("frames") + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int createError = 0;
@@ -247,7 +390,12 @@ void PendingOutputs::commit()
 {
     for (TempStream& stream : m_streams)
         stream.close();
+    std::set<std::string> folders;
     for (TempStream& stream : m_streams) {
+        // Named only now: a kill from here to the rename leaves this name,
+        // for the next run's removeStale.
+        stream.name();
+        folders.insert(folderOf(stream.m_target));
         if (::rename(stream.m_temp.c_str(), stream.m_target.c_str()) != 0)
             fail(stream.m_path, errno);
         // Renamed: the temporary name no longer exists.
@@ -260,7 +408,14 @@ void PendingOutputs::commit()
             const std::string finalPath = sequence.m_nameOf(sequence.m_moved);
             if (::rename(sequence.member(sequence.m_moved).c_str(), finalPath.c_str()) != 0)
                 fail(finalPath, errno);
+            folders.insert(folderOf(finalPath));
         }
+    }
+    // The renames themselves, made to last as the files were.
+    for (const std::string& folder : folders) {
+        const int error = syncFolder(folder);
+        if (error != 0)
+            throw ToolError(folder, std::string("cannot sync the folder: ") + std::strerror(error));
     }
     m_streams.clear();
     m_sequences.clear();

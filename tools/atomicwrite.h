@@ -28,6 +28,8 @@ public:
     void write(const void* data, std::size_t size);
     // Flushes, gives the final mode and syncs; then only rename is left.
     void close();
+    // After close: gives a nameless file its temporary name (see PendingOutputs).
+    void name();
     const std::string& path() const { return m_path; }
     std::uint64_t size() const { return m_size; }
 
@@ -41,6 +43,7 @@ private:
     int m_fd = -1;
     int m_slot = -1;
     bool m_closed = false;
+    bool m_nameless = false; // O_TMPFILE, not linked yet
     std::string m_buffer;
 };
 
@@ -69,7 +72,13 @@ private:
 };
 
 // Outputs written to temporary files, then renamed over their final names
-// together by commit(), only when every one is complete. Whatever is not
+// together by commit(), only when every one is complete, and the folders
+// synced. A temporary file has no name (O_TMPFILE) until just before its
+// rename, where the file system allows: a process killed outright leaves
+// nothing. Elsewhere, and in the moment between naming and renaming, it is
+// ".NAME.primova-PID-XXXXXX" beside the output (frames: a folder
+// ".frames.primova-PID-XXXXXX"); writing into that folder removes such
+// names of the same output whose process no longer exists. Whatever is not
 // committed is removed when this ends (and by a second interrupt), so an
 // existing file is either replaced whole or left as it was. A name that is a
 // symbolic link replaces the file the link leads to, and leaves the link. A

@@ -3,6 +3,7 @@
 // and reading it back with the tool's messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <primova/document/shapedocument.h>
@@ -16,9 +17,11 @@ using primova::document::DocumentInfo;
 using primova::document::writeDocument;
 
 // Reads and checks every member; throws ToolError(name, "<member>: <what is
-// wrong>") for a damaged document, another format or a newer version.
-Document readDocument(const std::string& text, const std::string& name);
+// wrong>") for a damaged document, another format or a newer version, or a
+// working size of more than maxPixels (--max-pixels).
+Document readDocument(const std::string& text, const std::string& name,
+                      std::uint64_t maxPixels = primova::document::defaultMaxPixels);
 // The same from a file, or standard input for "-".
-Document loadDocument(const std::string& path);
+Document loadDocument(const std::string& path, std::uint64_t maxPixels);
 
 } // namespace primova_tool

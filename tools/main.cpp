@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -405,7 +406,7 @@ int renderDocument(int argc, char** argv)
     const int parsed = parseRenderOptions(argc, argv, o);
     if (parsed >= 0)
         return parsed;
-    const Document document = loadDocument(o.input);
+    const Document document = loadDocument(o.input, o.maxPixels);
     const DocumentInfo& d = document.info;
     const std::string name = displayName(o.input);
     if (d.startIsImage && o.start.empty()) {
@@ -429,11 +430,11 @@ int renderDocument(int argc, char** argv)
     if (!o.start.empty())
         startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
 
-    // The clip needs only the working size.
+    // The clip needs only the working size: a view of no pixels, never read.
     Options search;
     search.bounds = d.bounds;
-    RgbaImage grid(d.working.width, d.working.height);
-    const primova::Bitmap gridBitmap = grid.bitmap();
+    std::uint8_t noPixels[4] = {};
+    const primova::Bitmap gridBitmap(d.working.width, d.working.height, noPixels);
     const ClipRect bounds = outputClip(search, searchBounds(search, gridBitmap), gridBitmap);
     Picture picture{document.shapes, d.input, d.working, outputSize, d.startColor, startImage.get(), bounds,
                     o.svgIdPrefix, d};
@@ -459,7 +460,7 @@ int run(int argc, char** argv)
 
     std::unique_ptr<Document> resumed;
     if (!o.resume.empty()) {
-        resumed = std::make_unique<Document>(loadDocument(o.resume));
+        resumed = std::make_unique<Document>(loadDocument(o.resume, o.maxPixels));
         takeDocumentOptions(o, *resumed);
     }
 
@@ -635,6 +636,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A file over the size limit (ulimit -f) is a write error like any other
+    // (EFBIG, named with the file), not a silent end.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return primova_tool::run(argc, argv);
     } catch (const primova_tool::ToolError& e) {

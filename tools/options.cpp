@@ -242,7 +242,7 @@ std::int32_t parseRefineRounds(const std::string& text)
 // limit, the SVG's ids, the animations and the SVG for web pages.
 void addDrawingOptions(CLI::App& app, Options& o, bool search)
 {
-    app.add_option("--max-pixels", o.maxPixels, "Refuse pictures with more pixels than this")
+    app.add_option("--max-pixels", o.maxPixels, "Refuse pictures, working sizes of documents and raster outputs with more pixels than this")
         ->type_name("N")
         ->transform(numberIn(std::uint64_t{4}, std::uint64_t{1} << 30))
         ->capture_default_str();

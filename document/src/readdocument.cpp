@@ -2,7 +2,10 @@
 // readdocument.cpp - reading the shape document with nlohmann/json.
 #include <primova/document/shapedocument.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 
 #include <nlohmann/json.hpp>
 
@@ -25,19 +28,46 @@ struct Fault {
     throw Fault{member, why};
 }
 
+std::string joined(const std::string& where, const std::string& key)
+{
+    return where.empty() ? key : where + "." + key;
+}
+
 const json& member(const json& object, const std::string& key, const std::string& where)
 {
     const auto it = object.find(key);
     if (it == object.end())
-        fault(where.empty() ? key : where + "." + key, "missing");
+        fault(joined(where, key), "missing");
     return *it;
+}
+
+// What the writer writes and nothing else: a member it never writes could
+// not be written back.
+void onlyMembers(const json& object, std::initializer_list<const char*> names, const std::string& where)
+{
+    // The map itself: an iterator's key() would bring in code for
+    // iterators of arrays that the WebAssembly module pays for.
+    for (const auto& entry : *object.get_ptr<const json::object_t*>()) {
+        bool known = false;
+        for (const char* name : names)
+            known = known || entry.first == name;
+        if (!known)
+            fault(joined(where, entry.first), "unknown member");
+    }
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 const json& objectAt(const json& object, const std::string& key, const std::string& where = "")
 {
     const json& value = member(object, key, where);
     if (!value.is_object())
-        fault(where.empty() ? key : where + "." + key, "not an object");
+        fault(joined(where, key), "not an object");
     return value;
 }
 
@@ -68,6 +98,7 @@ double realNumber(const json& value, const std::string& name)
 Size readSize(const json& document, const std::string& key)
 {
     const json& size = objectAt(document, key);
+    onlyMembers(size, {"width", "height"}, key);
     if (size.size() != 2)
         fault(key, "give width and height only");
     return {static_cast<std::uint32_t>(wholeNumber(member(size, "width", key), key + ".width", 1, 0xffffffffu)),
@@ -95,6 +126,8 @@ primova::ShapeTypes kindOfName(const json& value, const std::string& name)
 void readOptions(const json& document, DocumentInfo& info)
 {
     const json& options = objectAt(document, "options");
+    onlyMembers(options, {"kinds", "alpha", "candidates", "mutations", "workers", "bounds", "seed", "refine"},
+                "options");
     const json& kinds = member(options, "kinds", "options");
     if (kinds.is_string() && kinds.get<std::string>() == "all") {
         info.kinds = primova::allShapeKinds;
@@ -144,6 +177,7 @@ std::shared_ptr<primova::Shape> readShape(const json& shape, const std::string& 
 {
     if (!shape.is_object())
         fault(where, "not an object");
+    onlyMembers(shape, {"type", "data", "color", "score"}, where);
     const json& type = member(shape, "type", where);
     const auto kind = static_cast<primova::ShapeTypes>(wholeNumber(type, where + ".type", 1, 256));
     const primova::ShapeKindInfo* info = primova::findShapeKind(kind);
@@ -155,8 +189,12 @@ std::shared_ptr<primova::Shape> readShape(const json& shape, const std::string& 
     if (!data.is_array())
         fault(where + ".data", "not an array");
     std::vector<float> values;
-    for (std::size_t i = 0; i < data.size(); ++i)
-        values.push_back(static_cast<float>(realNumber(data[i], where + ".data[" + std::to_string(i) + "]")));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::string name = where + ".data[" + std::to_string(i) + "]";
+        const double value = realNumber(data[i], name);
+        checkShapeValue(value, name);
+        values.push_back(static_cast<float>(value));
+    }
     if (info->pointList ? (values.empty() || values.size() % 2 != 0) : values.size() != info->fields.size())
         fault(where + ".data", std::to_string(values.size()) + " numbers do not make a " + info->name);
     // The raw data is in field order but for the curve, which is written as
@@ -166,10 +204,27 @@ std::shared_ptr<primova::Shape> readShape(const json& shape, const std::string& 
     return primova::shapeFromFieldValues(kind, values);
 }
 
-Document readMembers(const json& d)
+// Whether one scale factor f shrinks the input to the working size on both
+// axes, each side rounded to the nearest pixel: working side s then lies
+// within input side / f +- 0.5, so f within input / (s + 0.5) .. input / (s - 0.5).
+bool scalesAlike(Size input, Size working)
+{
+    const auto low = [](std::uint32_t in, std::uint32_t side) { return in / (side + 0.5); };
+    const auto high = [](std::uint32_t in, std::uint32_t side) { return in / (side - 0.5); };
+    const double from = std::max(low(input.width, working.width), low(input.height, working.height));
+    const double to = std::min(high(input.width, working.width), high(input.height, working.height));
+    // Within a rounding of the divisions.
+    return from <= to * (1.0 + 1e-12);
+}
+
+Document readMembers(const json& d, std::uint64_t maxPixels)
 {
     if (!d.is_object())
         fault("document", "not a JSON object");
+    onlyMembers(d,
+                {"format", "version", "input", "working", "scale", "start", "kindNames", "options", "seedCounter",
+                 "score", "shapes"},
+                "");
     const json& format = member(d, "format", "");
     if (!format.is_string() || format.get<std::string>() != "primova-shapes")
         fault("format", "not \"primova-shapes\"");
@@ -182,10 +237,19 @@ Document readMembers(const json& d)
     info.working = readSize(d, "working");
     if (info.working.width < 2 || info.working.height < 2)
         fault("working", "under 2 x 2 pixels");
+    const std::uint64_t pixels = std::uint64_t{info.working.width} * info.working.height;
+    if (pixels > maxPixels)
+        fault("working", std::to_string(info.working.width) + " x " + std::to_string(info.working.height) +
+                             " pixels are more than the limit of " + std::to_string(maxPixels));
     const double scale = realNumber(member(d, "scale", ""), "scale");
     if (scale != static_cast<double>(info.input.width) / info.working.width)
         fault("scale", "is not input.width / working.width");
+    if (!scalesAlike(info.input, info.working))
+        fault("scale", "input " + std::to_string(info.input.width) + " x " + std::to_string(info.input.height) +
+                           " does not shrink to working " + std::to_string(info.working.width) + " x " +
+                           std::to_string(info.working.height) + " by one factor on both axes");
     const json& start = objectAt(d, "start");
+    onlyMembers(start, {"color", "image"}, "start");
     if (start.size() != 1)
         fault("start", "give one of color and image");
     if (start.contains("color")) {
@@ -201,6 +265,13 @@ Document readMembers(const json& d)
         fault("start", "give one of color and image");
     }
     const json& names = objectAt(d, "kindNames");
+    for (const auto& name : *names.get_ptr<const json::object_t*>()) {
+        bool known = false;
+        for (const auto& entry : primova::shapeTypeNames)
+            known = known || name.first == std::to_string(entry.first);
+        if (!known)
+            fault("kindNames." + name.first, "unknown member");
+    }
     if (names.size() != primova::shapeTypeNames.size())
         fault("kindNames", "not the nine kinds");
     for (const auto& entry : primova::shapeTypeNames) {
@@ -227,15 +298,58 @@ Document readMembers(const json& d)
     return document;
 }
 
+// The depth of the deepest array or object, counted without parsing, so
+// that a document nested a million deep is refused before anything recurses.
+int nestingDepth(const std::string& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > maxNesting)
+                break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 } // namespace
 
-Document readDocument(const std::string& text)
+void checkShapeValue(double value, const std::string& name)
 {
-    const json d = json::parse(text, nullptr, false);
+    if (!std::isfinite(value))
+        throw DocumentError(name, "not a finite number");
+    if (std::fabs(value) > coordinateLimit)
+        throw DocumentError(name, numberText(value) + " is beyond the limit of -16777216 to 16777216");
+}
+
+Document readDocument(const std::string& text, std::uint64_t maxPixels)
+{
+    // The JSON reader takes a NUL for the end of the text: what comes
+    // before one is read as the document, and refused if it is one.
+    const std::size_t nul = text.find('\0');
+    const std::string& before = nul == std::string::npos ? text : text.substr(0, nul);
+    if (nestingDepth(before) > maxNesting)
+        throw DocumentError("document", "nested more than " + std::to_string(maxNesting) + " deep");
+    const json d = json::parse(before, nullptr, false);
     if (d.is_discarded())
         throw DocumentError("document", "not valid JSON");
+    if (nul != std::string::npos)
+        throw DocumentError("document", "bytes after the end, from a NUL byte at offset " + std::to_string(nul));
     try {
-        return readMembers(d);
+        return readMembers(d, maxPixels);
     } catch (const Fault& f) {
         throw DocumentError(f.member, f.why);
     }

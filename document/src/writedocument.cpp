@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // writedocument.cpp - writing the shape document: only the standard library
-// and libprimova.
+// and libprimova, and the reader, which checks every document written.
 #include <primova/document/shapedocument.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <stdexcept>
 
 #include <primova/exporter/shapejsonexporter.h>
 
@@ -119,6 +121,14 @@ std::string writeDocument(const DocumentInfo& info, const std::vector<primova::S
     // The library's document without its opening brace: "shapes" is then
     // exactly its array.
     text += primova::exporter::exportShapeJson(results).substr(1) + "\n";
+    // Never a document that its reader refuses: sizes and options a caller
+    // gave that no run could have recorded (the pixel limit is the reader's
+    // caller's; the picture it came from was read already).
+    try {
+        readDocument(text, std::numeric_limits<std::uint64_t>::max());
+    } catch (const DocumentError& error) {
+        throw std::invalid_argument(std::string("the document would not read back: ") + error.what());
+    }
     return text;
 }
 

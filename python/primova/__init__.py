@@ -311,9 +311,10 @@ def render(source: Any, size: Optional[int] = None, *, max_pixels: int = DEFAULT
     rasterized anew at that size, so edges stay sharp. Returns a read-only
     (H, W, 4) uint8 array; pixel for pixel the tool's PNG at --output-size.
     A run from a start picture, or with placement bounds, raises ValueError.
-    max_pixels: a picture of more pixels raises ValueError before any memory
-    is taken, as the tool's --max-pixels limits its raster outputs (the same
-    default, DEFAULT_MAX_PIXELS; at most 2**30).
+    max_pixels: a picture of more pixels, or a document whose working size
+    has more, raises ValueError before any memory is taken, as the tool's
+    --max-pixels limits its raster outputs and documents (the same default,
+    DEFAULT_MAX_PIXELS; at most 2**30).
     """
     if isinstance(source, Runner):
         color = source._start_color
@@ -323,7 +324,7 @@ def render(source: Any, size: Optional[int] = None, *, max_pixels: int = DEFAULT
         work = shown = (source.width, source.height)
     else:
         from ._document import read_document
-        document = read_document(source)
+        document = read_document(source, max_pixels=_max_pixels(max_pixels))
         if "color" not in document["start"]:
             raise ValueError("render draws on a start colour; this document's run started from a picture")
         if document["options"].get("bounds"):

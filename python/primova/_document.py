@@ -13,8 +13,6 @@ from . import _primova
 FORMAT = "primova-shapes"
 VERSION = 1
 _OPTION_NAMES = ("kinds", "alpha", "candidates", "mutations", "workers", "bounds", "seed")
-_MEMBERS = ("format", "version", "input", "working", "scale", "start", "kindNames", "options", "seedCounter",
-            "score", "shapes")
 
 
 def _kind_names() -> Dict[str, str]:
@@ -91,7 +89,7 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
         raise TypeError("to_document takes a primova.Runner, got %s" % type(runner).__name__)
     working = {"width": runner.width, "height": runner.height}
     shown = working if input_size is None else _size(input_size, "input_size")
-    return {
+    return _written({
         "format": FORMAT,
         "version": VERSION,
         "input": shown,
@@ -103,7 +101,7 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
         "seedCounter": runner._seed_counter,
         "score": runner.score,
         "shapes": json.loads(_primova.to_json(runner))["shapes"],
-    }
+    })
 
 
 def _compact(value: Any) -> str:
@@ -136,29 +134,9 @@ def _fail(member: str, reason: str) -> None:
     raise ValueError("bad shape document: member '%s': %s" % (member, reason))
 
 
-def _is_int(value: Any) -> bool:
-    return isinstance(value, int) and not isinstance(value, bool)
-
-
-def _is_number(value: Any) -> bool:
-    return isinstance(value, (int, float)) and not isinstance(value, bool)
-
-
-def _check_int(value: Any, member: str, low: int, high: int) -> int:
-    if not _is_int(value) or not low <= value <= high:
-        _fail(member, "must be an integer from %d to %d, got %r" % (low, high, value))
-    return value
-
-
-def _check_size(value: Any, member: str) -> Tuple[int, int]:
-    if not isinstance(value, dict) or set(value) != {"width", "height"}:
-        _fail(member, "must be {\"width\": w, \"height\": h}, got %r" % (value,))
-    return (_check_int(value["width"], member + ".width", 1, 0xFFFFFFFF),
-            _check_int(value["height"], member + ".height", 1, 0xFFFFFFFF))
-
-
 def _check_color(value: Any, member: str) -> list:
-    if not isinstance(value, list) or len(value) != 4 or not all(_is_int(c) and 0 <= c <= 255 for c in value):
+    if not isinstance(value, list) or len(value) != 4 or \
+            not all(isinstance(c, int) and not isinstance(c, bool) and 0 <= c <= 255 for c in value):
         _fail(member, "must be four channels [r, g, b, a] from 0 to 255, got %r" % (value,))
     return value
 
@@ -172,88 +150,36 @@ def _check_start(value: Any) -> None:
         _fail("start.image", "must be a file name or null, got %r" % (value["image"],))
 
 
-def _check_options(value: Any) -> Dict[str, Any]:
-    if not isinstance(value, dict) or set(value) - {"refine"} != set(_OPTION_NAMES):
-        _fail("options", "must hold exactly %s (and refine), got %r" % (", ".join(_OPTION_NAMES), value))
-    if "refine" in value:
-        _check_int(value["refine"], "options.refine", 0, 100)
-    kinds = value["kinds"]
-    if kinds != "all" and (not isinstance(kinds, list) or not kinds or not all(isinstance(k, str) for k in kinds)):
-        _fail("options.kinds", "must be \"all\" or a list of kind names, got %r" % (kinds,))
-    try:
-        _primova.parse_kinds(kinds)
-    except ValueError as error:
-        _fail("options.kinds", str(error))
-    _check_int(value["alpha"], "options.alpha", 1, 255)
-    _check_int(value["candidates"], "options.candidates", 0, 0xFFFFFFFD)
-    _check_int(value["mutations"], "options.mutations", 0, 0xFFFFFFFF)
-    _check_int(value["workers"], "options.workers", 1, 1024)
-    bounds = value["bounds"]
-    if bounds is not None and (not isinstance(bounds, list) or len(bounds) != 4 or
-                               not all(_is_number(b) and 0 <= b <= 100 for b in bounds)):
-        _fail("options.bounds", "must be null or four percentages [x1, y1, x2, y2], got %r" % (bounds,))
-    _check_int(value["seed"], "options.seed", 0, 0xFFFFFFFF)
-    return value
-
-
-def _read_shapes(value: Any) -> list:
-    if not isinstance(value, list):
-        _fail("shapes", "must be a list, got %s" % type(value).__name__)
-    shapes = []
-    for index, item in enumerate(value):
-        member = "shapes[%d]" % index
-        if not isinstance(item, dict) or set(item) != {"type", "data", "color", "score"}:
-            _fail(member, "must hold type, data, color and score, got %r" % (item,))
-        if not _is_int(item["type"]) or not isinstance(item["data"], list) or \
-                not all(_is_number(v) for v in item["data"]) or not _is_number(item["score"]):
-            _fail(member, "must hold an integer type, a list of numbers as data and a number as score")
-        _check_color(item["color"], member + ".color")
-        try:
-            shapes.append(_primova._shape(item["type"], item["data"], item["color"], item["score"]))
-        except (ValueError, TypeError, OverflowError) as error:
-            _fail(member, str(error))
-    return shapes
-
-
-def read_document(document: Union[str, bytes, Dict[str, Any]]) -> Dict[str, Any]:
-    """The document checked member by member; its shapes as Shape objects."""
+def _text_of(document: Any) -> Union[str, bytes]:
     if isinstance(document, (str, bytes)):
-        try:
-            document = json.loads(document)
-        except ValueError as error:
-            raise ValueError("bad shape document: not JSON: %s" % error) from None
-    if not isinstance(document, dict):
-        raise ValueError("bad shape document: not a JSON object")
-    for member in _MEMBERS:
-        if member not in document:
-            _fail(member, "missing")
-    if document["format"] != FORMAT:
-        _fail("format", "must be %r, got %r" % (FORMAT, document["format"]))
-    version = document["version"]
-    if not _is_int(version) or version < 1:
-        _fail("version", "must be a positive integer, got %r" % (version,))
-    if version > VERSION:
-        _fail("version", "%d is newer than this reader's %d" % (version, VERSION))
-    _check_size(document["input"], "input")
-    _check_size(document["working"], "working")
-    if not _is_number(document["scale"]) or not document["scale"] > 0:
-        _fail("scale", "must be a positive number, got %r" % (document["scale"],))
-    _check_start(document["start"])
-    kind_names = document["kindNames"]
-    known = _kind_names()
-    if not isinstance(kind_names, dict) or any(known.get(code) != name for code, name in kind_names.items()):
-        _fail("kindNames", "must map type codes to the library's kind names, got %r" % (kind_names,))
-    _check_options(document["options"])
-    _check_int(document["seedCounter"], "seedCounter", 0, 0xFFFFFFFF)
-    if not _is_number(document["score"]):
-        _fail("score", "must be a number, got %r" % (document["score"],))
-    shapes = _read_shapes(document["shapes"])
-    for index, shape in enumerate(shapes):
-        if str(shape.code) not in kind_names:
-            _fail("shapes[%d].type" % index, "%d is not in kindNames" % shape.code)
-    checked = dict(document)
+        return document
+    try:
+        return json.dumps(document, allow_nan=False)
+    except (TypeError, ValueError, RecursionError) as error:
+        raise ValueError("bad shape document: not JSON: %s" % error) from None
+
+
+def read_document(document: Union[str, bytes, Dict[str, Any]], *,
+                  max_pixels: int = _primova.DEFAULT_MAX_PIXELS) -> Dict[str, Any]:
+    """The document checked member by member, by the tool's own reader; its
+    shapes as Shape objects. A working size of more than max_pixels pixels
+    is refused, as for a target."""
+    text = _text_of(document)
+    shapes = _primova._read_document(text, max_pixels)
+    # Read and checked: nested a few levels at most, so json recurses little.
+    checked = json.loads(text) if isinstance(document, (str, bytes)) else dict(document)
     checked["shapes"] = shapes
     return checked
+
+
+def _written(document: Dict[str, Any]) -> Dict[str, Any]:
+    """The document, once the reader has taken it: a writer never writes
+    what it would refuse."""
+    try:
+        _primova._read_document(document_text(document), _primova._MAX_PIXELS_LIMIT)
+    except ValueError as error:
+        raise ValueError("this document would not read back: %s" % error) from None
+    return document
 
 
 def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, start: Any = None,
@@ -264,7 +190,8 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     text). target: the picture searched on, of the document's "working"
     size (the same picture gives the same steps as the uninterrupted run).
     start: the start picture, needed when the document starts from one.
-    max_pixels: the largest target, as for Runner.
+    max_pixels: the largest target, as for Runner, and the largest working
+    size the document may give.
     The shapes are redrawn on the recorded start, the seed counter and the
     score restored, and the recorded options become the defaults of
     run() and step(). A refined document's shapes are its refined ones;
@@ -272,7 +199,7 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     but keeps the recorded rounds for its own documents. A damaged document
     raises ValueError naming the member.
     """
-    checked = read_document(document)
+    checked = read_document(document, max_pixels=max_pixels)
     if isinstance(target, _primova.Runner):
         raise TypeError("from_document takes the target picture, not a Runner")
     options = checked["options"]

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include <primova/document/shapedocument.h>
 #include <primova/exporter/svgdocument.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -17,6 +18,7 @@
 #include <primova/image/resize.h>
 
 #include "arguments.h"
+#include "constructed.h"
 #include "load.h"
 #include "runner.h"
 #include "shapes.h"
@@ -51,13 +53,13 @@ Shapes are immutable values. They compare equal when kind, data, colour and
 score are equal, and they pickle.
 )doc")
         .def_property_readonly(
-            "kind", [](const PyShape& s) { return kindName(s.result.shape->getType()); },
+            "kind", [](py::handle s) { return kindName(shapeOf(s).result.shape->getType()); },
             "The kind's name, one of primova.KINDS, e.g. 'triangle'.")
         .def_property_readonly(
-            "code", [](const PyShape& s) { return static_cast<std::uint32_t>(s.result.shape->getType()); },
+            "code", [](py::handle s) { return static_cast<std::uint32_t>(shapeOf(s).result.shape->getType()); },
             "The kind's type code (1, 2, 4, ..., 256), as written by to_json and to_shape_array.")
         .def_property_readonly(
-            "data", [](const PyShape& s) { return floatTuple(primova::getRawShapeData(*s.result.shape)); },
+            "data", [](py::handle s) { return floatTuple(primova::getRawShapeData(*shapeOf(s).result.shape)); },
             R"doc(The raw shape data, a tuple of floats.
 
 Layouts: rectangle x1 y1 x2 y2 (lower corner first), rotated_rectangle the
@@ -66,15 +68,15 @@ rotated_ellipse x y rx ry angle, circle x y r, line x1 y1 x2 y2,
 quadratic_bezier start, control, end, polyline x0 y0 x1 y1 ... Angles in
 degrees, coordinates in pixels.)doc")
         .def_property_readonly(
-            "color", [](const PyShape& s) { return colorTuple(s.result.color); },
+            "color", [](py::handle s) { return colorTuple(shapeOf(s).result.color); },
             "The colour as an (r, g, b, a) tuple of ints; a is the alpha it was drawn with.")
         .def_property_readonly(
-            "score", [](const PyShape& s) { return s.result.score; },
+            "score", [](py::handle s) { return shapeOf(s).result.score; },
             "The score of the current image after this shape was drawn (0 = identical to the target).")
-        .def("__eq__", &shapeEquals)
-        .def("__hash__", &shapeHash)
-        .def("__repr__", &shapeRepr)
-        .def(py::pickle(&shapeState, &shapeFromState));
+        .def("__eq__", [](py::handle s, py::object other) { return shapeEquals(shapeOf(s), other); })
+        .def("__hash__", [](py::handle s) { return shapeHash(shapeOf(s)); })
+        .def("__repr__", [](py::handle s) { return shapeRepr(shapeOf(s)); })
+        .def(py::pickle([](py::handle s) { return shapeState(shapeOf(s)); }, &shapeFromState));
 
     // The signature lines show the default worker count, so they are built
     // from the constant. Static: the strings must outlive the definitions.
@@ -180,48 +182,50 @@ threads run in parallel.
              py::arg("max_pixels") = defaultMaxPixels, runnerInitDoc.c_str())
         // An option left out is the runner's default: the one the signature
         // shows, or the one a document or pickle recorded.
-        .def("step", &PyRunner::step, py::kw_only(), py::arg("kinds") = unsetOption(),
+        .def("step", checked<runnerName>(&PyRunner::step), py::kw_only(), py::arg("kinds") = unsetOption(),
              py::arg("alpha") = unsetOption(), py::arg("candidates") = unsetOption(),
              py::arg("mutations") = unsetOption(), py::arg("workers") = unsetOption(),
              py::arg("threads") = unsetOption(), py::arg("bounds") = unsetOption(), stepDoc.c_str())
-        .def("run", &PyRunner::run, py::arg("n"), py::kw_only(), py::arg("kinds") = unsetOption(),
+        .def("run", checked<runnerName>(&PyRunner::run), py::arg("n"), py::kw_only(), py::arg("kinds") = unsetOption(),
              py::arg("alpha") = unsetOption(), py::arg("candidates") = unsetOption(),
              py::arg("mutations") = unsetOption(), py::arg("workers") = unsetOption(),
              py::arg("threads") = unsetOption(), py::arg("bounds") = unsetOption(),
              py::arg("progress") = py::none(), runDoc.c_str())
-        .def_property_readonly("score", &PyRunner::score,
+        .def_property_readonly("score", checked<runnerName>(&PyRunner::score),
                                "The current image's score against the target: 0 (identical) to 1.")
-        .def_property_readonly("current", &PyRunner::current,
+        .def_property_readonly("current", checked<runnerName>(&PyRunner::current),
                                "A read-only copy of the current image, an (H, W, 4) uint8 array.")
-        .def_property_readonly("target", &PyRunner::target,
+        .def_property_readonly("target", checked<runnerName>(&PyRunner::target),
                                "A read-only copy of the target as RGBA, an (H, W, 4) uint8 array.")
-        .def_property_readonly("results", &PyRunner::results, "A new list of every shape kept so far, in order.")
-        .def_property_readonly("width", &PyRunner::width, "The target's width in pixels.")
-        .def_property_readonly("height", &PyRunner::height, "The target's height in pixels.")
-        .def_property("seed", &PyRunner::seed, &PyRunner::setSeed, "The base seed used by the next steps.")
-        .def("__repr__", &PyRunner::repr)
-        .def_property_readonly("_seed_counter", &PyRunner::seedCounter,
+        .def_property_readonly("results", checked<runnerName>(&PyRunner::results), "A new list of every shape kept so far, in order.")
+        .def_property_readonly("width", checked<runnerName>(&PyRunner::width), "The target's width in pixels.")
+        .def_property_readonly("height", checked<runnerName>(&PyRunner::height), "The target's height in pixels.")
+        .def_property("seed", checked<runnerName>(&PyRunner::seed), checked<runnerName>(&PyRunner::setSeed), "The base seed used by the next steps.")
+        .def("__repr__", checked<runnerName>(&PyRunner::repr))
+        .def_property_readonly("_seed_counter", checked<runnerName>(&PyRunner::seedCounter),
                                "The model's seed counter: the seed state of the next step.")
-        .def_property_readonly("_start_color", &PyRunner::startColor,
+        .def_property_readonly("_start_color", checked<runnerName>(&PyRunner::startColor),
                                "The start colour (r, g, b, a), straight, or None for a start picture.")
-        .def("refine", &PyRunner::refine, py::arg("rounds") = 2, py::kw_only(), py::arg("mutations") = py::none(),
+        .def("refine", checked<runnerName>(&PyRunner::refine), py::arg("rounds") = 2, py::kw_only(), py::arg("mutations") = py::none(),
              py::arg("threads") = 0, refineDoc)
-        .def_property_readonly("_refined", &PyRunner::refined,
+        .def_property_readonly("_refined", checked<runnerName>(&PyRunner::refined),
                                "The rounds of the last refine pass, or None (a document's options.refine).")
-        .def_property_readonly("_options", &PyRunner::options,
+        .def_property_readonly("_options", checked<runnerName>(&PyRunner::options),
                                "The options the last step used, or the defaults before any step.")
-        .def("_restore", &PyRunner::restore, py::arg("shapes"), py::arg("seed_counter"), py::arg("score"),
+        .def("_restore", checked<runnerName>(&PyRunner::restore), py::arg("shapes"), py::arg("seed_counter"), py::arg("score"),
              py::arg("start_color") = py::none(), py::arg("options") = py::none(), py::arg("refined") = py::none(),
              "_restore(self, shapes, seed_counter, score, start_color=None, options=None, refined=None)\n--\n\n"
              "On a runner that has not stepped: resets to start_color if given, redraws the shapes, restores "
              "the seed counter and the score, makes options the defaults of the next steps, and records the "
              "rounds of the refine pass the shapes went through.")
-        .def(py::pickle([](PyRunner& runner) { return runner.state(); },
+        .def(py::pickle([](py::handle runner) { return constructedIn<PyRunner>(runner, runnerName).state(); },
                         [](const py::tuple& state) { return PyRunner::fromState(state); }));
 
     m.def(
         "_shape",
-        [](std::uint32_t code, const std::vector<float>& data, py::handle color, double score) {
+        [](std::uint32_t code, const std::vector<double>& numbers, py::handle color, double score) {
+            checkShapeNumbers(numbers, score);
+            const std::vector<float> data(numbers.begin(), numbers.end());
             const auto channels = color.cast<std::vector<int>>();
             if (channels.size() != 4)
                 throw py::value_error("a colour holds 4 channels");
@@ -234,6 +238,26 @@ threads run in parallel.
         },
         py::arg("code"), py::arg("data"), py::arg("color"), py::arg("score"),
         "_shape(code, data, color, score)\n--\n\nA Shape from the type code and raw data to_json writes.");
+
+    m.def(
+        "_read_document",
+        [](const std::string& text, std::uint64_t maxPixels) {
+            primova::document::Document document;
+            try {
+                py::gil_scoped_release release;
+                document = primova::document::readDocument(text, maxPixels);
+            } catch (const primova::document::DocumentError& error) {
+                const std::string why = std::string(error.what()).substr(error.member().size() + 2);
+                throw py::value_error(error.member() == "document"
+                                          ? "bad shape document: " + why
+                                          : "bad shape document: member '" + error.member() + "': " + why);
+            }
+            return wrapResults(document.shapes);
+        },
+        py::arg("text"), py::arg("max_pixels") = defaultMaxPixels,
+        "_read_document(text, max_pixels=DEFAULT_MAX_PIXELS)\n--\n\n"
+        "Checks a shape document's text with the tool's reader (ValueError naming the member) and returns "
+        "its shapes; primova.read_document wraps it.");
 
     m.def(
         "_to_svg",
@@ -418,7 +442,7 @@ results: an iterable of Shape, or a Runner for its results.)doc");
         [](py::handle image) {
             std::string bytes;
             if (py::isinstance<PyRunner>(image)) {
-                py::array current = image.cast<PyRunner&>().current();
+                py::array current = constructedIn<PyRunner>(image, runnerName).current();
                 Image copy = imageArgument(current, "image", 0);
                 bytes = primova::exporter::exportBMP(copy.bitmap());
             } else {

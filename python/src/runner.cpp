@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -26,6 +27,7 @@
 
 #include <primova/image/transparency.h>
 
+#include "constructed.h"
 #include "shapes.h"
 
 namespace primovapy {
@@ -68,7 +70,11 @@ double scoreArgument(py::handle value)
 {
     if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
         throw py::type_error("score must be a number, got " + typeName(value));
-    return value.cast<double>();
+    const double score = value.cast<double>();
+    // As a document records it: a finite number.
+    if (!std::isfinite(score))
+        throw py::value_error("score must be a finite number, got " + std::string(py::repr(value)));
+    return score;
 }
 
 // Draws the shapes over the model's picture as Model::drawShape does, without
@@ -606,7 +612,7 @@ std::vector<ShapeResult> PyRunner::stepOnce(primova::ImageRunnerOptions options)
 std::vector<ShapeResult> resultsOf(py::handle results)
 {
     if (py::isinstance<PyRunner>(results))
-        return results.cast<PyRunner&>().resultList();
+        return constructedIn<PyRunner>(results, runnerName).resultList();
     return resultsArgument(results);
 }
 
@@ -614,7 +620,7 @@ std::uint32_t sizeArgument(py::handle value, py::handle results, const char* nam
 {
     if (value.is_none()) {
         if (py::isinstance<PyRunner>(results)) {
-            const PyRunner& runner = results.cast<PyRunner&>();
+            const PyRunner& runner = constructedIn<PyRunner>(results, runnerName);
             return isWidth ? runner.width() : runner.height();
         }
         throw py::type_error(std::string(name) + " is required unless results is a Runner");

@@ -2,17 +2,25 @@
 // shapes.cpp - the Shape wrapper: comparison, repr, pickled state.
 #include "shapes.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include <primova/document/shapedocument.h>
 #include <primova/shape/shapekinds.h>
 
 #include "arguments.h"
+#include "constructed.h"
 
 namespace primovapy {
 
 using primova::ShapeResult;
 using primova::ShapeTypes;
+
+const PyShape& shapeOf(py::handle self)
+{
+    return constructedIn<const PyShape>(self, shapeName);
+}
 
 std::string kindName(ShapeTypes kind)
 {
@@ -46,7 +54,7 @@ py::object shapeEquals(const PyShape& a, py::object other)
 {
     if (!py::isinstance<PyShape>(other))
         return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    const PyShape& b = other.cast<const PyShape&>();
+    const PyShape& b = constructedIn<const PyShape>(other, shapeName);
     return py::bool_(a.result.shape->getType() == b.result.shape->getType() &&
                      primova::getRawShapeData(*a.result.shape) == primova::getRawShapeData(*b.result.shape) &&
                      a.result.color == b.result.color && a.result.score == b.result.score);
@@ -74,12 +82,31 @@ py::tuple shapeState(const PyShape& s)
                           s.result.score);
 }
 
+void checkShapeNumbers(const std::vector<double>& values, double score)
+{
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            primova::document::checkShapeValue(values[i], "data[" + std::to_string(i) + "]");
+    } catch (const primova::document::DocumentError& error) {
+        throw py::value_error(error.what());
+    }
+    if (!std::isfinite(score))
+        throw py::value_error("score: not a finite number");
+}
+
 PyShape shapeFromState(py::tuple state)
 {
     if (state.size() != 4)
         throw py::value_error("bad Shape state");
     const auto code = state[0].cast<std::uint32_t>();
-    const auto fields = state[1].cast<std::vector<float>>();
+    // Checked as doubles: a float cast would turn 1e39 into inf.
+    const auto numbers = state[1].cast<std::vector<double>>();
+    try {
+        checkShapeNumbers(numbers, state[3].cast<double>());
+    } catch (const py::value_error& error) {
+        throw py::value_error(std::string("bad Shape state: ") + error.what());
+    }
+    const std::vector<float> fields(numbers.begin(), numbers.end());
     const auto color = state[2].cast<std::vector<int>>();
     if (color.size() != 4)
         throw py::value_error("bad Shape state");
@@ -111,7 +138,7 @@ std::vector<ShapeResult> resultsArgument(py::handle results)
     for (py::handle item : iterator) {
         if (!py::isinstance<PyShape>(item))
             throw py::type_error("results must hold primova.Shape objects, got " + typeName(item));
-        list.push_back(item.cast<const PyShape&>().result);
+        list.push_back(constructedIn<const PyShape>(item, shapeName).result);
     }
     return list;
 }

@@ -22,6 +22,9 @@ struct PyShape {
     primova::ShapeResult result;
 };
 
+// The shape behind self; ValueError for one made without its constructor.
+const PyShape& shapeOf(py::handle self);
+
 // The kind's name, e.g. "triangle"; "unknown" for a value that is not one kind.
 std::string kindName(primova::ShapeTypes kind);
 // The names of the kinds in a set, ascending code.
@@ -33,6 +36,11 @@ py::tuple colorTuple(primova::rgba color);
 py::object shapeEquals(const PyShape& shape, py::object other);
 py::ssize_t shapeHash(const PyShape& shape);
 std::string shapeRepr(const PyShape& shape);
+
+// ValueError unless every value of a shape's data is a finite number within
+// the documents' coordinate limit and the score is finite: a shape that a
+// document could not hold back is never made.
+void checkShapeNumbers(const std::vector<double>& values, double score);
 
 // The pickled state, (code, fields, color, score): the fields in
 // declaration order as the library lists them (a polyline's points

@@ -2,6 +2,7 @@
 """Carrying a run on: the runner's restore hooks, the shape document, pickled runners."""
 import json
 import pickle
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -159,19 +160,29 @@ DAMAGE = [
     ("input", lambda d: d.update(input={"width": 0, "height": 2}), "'input.width'"),
     ("scale", lambda d: d.update(scale=-1), "'scale'"),
     ("start", lambda d: d.update(start={"color": [1, 2, 3]}), "'start.color'"),
-    ("kindNames", lambda d: d["kindNames"].update({"4": "square"}), "'kindNames'"),
-    ("options", lambda d: d["options"].pop("seed"), "'options'"),
+    ("kindNames", lambda d: d["kindNames"].update({"4": "square"}), "'kindNames.4'"),
+    ("options", lambda d: d["options"].pop("seed"), "'options.seed': missing"),
     ("alpha", lambda d: d["options"].update(alpha=0), "'options.alpha'"),
-    ("kinds", lambda d: d["options"].update(kinds=["hexagon"]), "'options.kinds'"),
-    ("bounds", lambda d: d["options"].update(bounds=[0, 0, 120, 100]), "'options.bounds'"),
+    ("kinds", lambda d: d["options"].update(kinds=["hexagon"]), r"'options.kinds\[0\]'"),
+    ("bounds", lambda d: d["options"].update(bounds=[0, 0, 120, 100]), r"'options.bounds\[2\]'"),
     ("refine", lambda d: d["options"].update(refine=-1), "'options.refine'"),
     ("refine type", lambda d: d["options"].update(refine="2"), "'options.refine'"),
     ("seedCounter", lambda d: d.update(seedCounter=-3), "'seedCounter'"),
     ("score", lambda d: d.update(score=None), "'score'"),
     ("shapes", lambda d: d.update(shapes={}), "'shapes'"),
-    ("shape type", lambda d: d["shapes"][1].update(type=3), r"'shapes\[1\]'"),
-    ("shape data", lambda d: d["shapes"][0].update(data=[1, 2]), r"'shapes\[0\]'"),
-    ("shape color", lambda d: d["shapes"][0].update(color=[0, 0, 0, 256]), r"'shapes\[0\].color'"),
+    ("shape type", lambda d: d["shapes"][1].update(type=3), r"'shapes\[1\].type'"),
+    ("shape data", lambda d: d["shapes"][0].update(data=[1, 2]), r"'shapes\[0\].data'"),
+    ("shape color", lambda d: d["shapes"][0].update(color=[0, 0, 0, 256]), r"'shapes\[0\].color\[3\]'"),
+    # What the writers could not write back: the tool's own reader refuses it.
+    ("unknown", lambda d: d.update(note=1), "'note': unknown member"),
+    ("unknown option", lambda d: d["options"].update(threads=2), "'options.threads': unknown member"),
+    ("unknown in a shape", lambda d: d["shapes"][0].update(id="a"), r"'shapes\[0\].id': unknown member"),
+    ("beyond float", lambda d: d["shapes"][0]["data"].__setitem__(0, 1e39), r"'shapes\[0\].data\[0\]': 1e\+39 is beyond"),
+    ("beyond 2**24", lambda d: d["shapes"][0]["data"].__setitem__(1, -2.0 ** 24 - 2), r"'shapes\[0\].data\[1\]'"),
+    ("infinite", lambda d: d["shapes"][0].update(score=float("inf")), "not JSON"),
+    ("height", lambda d: d["input"].update(height=d["input"]["height"] * 2), "'scale': input .* by one factor"),
+    ("working size", lambda d: d.update(input={"width": 20000, "height": 10000}, working={"width": 20000, "height": 10000},
+                                        scale=1), "'working': 20000 x 10000 pixels are more than the limit of 100000000"),
 ]
 
 
@@ -190,8 +201,15 @@ def test_a_target_of_another_size_or_text_that_is_no_document_is_refused(chelsea
     document = primova.to_document(runner)
     with pytest.raises(ValueError, match="'working'"):
         primova.Runner.from_document(document, chelsea[:-2])
-    with pytest.raises(ValueError, match="not JSON"):
+    with pytest.raises(ValueError, match="not valid JSON"):
         primova.Runner.from_document("{", chelsea)
+    text = primova.to_document_json(runner)
+    for bad, message in [(text + "\0junk", "bytes after the end, from a NUL byte"), (text + "x", "not valid JSON"),
+                         ("[" * 10 ** 6 + "]" * 10 ** 6, "nested more than 16 deep")]:
+        with pytest.raises(ValueError, match=message):
+            primova.Runner.from_document(bad, chelsea)
+    with pytest.raises(ValueError, match="'working': 40 x 28 pixels are more than the limit of 1000"):
+        primova.Runner.from_document(text, chelsea, max_pixels=1000)
     with pytest.raises(ValueError, match="not a JSON object"):
         primova.Runner.from_document("[]", chelsea)
 
@@ -280,6 +298,67 @@ def test_a_damaged_runner_state_is_refused(chelsea):
     for damaged in (state[:-1], (2,) + state[1:], state[:5] + (b"short",) + state[6:]):
         with pytest.raises(ValueError, match="Runner state"):
             primova.Runner.__new__(primova.Runner).__setstate__(damaged)
+    for score in (float("nan"), float("inf")):
+        with pytest.raises(ValueError, match="score must be a finite number"):
+            primova.Runner.__new__(primova.Runner).__setstate__(state[:7] + (score,) + state[8:])
+        with pytest.raises(ValueError, match="score must be a finite number"):
+            primova.Runner(chelsea)._restore([], 0, score)
+
+
+# What pickle.loads makes of a crafted stream that names the class and never
+# sets its state: an object no constructor filled.
+UNMADE = {"Runner": b"\x80\x02cprimova._primova\nRunner\nq\x00)\x81q\x01.",
+          "Shape": b"\x80\x02cprimova._primova\nShape\nq\x00)\x81q\x01."}
+UNMADE_USES = {
+    "Runner": [repr, pickle.dumps, lambda r: r.run(1), lambda r: r.step(), lambda r: r.score, lambda r: r.current,
+               lambda r: r.results, lambda r: r.width, lambda r: r.refine(0), lambda r: setattr(r, "seed", 3),
+               lambda r: r.__getstate__(), primova.to_json, primova.to_document, primova.render,
+               lambda r: primova.to_svg(r), primova.to_bmp],
+    "Shape": [repr, hash, pickle.dumps, lambda s: s.kind, lambda s: s.data, lambda s: s.color, lambda s: s.score,
+              lambda s: s == s, lambda s: primova.to_json([s]), lambda s: primova.to_svg([s], 10, 10)],
+}
+
+
+@pytest.mark.parametrize("name", sorted(UNMADE))
+def test_an_object_made_without_its_constructor_raises_on_every_use(name):
+    made = [pickle.loads(UNMADE[name]), getattr(primova, name).__new__(getattr(primova, name))]
+    for unmade in made:
+        for use in UNMADE_USES[name]:
+            with pytest.raises(ValueError, match="made without its constructor"):
+                use(unmade)
+
+
+def test_every_document_the_module_writes_reads_back(chelsea):
+    runner = primova.Runner(chelsea, seed=4)
+    runner.run(5, kinds="rectangle,quadratic_bezier,polyline", bounds=(5, 5, 95, 90), **QUICK)
+    written = [primova.to_document(runner), primova.to_document(runner, input_size=(400, 280)),
+               primova.to_document(runner, start="start.png"), primova.to_document(runner, options={"seed": 9})]
+    runner.refine(0)
+    written.append(primova.to_document(runner))
+    for document in written:
+        text = primova._document.document_text(document)
+        assert primova._document.read_document(text)["shapes"] == document_shapes(document)
+    # A writer refuses what the reader would: sizes no one factor gives,
+    # options beyond a document's ranges.
+    for members, message in [(dict(input_size=(400, 560)), "'scale': input 400 x 560 does not shrink"),
+                             (dict(options={"candidates": 200000}), "'options.candidates': 200000 is out of range"),
+                             (dict(options={"mutations": 2 ** 31}), "'options.mutations'")]:
+        with pytest.raises(ValueError, match="would not read back: .*" + message):
+            primova.to_document(runner, **members)
+
+
+def document_shapes(document):
+    return [primova._primova._shape(s["type"], s["data"], s["color"], s["score"]) for s in document["shapes"]]
+
+
+def test_documents_written_before_still_read():
+    for name in ["chelsea-all.json", "coffee-bounds.json", "horse-refined.json", "clock-start-image.json",
+                 "python-color.json", "python-start-refined.json"]:
+        text = (Path(__file__).resolve().parents[2] / "tests" / "data" / "documents" / name).read_text("utf-8")
+        document = primova._document.read_document(text)
+        assert len(document["shapes"]) == len(json.loads(text)["shapes"])
+        if "color" in document["start"] and not document["options"]["bounds"]:
+            assert max(primova.render(text, 100).shape[:2]) == 100
 
 
 def test_to_svg_takes_a_longer_side_size(chelsea):

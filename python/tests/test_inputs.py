@@ -111,8 +111,9 @@ def huge(width, height):
     (lambda: primova.Runner(huge(10001, 10000)), "target is 10001 x 10000 pixels, more than the limit of 100000000"),
     (lambda: primova._primova._check_target(huge(10000, 10001), "image"),
      "image is 10000 x 10001 pixels, more than the limit of 100000000"),
-    (lambda: primova.Runner.from_document(DOCUMENT, SMALL, max_pixels=20), "target is 5 x 6 pixels, more than the "
-     "limit of 20"),
+    # The document's working size, that of the target, is refused first.
+    (lambda: primova.Runner.from_document(DOCUMENT, SMALL, max_pixels=20), "member 'working': 5 x 6 pixels are more "
+     "than the limit of 20"),
     (lambda: primova.approximate(SMALL, 0, max_pixels=20), "target is 5 x 6 pixels, more than the limit of 20"),
     (lambda: primova.approximate(CHELSEA, 0, max_pixels=1000), "more than the limit of 1000"),
     (lambda: primova.Runner(SMALL, max_pixels=0), "max_pixels must be between 1 and 1073741824, got 0"),

@@ -67,3 +67,12 @@ def test_what_render_refuses():
     for size in (0, -3, 2.5, True):
         with pytest.raises(ValueError, match="size"):
             primova.render(blank, size)
+
+
+def test_a_document_of_a_huge_working_size_is_refused_before_any_memory_is_taken():
+    document = primova.to_document(primova.Runner(np.zeros((20, 20, 3), np.uint8)))
+    document.update(input={"width": 60000, "height": 48000}, working={"width": 60000, "height": 48000}, scale=1)
+    with pytest.raises(ValueError, match="'working': 60000 x 48000 pixels are more than the limit of 100000000"):
+        primova.render(document, 100)
+    with pytest.raises(ValueError, match="'working': 60000 x 48000 pixels are more than the limit of 1000000000"):
+        primova.render(document, 100, max_pixels=10 ** 9)

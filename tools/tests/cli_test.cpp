@@ -1164,6 +1164,75 @@ TEST_F(Cli, AFailedWriteLeavesNoAnimationAndNoFrames)
     }
 }
 
+// A file size limit is met as any write error: SIGXFSZ, which would end
+// the tool without a word, is ignored, the write fails with EFBIG.
+TEST_F(Cli, AFileSizeLimitIsAWriteErrorNamingTheFile)
+{
+    const std::string command = "cd " + m_dir + " && sh -c \"ulimit -f 50; exec " + tool + " " + photo +
+                                " -q -n 30 -r 64 --output-size 2000 -o out.gif -o out.svg\" 2>" + m_io + "/err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(m_io + "/err"), "primova: out.gif: cannot write: File too large\n");
+    EXPECT_EQ(files(), std::set<std::string>{});
+}
+
+std::vector<std::string> temporaries(const std::set<std::string>& names)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : names)
+        if (name.find(".primova-") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+// Killed outright while writing, the tool leaves its outputs as they were or
+// whole, and no temporary file: they have no name until their rename.
+TEST_F(Cli, KilledWhileWritingLeavesNoTemporaryFile)
+{
+    const std::vector<std::string> args = {photo, "-q", "-n", "4", "-r", "64", "--output-size", "2500",
+                                           "-o", "a.png", "-o", "a.gif", "-o", "a.json"};
+    ASSERT_EQ(run(args).status, 0);
+    const std::string png = readFile(path("a.png"));
+    const std::string gif = readFile(path("a.gif"));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(args).status, 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        writeFile(path("a.png"), "old");
+        const pid_t pid = start(args);
+        std::this_thread::sleep_for(took * (trial + 1) / 20);
+        ::kill(pid, SIGKILL);
+        finish(pid);
+        EXPECT_EQ(temporaries(files()), std::vector<std::string>{});
+        const std::string now = readFile(path("a.png"));
+        EXPECT_TRUE(now == "old" || now == png);
+        EXPECT_TRUE(readFile(path("a.gif")) == gif);
+    }
+}
+
+// Where temporary files must have names, a run removes those of its outputs
+// whose writer has gone, and only those.
+TEST_F(Cli, ARunRemovesTheTemporaryFilesOfWritersThatHaveGone)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    for (const std::string& name : {".a.svg.primova-" + dead + "-abcdef", ".a.svg.primova-" + alive + "-abcdef",
+                                    ".b.svg.primova-" + dead + "-abcdef", ".a.svg.primova-" + dead + "-abc"})
+        writeFile(path(name), "left");
+    ::mkdir(path(".frames.primova-" + dead + "-abcdef").c_str(), 0700);
+    writeFile(path(".frames.primova-" + dead + "-abcdef/0"), "frame");
+    ASSERT_EQ(run({photo, "-q", "-n", "3", "-r", "32", "-o", "a.svg", "--frames", "f-%d.png"}).status, 0);
+    EXPECT_EQ(temporaries(files()), (std::vector<std::string>{".a.svg.primova-" + alive + "-abcdef",
+                                                              ".a.svg.primova-" + dead + "-abc",
+                                                              ".b.svg.primova-" + dead + "-abcdef"}));
+}
+
 TEST_F(Cli, TheDefaultFrameStepGivesAboutFiftyFrames)
 {
     const std::string python = pythonWithPil();
@@ -1370,6 +1439,27 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
         {[](nlohmann::json& d) { d["shapes"][2]["data"][1] = nullptr; }, "shapes[2].data[1]: not a number"},
         {[](nlohmann::json& d) { d["shapes"][3].erase("color"); }, "shapes[3].color: missing"},
         {[](nlohmann::json& d) { d["shapes"][3]["score"] = "low"; }, "shapes[3].score: not a number"},
+        // Nothing is read that could not be written back.
+        {[](nlohmann::json& d) { d["note"] = 1; }, "note: unknown member"},
+        {[](nlohmann::json& d) { d["input"]["depth"] = 1; }, "input.depth: unknown member"},
+        {[](nlohmann::json& d) { d["start"]["image"] = "a.png"; }, "start: give one of color and image"},
+        {[](nlohmann::json& d) { d["start"] = {{"colour", {1, 2, 3, 4}}}; }, "start.colour: unknown member"},
+        {[](nlohmann::json& d) { d["kindNames"]["512"] = "star"; }, "kindNames.512: unknown member"},
+        {[](nlohmann::json& d) { d["options"]["threads"] = 4; }, "options.threads: unknown member"},
+        {[](nlohmann::json& d) { d["options"]["x"] = {{"y", {{"z", 1}}}}; }, "options.x: unknown member"},
+        {[](nlohmann::json& d) { d["shapes"][1]["id"] = "a"; }, "shapes[1].id: unknown member"},
+        {[](nlohmann::json& d) { d["shapes"][2]["data"][1] = 1e39; },
+         "shapes[2].data[1]: 1e+39 is beyond the limit of -16777216 to 16777216"},
+        {[](nlohmann::json& d) { d["shapes"][2]["data"][0] = -16777217.0; },
+         "shapes[2].data[0]: -1.67772e+07 is beyond the limit of -16777216 to 16777216"},
+        {[](nlohmann::json& d) { d["shapes"][0]["data"][2] = 1e300; },
+         "shapes[0].data[2]: 1e+300 is beyond the limit of -16777216 to 16777216"},
+        {[](nlohmann::json& d) { d["input"] = {{"width", 30000}, {"height", 30000}}; d["working"] = d["input"]; d["scale"] = 1; },
+         "working: 30000 x 30000 pixels are more than the limit of 100000000"},
+        {[](nlohmann::json& d) { d["input"] = {{"width", 1u << 31}, {"height", 1u << 31}}; d["working"] = d["input"]; d["scale"] = 1; },
+         "working: 2147483648 x 2147483648 pixels are more than the limit of 100000000"},
+        {[](nlohmann::json& d) { d["input"]["height"] = 600; }, "scale: input 451 x 600 does not shrink to working 64 x 43 by one factor on both axes"},
+        {[](nlohmann::json& d) { d["working"]["height"] = 45; }, "scale: input 451 x 300 does not shrink to working 64 x 45 by one factor on both axes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
@@ -1383,6 +1473,34 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
             EXPECT_EQ(e.status(), 1);
         }
     }
+    // The text itself: bytes after the document, nesting no document has
+    // (a million deep, refused before anything recurses), a working size
+    // over the caller's limit.
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    const std::string nested = std::string(text).insert(text.find("\"options\":{") + 11, "\"x\":" + deep + ",");
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {text + std::string(1, '\0'), "document: bytes after the end, from a NUL byte at offset " + std::to_string(text.size())},
+        {text + std::string(1, '\0') + "junk", "document: bytes after the end, from a NUL byte at offset " + std::to_string(text.size())},
+        {text + "junk", "document: not valid JSON"},
+        {text + "{}", "document: not valid JSON"},
+        {nested, "document: nested more than 16 deep"},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.second);
+        try {
+            primova_tool::readDocument(c.first, "bad.json");
+            ADD_FAILURE() << "read";
+        } catch (const primova_tool::ToolError& e) {
+            EXPECT_EQ(std::string(e.what()), "bad.json: " + c.second);
+        }
+    }
+    EXPECT_NO_THROW(primova_tool::readDocument(text, "good.json", 64 * 43));
+    try {
+        primova_tool::readDocument(text, "good.json", 64 * 43 - 1);
+        ADD_FAILURE() << "read";
+    } catch (const primova_tool::ToolError& e) {
+        EXPECT_STREQ(e.what(), "good.json: working: 64 x 43 pixels are more than the limit of 2751");
+    }
     for (const std::string& broken : {std::string(""), text.substr(0, text.size() / 2), std::string("{\"format\":")}) {
         try {
             primova_tool::readDocument(broken, "cut.json");
@@ -1390,6 +1508,30 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
         } catch (const primova_tool::ToolError& e) {
             EXPECT_STREQ(e.what(), "cut.json: document: not valid JSON");
         }
+    }
+}
+
+// Stored documents stay readable: those of tests/data/documents, written by
+// earlier versions, read, the tool's write back byte for byte, and draw.
+TEST_F(Cli, DocumentsWrittenBeforeStillRead)
+{
+    const std::string folder = std::string(PRIMOVA_TEST_DATA_DIR) + "/documents/";
+    for (const char* name : {"chelsea-all.json", "coffee-bounds.json", "horse-refined.json", "clock-start-image.json",
+                             "python-color.json", "python-start-refined.json"}) {
+        SCOPED_TRACE(name);
+        const std::string text = readFile(folder + name);
+        const primova_tool::Document d = primova_tool::readDocument(text, name);
+        if (std::string(name).rfind("python-", 0) != 0) {
+            EXPECT_EQ(primova_tool::writeDocument(d.info, d.shapes), text);
+        }
+        // Python's start picture is unnamed (and not stored).
+        if (d.info.startIsImage && !d.info.startNameKnown)
+            continue;
+        std::vector<std::string> args = {"render", folder + name, "-q", "-o", "r.svg", "-o", "r.png"};
+        if (d.info.startIsImage)
+            args.insert(args.end(), {"--start", std::string(PRIMOVA_TEST_DATA_DIR) + "/" + d.info.startImage});
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
     }
 }
 

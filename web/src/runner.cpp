@@ -3,6 +3,7 @@
 #include "runner.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -433,7 +434,11 @@ std::string Runner::toDocument(const val& options) const
     info.seed = m_seed;
     info.seedCounter = seedCounter();
     info.score = score();
-    return primova::document::writeDocument(info, m_results);
+    try {
+        return primova::document::writeDocument(info, m_results);
+    } catch (const std::invalid_argument& error) {
+        rangeError(error.what());
+    }
 }
 
 std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pixels, const val& width,

@@ -47,6 +47,9 @@ const runnerErrors = [
   [(r) => r.toDocument({ input: 5 }), TypeError, /^input must be a \{width, height\} object, got a number$/],
   [(r) => r.toDocument({ input: { width: 0, height: 3 } }), RangeError, /^input\.width must be a whole number from 1/],
   [(r) => r.toDocument({ startName: 'a.png' }), RangeError, /^startName names a start picture/],
+  // Nothing the reader would refuse is written.
+  [(r) => r.toDocument({ input: { width: 8, height: 800 } }), RangeError,
+    /^the document would not read back: scale: input 8 x 800 does not shrink to working/],
 ];
 
 const moduleErrors = [
@@ -70,6 +73,10 @@ const moduleErrors = [
   [(p) => p.Runner.fromDocument(damaged(p), pixels, w, h), RangeError, /^document: shapes\[0\]\.data: 5 numbers do not make a triangle$/],
   [(p) => p.Runner.fromDocument(document(p), pixels.subarray(0, 2 * 2 * 4), 2, 2), RangeError, /^pixels are 2 x 2, the document's working size 40 x 30$/],
   [(p) => p.Runner.fromDocument(document(p), pixels, w, h, { start: pixels }), RangeError, /^the document's run started from a colour/],
+  // The tool's reader: nothing it could not write back.
+  [(p) => p.Runner.fromDocument(document(p) + '\0junk', pixels, w, h), RangeError, /^document: document: bytes after the end, from a NUL byte at offset \d+$/],
+  [(p) => p.Runner.fromDocument(edited(p, (d) => { d.shapes[0].data[0] = 1e39; }), pixels, w, h), RangeError, /^document: shapes\[0\]\.data\[0\]: 1e\+39 is beyond the limit of -16777216 to 16777216$/],
+  [(p) => p.Runner.fromDocument(edited(p, (d) => { d.options.threads = 2; }), pixels, w, h), RangeError, /^document: options\.threads: unknown member$/],
   [(p) => p.workingPicture(pixels, w, h, { size: -1 }), RangeError, /^size must be a whole number from 0/],
   [(p) => p.workingPicture(pixels, 0, 1), RangeError, /^width must be a whole number from 1/],
 ];
@@ -81,6 +88,11 @@ function document(p) {
   const text = r.toDocument();
   r.delete();
   return text;
+}
+function edited(p, change) {
+  const d = JSON.parse(document(p));
+  change(d);
+  return d;
 }
 function damaged(p) {
   const d = JSON.parse(document(p));

@@ -60,10 +60,28 @@ private:
     std::string m_member;
 };
 
-// The document, ending in a newline.
+// What a reader takes: a working size of at most this many pixels (the
+// tool's --max-pixels default, as for input pictures), shape data within
+// +-coordinateLimit (2^24: every whole number up to it is a float, and a
+// search never places a shape anywhere near it), JSON nested at most
+// maxNesting deep (a document itself needs 4).
+constexpr std::uint64_t defaultMaxPixels = 100000000;
+constexpr double coordinateLimit = 16777216.0;
+constexpr int maxNesting = 16;
+
+// The document, ending in a newline. Throws std::invalid_argument for one
+// that readDocument would refuse (e.g. an input size that the working size
+// does not scale from, options beyond a document's ranges).
 std::string writeDocument(const DocumentInfo& info, const std::vector<primova::ShapeResult>& results);
 
-// Reads and checks every member; throws DocumentError.
-Document readDocument(const std::string& text);
+// Reads and checks every member, refusing anything writeDocument could not
+// write back: unknown members, bytes after the document, numbers out of
+// range, a working size over maxPixels or one that input and scale do not
+// give; throws DocumentError.
+Document readDocument(const std::string& text, std::uint64_t maxPixels = defaultMaxPixels);
+
+// Throws DocumentError (name: why) unless value is a finite number within
+// +-coordinateLimit, as every value of a shape's data must be.
+void checkShapeValue(double value, const std::string& name);
 
 } // namespace primova::document
