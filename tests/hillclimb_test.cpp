@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <primova/bitmap/bitmap.h>
@@ -20,6 +23,7 @@
 #include <primova/shape/shapefactory.h>
 #include <primova/shape/shapekinds.h>
 
+#include "core/search_p.h"
 #include "testshapes.h"
 
 using namespace primova;
@@ -299,6 +303,56 @@ TEST(HillClimb, ValueAndStateCandidatesAgree)
                 ASSERT_EQ(a.m_shape->getType(), b.m_shape->getType());
                 EXPECT_EQ(shapeFieldValues(*a.m_shape), shapeFieldValues(*b.m_shape));
                 EXPECT_EQ(nextA, nextB);
+            }
+        }
+    }
+}
+
+// A search carried on by a new thread at every batch (a batch of one or a
+// few candidates or mutations, as when other searches always wait) makes
+// the draws and calls of one search on one thread: the same shape and
+// energy as the search alone, with the default energy and a caller's.
+TEST(SearchTask, CarriedOnByAnotherThreadAtEveryBatchIsTheSearchAlone)
+{
+    const Bitmap target = gradient(64, 48);
+    const Bitmap current(64, 48, rgba{90, 60, 30, 255});
+    Bitmap buffer(64, 48, rgba{90, 60, 30, 255});
+    const double score = 0.25;
+    struct Case {
+        ShapeTypes kinds;
+        std::uint32_t candidates, mutations, batch;
+    };
+    const Case cases[] = {
+        {allShapeKinds, 10, 30, 1}, {allShapeKinds, 0, 0, 1}, {TRIANGLE, 5, 100, 3},
+        {POLYLINE, 3, 50, 1},       {static_cast<ShapeTypes>(ROTATED_ELLIPSE | CIRCLE), 20, 1, 7},
+    };
+    const std::atomic<std::uint32_t> othersWait{1};
+    for (const Case& c : cases) {
+        const ShapeCreator own = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
+        for (const core::EnergyFunction& energy : {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
+            for (std::uint32_t seed : {1u, 12345u}) {
+                SCOPED_TRACE("kinds " + std::to_string(c.kinds) + " candidates " + std::to_string(c.candidates) +
+                             " mutations " + std::to_string(c.mutations) + " seed " + std::to_string(seed) +
+                             (energy ? " caller's energy" : " default energy"));
+                commonutil::seedRandomGenerator(seed);
+                const State alone = core::bestHillClimbState(own, 128, c.candidates, c.mutations, target, current,
+                                                             buffer, score, energy);
+                core::detail::SearchTask task(own, energy, {128, c.candidates, c.mutations},
+                                              {target, current, nullptr, score}, seed);
+                bool over = false;
+                std::uint32_t batches = 0;
+                while (!over && batches < 100000) {
+                    std::thread([&] { over = task.advance(nullptr, c.batch, &othersWait); }).join();
+                    ++batches;
+                }
+                ASSERT_TRUE(over);
+                const State& carried = task.result();
+                EXPECT_EQ(carried.m_score, alone.m_score);
+                ASSERT_EQ(carried.m_shape->getType(), alone.m_shape->getType());
+                EXPECT_EQ(shapeFieldValues(*carried.m_shape), shapeFieldValues(*alone.m_shape));
+                // Every mutation is one more batch at most: it did move.
+                if (c.mutations > c.batch)
+                    EXPECT_GT(batches, 2u);
             }
         }
     }

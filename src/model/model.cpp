@@ -211,14 +211,14 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
             } catch (...) {
                 anyFailed.store(true);
             }
-            if (afterBatch)
-                afterBatch(thread);
             if (!over)
                 queue.putBack(i);
             // The last search wakes the helpers that nap, so the step
             // ends at once.
             else if (queue.finish(i) && napping.load() != 0)
                 detail::wakeAll(queue.finished());
+            if (afterBatch)
+                afterBatch(thread, i);
             return true;
         };
         const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {

@@ -91,9 +91,10 @@ public:
     // A search of the library's own creator goes back to wait for a thread
     // after this many candidates or mutations when another search waits.
     std::uint32_t m_batch = 16;
-    // Called by a thread after each batch it ran (tests slow a thread down
-    // with it); empty: nothing.
-    std::function<void(std::uint32_t thread)> m_afterBatch;
+    // Called by a thread after each batch it ran of a search, once the
+    // search is put back or over (tests slow a thread down with it);
+    // empty: nothing.
+    std::function<void(std::uint32_t thread, std::uint32_t search)> m_afterBatch;
 
 private:
     // The threads that run the searches of a step, made at the first step
