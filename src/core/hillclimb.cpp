@@ -20,6 +20,11 @@
 // A stop flag is read before every candidate and every mutation: a search
 // that finds it set throws Cancelled, having taken back the drafts it had
 // published and nobody had claimed.
+//
+// A step's searches are SearchTasks: the value path keeps where it stands
+// (phase, counts, shapes) in the search, and the task keeps its generator,
+// so a search can pause between candidates or mutations with no draft
+// outstanding and go on on another thread with the same draws.
 #include <primova/core/hillclimb.h>
 
 #include <algorithm>
