@@ -488,10 +488,38 @@ TEST(ModelThreads, SearchesTakenUpByOtherThreadsGiveTheSameBytes)
             std::size_t moved = 0;
             for (const auto& threads : carriers)
                 moved += std::count(threads.begin(), threads.end(), 1) > 1 ? 1 : 0;
-            if (limit < 5)
+            if (limit < 5) {
                 EXPECT_GT(moved, 0u);
+            }
         }
     }
+}
+
+// The budget follows the free cores window by window (16 steps): it sheds
+// about half the most threads seen taken off their cores in one step, at
+// least one, once 4 steps or more of a window saw any; it takes one back
+// after a window with none; it stays within 1 .. limit, and starts afresh
+// at a new limit.
+TEST(ModelThreads, ThreadBudgetShedsThreadsTakenOffTheirCoresAndTakesThemBack)
+{
+    detail::ThreadBudget budget;
+    const auto window = [&](std::uint32_t limit, std::uint32_t crowdedSteps, std::uint32_t most) {
+        for (std::uint32_t step = 0; step < 16; ++step) {
+            budget.threads(limit);
+            budget.record(step < crowdedSteps ? most : 0);
+        }
+        return budget.threads(limit);
+    };
+    EXPECT_EQ(budget.threads(15), 15u);
+    EXPECT_EQ(window(15, 3, 6), 15u); // a few switches: no change
+    EXPECT_EQ(window(15, 4, 1), 14u);
+    EXPECT_EQ(window(15, 16, 8), 10u);
+    EXPECT_EQ(window(15, 16, 30), 1u);
+    EXPECT_EQ(window(15, 16, 30), 1u);
+    EXPECT_EQ(window(15, 0, 0), 2u);
+    EXPECT_EQ(window(15, 0, 0), 3u);
+    EXPECT_EQ(budget.threads(6), 6u);
+    EXPECT_EQ(window(6, 0, 0), 6u);
 }
 
 TEST(ModelDeathTest, AnErrorInsideAWorkerIsFatal)

@@ -188,7 +188,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
         detail::SearchQueue queue(n);
         std::atomic<bool> anyFailed{false};
         std::atomic<bool> anyCancelled{false};
-        std::atomic<bool> anyPreempted{false};
+        std::atomic<std::uint32_t> preempted{0};
         std::atomic<std::uint32_t> napping{0};
         const std::uint32_t batch = m_batch;
         const auto& afterBatch = m_afterBatch;
@@ -223,9 +223,12 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
         };
         const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
             const std::uint64_t switches = detail::involuntarySwitches();
+            bool counted = false;
             const auto leave = [&] {
-                if (detail::involuntarySwitches() != switches)
-                    anyPreempted.store(true, std::memory_order_relaxed);
+                if (!counted && detail::involuntarySwitches() != switches) {
+                    preempted.fetch_add(1, std::memory_order_relaxed);
+                    counted = true;
+                }
             };
             // Threads beyond the searches only help, and only with cores
             // nobody else wants: a search must never wait for its core
@@ -289,7 +292,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
             }
         };
         workers.run(active, job);
-        m_budget.record(anyPreempted.load());
+        m_budget.record(preempted.load());
         failed = anyFailed.load();
         cancelled = anyCancelled.load();
     }

@@ -27,21 +27,22 @@ std::uint32_t ThreadBudget::threads(std::uint32_t limit)
     if (limit != m_limit) {
         m_limit = limit;
         m_threads = limit;
-        m_steps = m_preempted = 0;
+        m_steps = m_preempted = m_most = 0;
     }
     return std::max(1u, m_threads);
 }
 
-void ThreadBudget::record(bool preempted)
+void ThreadBudget::record(std::uint32_t preempted)
 {
-    m_preempted += preempted ? 1 : 0;
+    m_preempted += preempted != 0 ? 1 : 0;
+    m_most = std::max(m_most, preempted);
     if (++m_steps != window)
         return;
-    if (m_preempted >= crowded && m_threads > 1)
-        --m_threads;
+    if (m_preempted >= crowded)
+        m_threads -= std::min(m_threads - 1, std::max(1u, m_most / 2));
     else if (m_preempted == 0 && m_threads < m_limit)
         ++m_threads;
-    m_steps = m_preempted = 0;
+    m_steps = m_preempted = m_most = 0;
 }
 
 std::uint64_t involuntarySwitches()
