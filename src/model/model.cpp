@@ -3,8 +3,9 @@
 //
 // A step is reproducible whatever the thread timing: every worker's seed is
 // fixed on the calling thread before it starts, workers write only their own
-// scratch image (if any) and random source, and results are combined in
-// worker order. A step whose stop flag is set before its searches are over
+// scratch image (if any) and random source, which move with them from
+// thread to thread (a search is taken up batch by batch), and results are
+// combined in worker order. A step whose stop flag is set before its searches are over
 // gives up with nothing changed: the seed counter goes back, and nothing
 // has been drawn yet.
 #include <primova/model/model.h>
