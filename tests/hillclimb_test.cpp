@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <primova/bitmap/bitmap.h>
@@ -20,6 +23,7 @@
 #include <primova/shape/shapefactory.h>
 #include <primova/shape/shapekinds.h>
 
+#include "core/search_p.h"
 #include "testshapes.h"
 
 using namespace primova;
@@ -260,16 +264,34 @@ TEST(HillClimb, DefaultEnergySearchIsReproducibleAndScoresItsResult)
             ASSERT_EQ(current.getPixel(x, y), (rgba{40, 40, 40, 255}));
 }
 
+namespace {
+
+// The pictures of the searches compared below: a gradient to match, a flat
+// current image and a scratch copy of it.
+struct SearchScene {
+    Bitmap target = gradient(64, 48);
+    Bitmap current{64, 48, rgba{90, 60, 30, 255}};
+    Bitmap buffer{64, 48, rgba{90, 60, 30, 255}};
+    double score = 0.25;
+};
+
+std::string searchCase(ShapeTypes kinds, std::uint32_t candidates, std::uint32_t mutations, std::uint32_t seed,
+                       bool callersEnergy)
+{
+    return "kinds " + std::to_string(kinds) + " candidates " + std::to_string(candidates) + " mutations " +
+           std::to_string(mutations) + " seed " + std::to_string(seed) +
+           (callersEnergy ? " caller's energy" : " default energy");
+}
+
+} // namespace
+
 // The search runs over two kinds of candidates: the library's own creator
 // gets plain shape values, any other creator States with slotted shapes.
 // On the same seeds both must give the same shape, energy and number of
 // random draws, with the default energy and with a caller's.
 TEST(HillClimb, ValueAndStateCandidatesAgree)
 {
-    const Bitmap target = gradient(64, 48);
-    const Bitmap current(64, 48, rgba{90, 60, 30, 255});
-    Bitmap buffer(64, 48, rgba{90, 60, 30, 255});
-    const double score = 0.25;
+    SearchScene scene;
     struct Case {
         ShapeTypes kinds;
         std::uint32_t candidates, mutations;
@@ -284,21 +306,65 @@ TEST(HillClimb, ValueAndStateCandidatesAgree)
         const ShapeCreator wrapped = [own] { return own(); };
         for (const core::EnergyFunction& energy : {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
             for (std::uint32_t seed : {1u, 7u, 12345u}) {
-                SCOPED_TRACE("kinds " + std::to_string(c.kinds) + " candidates " + std::to_string(c.candidates) +
-                             " mutations " + std::to_string(c.mutations) + " seed " + std::to_string(seed) +
-                             (energy ? " caller's energy" : " default energy"));
+                SCOPED_TRACE(searchCase(c.kinds, c.candidates, c.mutations, seed, bool(energy)));
                 commonutil::seedRandomGenerator(seed);
-                const State a = core::bestHillClimbState(own, 128, c.candidates, c.mutations, target, current,
-                                                         buffer, score, energy);
+                const State a = core::bestHillClimbState(own, 128, c.candidates, c.mutations, scene.target, scene.current,
+                                                         scene.buffer, scene.score, energy);
                 const std::int32_t nextA = commonutil::randomRange(0, 1 << 30);
                 commonutil::seedRandomGenerator(seed);
-                const State b = core::bestHillClimbState(wrapped, 128, c.candidates, c.mutations, target, current,
-                                                         buffer, score, energy);
+                const State b = core::bestHillClimbState(wrapped, 128, c.candidates, c.mutations, scene.target, scene.current,
+                                                         scene.buffer, scene.score, energy);
                 const std::int32_t nextB = commonutil::randomRange(0, 1 << 30);
                 EXPECT_EQ(a.m_score, b.m_score);
                 ASSERT_EQ(a.m_shape->getType(), b.m_shape->getType());
                 EXPECT_EQ(shapeFieldValues(*a.m_shape), shapeFieldValues(*b.m_shape));
                 EXPECT_EQ(nextA, nextB);
+            }
+        }
+    }
+}
+
+// A search carried on by a new thread at every batch (a batch of one or a
+// few candidates or mutations, as when other searches always wait) makes
+// the draws and calls of one search on one thread: the same shape and
+// energy as the search alone, with the default energy and a caller's.
+TEST(SearchTask, CarriedOnByAnotherThreadAtEveryBatchIsTheSearchAlone)
+{
+    SearchScene scene;
+    struct Case {
+        ShapeTypes kinds;
+        std::uint32_t candidates, mutations, batch;
+    };
+    const Case cases[] = {
+        {allShapeKinds, 10, 30, 1}, {allShapeKinds, 0, 0, 1}, {TRIANGLE, 5, 100, 3},
+        {POLYLINE, 3, 50, 1},       {static_cast<ShapeTypes>(ROTATED_ELLIPSE | CIRCLE), 20, 1, 7},
+    };
+    const std::atomic<std::uint32_t> othersWait{1};
+    for (const Case& c : cases) {
+        const ShapeCreator own = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
+        for (const core::EnergyFunction& energy : {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
+            for (std::uint32_t seed : {1u, 12345u}) {
+                SCOPED_TRACE(searchCase(c.kinds, c.candidates, c.mutations, seed, bool(energy)));
+                commonutil::seedRandomGenerator(seed);
+                const State alone = core::bestHillClimbState(own, 128, c.candidates, c.mutations, scene.target, scene.current,
+                                                             scene.buffer, scene.score, energy);
+                core::detail::SearchTask task(own, energy, {128, c.candidates, c.mutations},
+                                              {scene.target, scene.current, nullptr, scene.score}, seed);
+                bool over = false;
+                std::uint32_t batches = 0;
+                while (!over && batches < 100000) {
+                    std::thread([&] { over = task.advance(nullptr, c.batch, &othersWait); }).join();
+                    ++batches;
+                }
+                ASSERT_TRUE(over);
+                const State& carried = task.result();
+                EXPECT_EQ(carried.m_score, alone.m_score);
+                ASSERT_EQ(carried.m_shape->getType(), alone.m_shape->getType());
+                EXPECT_EQ(shapeFieldValues(*carried.m_shape), shapeFieldValues(*alone.m_shape));
+                // Every mutation is one more batch at most: it did move.
+                if (c.mutations > c.batch) {
+                    EXPECT_GT(batches, 2u);
+                }
             }
         }
     }

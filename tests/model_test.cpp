@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,8 +22,11 @@
 #include <primova/bitmap/drawlines.h>
 #include <primova/commonutil.h>
 #include <primova/core/difference.h>
+#include <primova/core/energy.h>
 #include <primova/model/model.h>
 #include <primova/shape/rectangle.h>
+#include <primova/shape/shapefactory.h>
+#include <primova/shape/shapekinds.h>
 
 #include "model/modelimpl_p.h"
 #include "testshapes.h"
@@ -439,6 +443,83 @@ TEST(ModelThreads, ThreadLimitNeverChangesTheShapes)
     }
     for (auto& model : models)
         EXPECT_EQ(pixelsOf(model->getCurrent()), pixelsOf(alone.getCurrent()));
+}
+
+// With more searches than threads, searches move between threads batch by
+// batch. With batches of one candidate or mutation, and one thread made
+// slow after each of its batches, the others take up its searches; the
+// shapes, scores and pixels stay those of one thread, with the library's
+// creator (with more threads than searches, drafts scored by the threads
+// that wait) and with a caller's energy function.
+TEST(ModelThreads, SearchesTakenUpByOtherThreadsGiveTheSameBytes)
+{
+    Store target = gradient(48, 32);
+    const ShapeCreator creator = createDefaultShapeCreator(allShapeKinds, 0, 0, 47, 31);
+    std::mutex lock;
+    for (const core::EnergyFunction& energy :
+         {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
+        const auto run = [&](std::uint32_t limit, bool slowThread, std::vector<std::vector<char>>* carriers) {
+            ModelImpl model(target.bitmap());
+            model.setSeed(99);
+            model.m_threadLimit.store(limit);
+            if (slowThread) {
+                model.m_batch = 1;
+                model.m_afterBatch = [carriers, &lock](std::uint32_t thread, std::uint32_t search) {
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        (*carriers)[search][thread] = 1;
+                    }
+                    // The calling thread, which is always there.
+                    if (thread == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(300));
+                };
+            }
+            std::vector<double> scores;
+            for (int step = 0; step < 5; ++step)
+                for (const ShapeResult& r : model.step({{128, 6, 20}, 5}, {creator, energy, acceptAll}))
+                    scores.push_back(r.score);
+            return std::make_pair(scores, pixelsOf(model.m_current));
+        };
+        const auto expected = run(1, false, nullptr);
+        for (std::uint32_t limit : {2u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << limit << " threads" << (energy ? ", caller's energy" : ""));
+            std::vector<std::vector<char>> carriers(5, std::vector<char>(limit, 0));
+            EXPECT_EQ(run(limit, true, &carriers), expected);
+            std::size_t moved = 0;
+            for (const auto& threads : carriers)
+                moved += std::count(threads.begin(), threads.end(), 1) > 1 ? 1 : 0;
+            if (limit < 5) {
+                EXPECT_GT(moved, 0u);
+            }
+        }
+    }
+}
+
+// The budget follows the free cores window by window (16 steps): it sheds
+// about half the most threads seen taken off their cores in one step, at
+// least one, once 4 steps or more of a window saw any; it takes one back
+// after a window with none; it stays within 1 .. limit, and starts afresh
+// at a new limit.
+TEST(ModelThreads, ThreadBudgetShedsThreadsTakenOffTheirCoresAndTakesThemBack)
+{
+    detail::ThreadBudget budget;
+    const auto window = [&](std::uint32_t limit, std::uint32_t crowdedSteps, std::uint32_t most) {
+        for (std::uint32_t step = 0; step < 16; ++step) {
+            budget.threads(limit);
+            budget.record(step < crowdedSteps ? most : 0);
+        }
+        return budget.threads(limit);
+    };
+    EXPECT_EQ(budget.threads(15), 15u);
+    EXPECT_EQ(window(15, 3, 6), 15u); // a few switches: no change
+    EXPECT_EQ(window(15, 4, 1), 14u);
+    EXPECT_EQ(window(15, 16, 8), 10u);
+    EXPECT_EQ(window(15, 16, 30), 1u);
+    EXPECT_EQ(window(15, 16, 30), 1u);
+    EXPECT_EQ(window(15, 0, 0), 2u);
+    EXPECT_EQ(window(15, 0, 0), 3u);
+    EXPECT_EQ(budget.threads(6), 6u);
+    EXPECT_EQ(window(6, 0, 0), 6u);
 }
 
 TEST(ModelDeathTest, AnErrorInsideAWorkerIsFatal)

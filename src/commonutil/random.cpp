@@ -53,6 +53,13 @@ void seedRandomGenerator(std::uint32_t seed)
     source.seeded = true;
 }
 
+void setThreadGenerator(const std::mt19937& generator)
+{
+    Source& source = threadSource();
+    source.generator = generator;
+    source.seeded = true;
+}
+
 std::int32_t randomRange(std::int32_t min, std::int32_t max)
 {
     PRIMOVA_CHECK(min <= max);

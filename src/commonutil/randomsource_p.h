@@ -11,6 +11,10 @@ namespace commonutil {
 // The calling thread's MT19937, seeded on first use.
 std::mt19937& threadGenerator();
 
+// Makes the calling thread's generator a copy of `generator` (never read
+// from the device afterwards).
+void setThreadGenerator(const std::mt19937& generator);
+
 // Lemire's method on a given generator; min <= max is the caller's duty.
 inline std::int32_t randomRangeWith(std::mt19937& generator, std::int32_t min, std::int32_t max)
 {

@@ -20,6 +20,11 @@
 // A stop flag is read before every candidate and every mutation: a search
 // that finds it set throws Cancelled, having taken back the drafts it had
 // published and nobody had claimed.
+//
+// A step's searches are SearchTasks: the value path keeps where it stands
+// (phase, counts, shapes) in the search, and the task keeps its generator,
+// so a search can pause between candidates or mutations with no draft
+// outstanding and go on on another thread with the same draws.
 #include <primova/core/hillclimb.h>
 
 #include <algorithm>
@@ -86,39 +91,63 @@ struct Scoring {
 // only when it strictly lowers the energy. A NaN energy is a failure too, so
 // a NaN-producing energy cannot keep the climb going forever.
 
-template <typename Source>
-double randomPhase(Source& source, std::uint64_t count, const StopFlag& stop)
+// Both can stop at the top of a candidate or a mutation, when `pause` says
+// so, and go on later from their progress: a search carried on by another
+// thread makes the same calls in the same order. They return true once
+// done.
+
+struct RandomProgress {
+    std::uint64_t done = 0; // candidates looked at after the first
+    double best = 0.0;
+    bool begun = false;
+};
+
+struct ClimbProgress {
+    double best = 0.0;
+    std::uint32_t failures = 0;
+};
+
+constexpr auto neverPause = [] { return false; };
+
+template <typename Source, typename Pause>
+bool randomPhase(Source& source, std::uint64_t count, RandomProgress& p, const StopFlag& stop, Pause&& pause)
 {
-    stop.check();
-    double bestEnergy = source.first();
-    for (std::uint64_t i = 0; i < count; ++i) {
+    if (!p.begun) {
         stop.check();
-        const double energy = source.candidate(count - i);
-        if (i == 0 || bestEnergy > energy) {
+        p.best = source.first();
+        p.begun = true;
+    }
+    for (; p.done < count; ++p.done) {
+        if (pause())
+            return false;
+        stop.check();
+        const double energy = source.candidate(count - p.done);
+        if (p.done == 0 || p.best > energy) {
             source.keepCandidate();
-            bestEnergy = energy;
+            p.best = energy;
         }
     }
-    return bestEnergy;
+    return true;
 }
 
-template <typename Climb>
-double climbFrom(Climb& climb, double bestEnergy, std::uint32_t mutationLimit, const StopFlag& stop)
+template <typename Climb, typename Pause>
+bool climbFrom(Climb& climb, ClimbProgress& p, std::uint32_t mutationLimit, const StopFlag& stop, Pause&& pause)
 {
-    std::uint32_t failures = 0;
-    while (failures != mutationLimit) {
+    while (p.failures != mutationLimit) {
+        if (pause())
+            return false;
         stop.check();
-        const double energy = climb.mutation(mutationLimit - failures);
-        if (!(energy < bestEnergy)) {
+        const double energy = climb.mutation(mutationLimit - p.failures);
+        if (!(energy < p.best)) {
             climb.reject();
-            ++failures;
+            ++p.failures;
         } else {
             climb.accept();
-            bestEnergy = energy;
-            failures = 0;
+            p.best = energy;
+            p.failures = 0;
         }
     }
-    return bestEnergy;
+    return true;
 }
 
 // ---- A caller's creator: States, the creator's shapes and their slots. ----
@@ -195,29 +224,50 @@ private:
 
 class ValueSearch {
 public:
-    ValueSearch(const DefaultShapeCreator& creator, std::uint8_t alpha, const Scoring& scoring, SharedDrafts* shared,
-                DraftChannel* channel)
+    ValueSearch(const DefaultShapeCreator& creator, const SearchSettings& settings, const Scoring& scoring,
+                SharedDrafts* shared)
         : m_creator(creator),
           m_bounds(creator.bounds()),
-          m_alpha(alpha),
+          m_alpha(settings.alpha),
+          m_count(std::uint64_t(settings.candidateCount) + 1),
+          m_mutationLimit(settings.mutationLimit),
           m_scoring(scoring),
-          m_shared(shared),
-          m_channel(channel)
+          m_shared(shared)
     {
-        if (m_channel)
-            m_next = m_tail = m_channel->published.load(std::memory_order_relaxed);
     }
 
-    State run(std::uint32_t candidateCount, std::uint32_t mutationLimit, const StopFlag& stop)
+    // Goes on with the search on the calling thread, whose generator must
+    // be the search's, publishing drafts in `channel` (null: none). With
+    // `queued`, pauses once `batch` candidates or mutations are done, no
+    // draft is outstanding and *queued says another search waits for a
+    // thread; returns true once the search is over.
+    bool advance(DraftChannel* channel, std::uint32_t batch, const std::atomic<std::uint32_t>* queued,
+                 const StopFlag& stop)
     {
+        attach(channel, batch, queued);
         try {
-            const double bestEnergy = randomPhase(*this, std::uint64_t(candidateCount) + 1, stop);
-            releaseCurrent();
+            if (!m_climbing) {
+                const auto pause = [&] {
+                    releaseCurrent();
+                    return pauseHere();
+                };
+                if (!randomPhase(*this, m_count, m_random, stop, pause))
+                    return false;
+                releaseCurrent();
+                withKind(m_bestKind, [&](auto* kind) {
+                    copyGeometry(m_climb[0].get(kind), m_best.get(kind));
+                    copyGeometry(m_climb[1].get(kind), m_best.get(kind));
+                });
+                m_climbProgress.best = m_random.best;
+                m_climbing = true;
+            }
             return withKind(m_bestKind, [&](auto* kind) {
                 using T = std::remove_pointer_t<decltype(kind)>;
-                Climb<T> climb(*this, m_best.get(kind));
-                const double energy = climbFrom(climb, bestEnergy, mutationLimit, stop);
-                return climb.result(energy);
+                Climb<T> climb(*this);
+                if (!climbFrom(climb, m_climbProgress, m_mutationLimit, stop, [&] { return pauseHere(); }))
+                    return false;
+                m_result = climb.result(m_climbProgress.best);
+                return true;
             });
         } catch (const Cancelled&) {
             // The channel is left as after an improving draft, so the next
@@ -227,6 +277,8 @@ public:
             throw;
         }
     }
+
+    const State& result() const { return m_result; }
 
     // ---- The random phase, as a candidate source. ----
 
@@ -255,11 +307,11 @@ public:
                 m_currentIsDraft = true;
                 return slotOf(m_tail).energy;
             }
-            if (m_tail == m_next && (!m_channel || helpers() == 0 || !slotFree(m_next))) {
+            if (m_tail == m_next && (!m_channel || helpers() == 0 || !slotFree(m_next) || draining())) {
                 m_candidateKind = placeCandidate();
                 return m_candidateScore;
             }
-            while (m_next - m_tail < std::min<std::uint64_t>(left, window()) && slotFree(m_next)) {
+            while (m_next - m_tail < draftLimit(left) && slotFree(m_next)) {
                 DraftSlot& slot = slotOf(m_next);
                 slot.kind = placeCandidateDraws(slot.shapes);
                 publish();
@@ -293,10 +345,15 @@ private:
     template <typename T>
     class Climb {
     public:
-        Climb(ValueSearch& search, const T& start) : m_search(search), m_kind(start.getType())
+        // The working shape, the result and the undo copy live in the
+        // search, which another thread may carry on.
+        explicit Climb(ValueSearch& search)
+            : m_search(search),
+              m_working(search.m_climb[0].get(static_cast<T*>(nullptr))),
+              m_result(search.m_climb[1].get(static_cast<T*>(nullptr))),
+              m_undo(search.m_climb[2].get(static_cast<T*>(nullptr))),
+              m_kind(m_working.getType())
         {
-            copyGeometry(m_working, start);
-            copyGeometry(m_result, start);
         }
 
         double mutation(std::uint32_t left)
@@ -310,14 +367,14 @@ private:
                     return s.slotOf(s.m_tail).energy;
                 }
                 if (s.m_tail == s.m_next) {
-                    if (s.helpers() == 0 || !s.slotFree(s.m_next))
+                    if (s.helpers() == 0 || !s.slotFree(s.m_next) || s.draining())
                         return alone();
                     s.m_runGenerator = commonutil::threadGenerator();
                     m_runStart = s.m_next;
                 }
                 // Never more drafts than failures left before the limit: the
                 // climb then ends exactly when the last one is used.
-                const std::uint64_t limit = std::min<std::uint64_t>(s.window(), left);
+                const std::uint64_t limit = s.draftLimit(left);
                 while (s.m_next - s.m_tail < limit && s.slotFree(s.m_next)) {
                     DraftSlot& slot = s.slotOf(s.m_next);
                     slot.kind = m_kind;
@@ -384,8 +441,10 @@ private:
         }
 
         ValueSearch& m_search;
+        T& m_working;
+        T& m_result;
+        T& m_undo;
         const ShapeTypes m_kind;
-        T m_working, m_result, m_undo;
         std::uint64_t m_runStart = 0;
         bool m_fromDraft = false;
     };
@@ -446,6 +505,42 @@ private:
     // would be, and it scores alone for as long as nobody helps.
 
     DraftSlot& slotOf(std::uint64_t draft) { return m_channel->slots[draft % draftSlots]; }
+
+    // A batch starts on the calling thread's channel with nothing
+    // outstanding, where the last one ended.
+    void attach(DraftChannel* channel, std::uint32_t batch, const std::atomic<std::uint32_t>* queued)
+    {
+        m_channel = channel;
+        if (m_channel)
+            m_next = m_tail = m_channel->published.load(std::memory_order_relaxed);
+        m_waitingFor = ~std::uint64_t(0);
+        m_batch = batch;
+        m_steps = 0;
+        m_queued = queued;
+    }
+
+    // The batch has had its share and another search waits for a thread:
+    // publish no more drafts, so that the search can pause soon.
+    bool draining() const
+    {
+        return m_queued && m_steps >= m_batch && m_queued->load(std::memory_order_relaxed) != 0;
+    }
+
+    // Called before every candidate and mutation: pause when draining with
+    // no draft outstanding (the search is then where one scoring alone
+    // would be, and its generator with it).
+    bool pauseHere()
+    {
+        if (m_steps < m_batch) {
+            ++m_steps;
+            return false;
+        }
+        return (!m_channel || m_tail == m_next) && draining();
+    }
+
+    // How many drafts may be outstanding before the `left` candidates or
+    // failures still to come.
+    std::uint64_t draftLimit(std::uint64_t left) const { return draining() ? 0 : std::min(left, window()); }
 
     bool slotFree(std::uint64_t draft)
     {
@@ -510,9 +605,21 @@ private:
     const DefaultShapeCreator& m_creator;
     const ClipBounds m_bounds;
     const std::uint8_t m_alpha;
+    const std::uint64_t m_count;
+    const std::uint32_t m_mutationLimit;
     const Scoring& m_scoring;
     SharedDrafts* const m_shared;
-    DraftChannel* const m_channel;
+    // Where the search stands, kept from batch to batch.
+    RandomProgress m_random;
+    ClimbProgress m_climbProgress;
+    bool m_climbing = false;
+    ShapeValues m_climb[3]; // the climb's working shape, result and undo copy
+    State m_result;
+    // The batch under way: the thread's channel and the draft cursors in it.
+    DraftChannel* m_channel = nullptr;
+    std::uint32_t m_batch = 0;
+    std::uint32_t m_steps = 0;
+    const std::atomic<std::uint32_t>* m_queued = nullptr;
     std::uint64_t m_tail = 0;
     std::uint64_t m_next = 0;
     std::uint64_t m_waitingFor = ~std::uint64_t(0);
@@ -531,27 +638,129 @@ private:
 
 } // namespace
 
+namespace {
+
+// A caller's creator: the search as States, in one go.
+State stateSearch(const ShapeCreator& shapeCreator, const SearchSettings& settings, const Scoring& scoring,
+                  const StopFlag& stop)
+{
+    StateSource source(shapeCreator, settings.alpha, scoring);
+    RandomProgress random;
+    randomPhase(source, std::uint64_t(settings.candidateCount) + 1, random, stop, neverPause);
+    StateClimb climb(source.best(), scoring); // the best state holds its energy
+    ClimbProgress progress{source.best().m_score, 0};
+    climbFrom(climb, progress, settings.mutationLimit, stop, neverPause);
+    return climb.result();
+}
+
+} // namespace
+
 State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
-                      const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared,
-                      DraftChannel* channel, const StopFlag& stop)
+                      const SearchSettings& settings, const SearchImages& images, const StopFlag& stop)
 {
     // A copy of the caller's function, as the search is defined to use.
     const EnergyFunction energy = energyFunction;
     if (energy)
         PRIMOVA_CHECK(images.buffer != nullptr);
     const Scoring scoring{energy ? &energy : nullptr, images, activeKernels()};
-    // Only the default energy may be scored by other threads and ahead of
-    // need: a caller's function sees exactly the calls of a search alone.
-    if (energy || !shared)
-        channel = nullptr;
-    if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>())
-        return ValueSearch(*creator, settings.alpha, scoring, shared, channel)
-            .run(settings.candidateCount, settings.mutationLimit, stop);
-    StateSource source(shapeCreator, settings.alpha, scoring);
-    randomPhase(source, std::uint64_t(settings.candidateCount) + 1, stop); // the best state holds its energy
-    StateClimb climb(source.best(), scoring);
-    climbFrom(climb, source.best().m_score, settings.mutationLimit, stop);
-    return climb.result();
+    if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>()) {
+        ValueSearch search(*creator, settings, scoring, nullptr);
+        search.advance(nullptr, 0, nullptr, stop);
+        return search.result();
+    }
+    return stateSearch(shapeCreator, settings, scoring, stop);
+}
+
+struct SearchTask::Impl {
+    Impl(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction, const SearchSettings& searchSettings,
+         const SearchImages& searchImages, std::uint32_t seed, SharedDrafts* shared)
+        : creator(shapeCreator),
+          energy(energyFunction),
+          settings(searchSettings),
+          images(searchImages),
+          scoring{energy ? &energy : nullptr, images, activeKernels()},
+          generator(seed)
+    {
+        // Only the default energy may be scored by other threads and ahead
+        // of need: a caller's function sees exactly the calls of a search
+        // alone.
+        if (const DefaultShapeCreator* own = creator.target<DefaultShapeCreator>())
+            value.emplace(*own, settings, scoring, energy ? nullptr : shared);
+    }
+
+    // A caller's energy function writes a scratch copy of the current
+    // image, the search's own from its first batch to its end.
+    void makeScratch()
+    {
+        if (!energy || images.buffer)
+            return;
+        const Bitmap& current = images.current;
+        scratchStore.reset(new std::uint8_t[current.size()]);
+        std::copy(current.data(), current.data() + current.size(), scratchStore.get());
+        scratch.emplace(current.getWidth(), current.getHeight(), scratchStore.get());
+        images.buffer = &*scratch;
+    }
+
+    void dropScratch()
+    {
+        if (!scratch)
+            return;
+        images.buffer = nullptr;
+        scratch.reset();
+        scratchStore.reset();
+    }
+
+    const ShapeCreator& creator;
+    const EnergyFunction energy;
+    const SearchSettings settings;
+    SearchImages images;
+    const Scoring scoring;
+    std::mt19937 generator;
+    std::optional<ValueSearch> value;
+    std::unique_ptr<std::uint8_t[]> scratchStore;
+    std::optional<Bitmap> scratch;
+    State result;
+    bool done = false;
+};
+
+SearchTask::SearchTask(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
+                       const SearchSettings& settings, const SearchImages& images, std::uint32_t seed,
+                       SharedDrafts* shared)
+    : m_impl(std::make_unique<Impl>(shapeCreator, energyFunction, settings, images, seed, shared))
+{
+}
+
+SearchTask::~SearchTask() = default;
+SearchTask::SearchTask(SearchTask&&) noexcept = default;
+
+bool SearchTask::advance(DraftChannel* channel, std::uint32_t batch, const std::atomic<std::uint32_t>* queued,
+                         const StopFlag& stop)
+{
+    Impl& t = *m_impl;
+    PRIMOVA_CHECK(!t.done);
+    t.makeScratch();
+    // The search's generator is this thread's for the batch: the draws are
+    // those of one thread running the whole search.
+    commonutil::setThreadGenerator(t.generator);
+    struct Keep {
+        Impl& task;
+        ~Keep() { task.generator = commonutil::threadGenerator(); }
+    } keep{t};
+    if (t.value) {
+        if (!t.value->advance(t.energy ? nullptr : channel, batch, queued, stop))
+            return false;
+        t.result = t.value->result();
+    } else {
+        t.result = stateSearch(t.creator, t.settings, t.scoring, stop);
+    }
+    t.done = true;
+    t.dropScratch();
+    return true;
+}
+
+const State& SearchTask::result() const
+{
+    return m_impl->result;
 }
 
 } // namespace detail
@@ -561,7 +770,7 @@ State bestHillClimbState(const ShapeCreator& shapeCreator, std::uint32_t alpha, 
                          double score, const EnergyFunction& energyFunction)
 {
     const detail::SearchSettings settings{static_cast<std::uint8_t>(alpha & 0xffu), candidateCount, mutationLimit};
-    return detail::searchBestState(shapeCreator, energyFunction, settings, {target, current, &buffer, score});
+    return detail::searchBestState(shapeCreator, energyFunction, settings, {target, current, &buffer, score}, {});
 }
 
 } // namespace core

@@ -5,10 +5,13 @@
 // an optional scratch image: with no energy function the candidates are
 // scored without one (the default energy never lets anyone see it), so the
 // buffer may be null; a caller's energy function gets *buffer, which must
-// then exist.
+// then exist. A step runs its searches as SearchTasks, which the threads
+// take up batch by batch.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include <primova/base/bitmap.h>
 #include <primova/core/energy.h>
@@ -40,13 +43,47 @@ struct SearchImages {
     double score;
 };
 
-// With `shared` and `channel`, a search with the library's own creator and
-// energy publishes its drafts in `channel` for the helpers of `shared`
-// (see drafts_p.h); the result is the same either way. A search that reads
-// `stop` set throws Cancelled (see primova/cancel.h).
+// One search on the calling thread's generator, start to end. A search
+// that reads `stop` set throws Cancelled (see primova/cancel.h).
 State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
-                      const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared = nullptr,
-                      DraftChannel* channel = nullptr, const primova::detail::StopFlag& stop = {});
+                      const SearchSettings& settings, const SearchImages& images,
+                      const primova::detail::StopFlag& stop = {});
+
+// One search of a step as an object that any thread can carry on: where it
+// stands and its own generator, seeded with `seed`, live here, so a thread
+// that takes it up after another makes the draws and calls the first would
+// have made next, and the result is that of one thread running it alone.
+// A caller's energy function gets a scratch copy of images.current, made
+// here when images.buffer is null. With `shared` (and the default energy),
+// the threads of `shared` can score its drafts (drafts_p.h).
+//
+// Several threads may each carry a different task at once; one task is
+// carried by one thread at a time, and the images, creator and `shared`
+// must outlive it.
+class SearchTask {
+public:
+    SearchTask(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction, const SearchSettings& settings,
+               const SearchImages& images, std::uint32_t seed, SharedDrafts* shared = nullptr);
+    ~SearchTask();
+    SearchTask(SearchTask&&) noexcept;
+    SearchTask& operator=(SearchTask&&) = delete;
+
+    // Carries the search on, publishing drafts in `channel` (the calling
+    // thread's; null: none). Returns true once the search is over. With
+    // `queued`, a search of the library's own creator pauses, returning
+    // false, once it has done at least `batch` candidates or mutations in
+    // this call, has no draft outstanding and *queued is not 0 (another
+    // search waits for a thread). Throws Cancelled when `stop` is read set.
+    bool advance(DraftChannel* channel, std::uint32_t batch, const std::atomic<std::uint32_t>* queued,
+                 const primova::detail::StopFlag& stop = {});
+
+    // The best state, once advance returned true.
+    const State& result() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 } // namespace detail
 } // namespace core

@@ -3,8 +3,9 @@
 //
 // A step is reproducible whatever the thread timing: every worker's seed is
 // fixed on the calling thread before it starts, workers write only their own
-// scratch image (if any) and random source, and results are combined in
-// worker order. A step whose stop flag is set before its searches are over
+// scratch image (if any) and random source, which move with them from
+// thread to thread (a search is taken up batch by batch), and results are
+// combined in worker order. A step whose stop flag is set before its searches are over
 // gives up with nothing changed: the seed counter goes back, and nothing
 // has been drawn yet.
 #include <primova/model/model.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -33,6 +35,8 @@
 #include "core/drafts_p.h"
 #include "fatal_p.h"
 #include "model/modelimpl_p.h"
+#include "model/searchqueue_p.h"
+#include "model/threadbudget_p.h"
 #include "rasterizer/defaultcreator_p.h"
 
 namespace primova {
@@ -138,17 +142,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
     // Workers only read the images. With the default energy nobody can see
     // a scratch image, so the workers score without one; a caller's energy
     // function gets a scratch image per search.
-    const double score = m_currentScore;
-    auto search = [&](std::uint32_t seed, core::detail::SharedDrafts* shared, core::detail::DraftChannel* channel) {
-        commonutil::seedRandomGenerator(seed);
-        if (!energyFunction)
-            return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
-                                                 {m_target, m_current, nullptr, score}, shared, channel, stop);
-        PixelCopy scratch(m_current);
-        return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
-                                             {m_target, m_current, &scratch.bitmap(), score}, nullptr, nullptr,
-                                             stop);
-    };
+    const core::detail::SearchImages images{m_target, m_current, nullptr, m_currentScore};
 
     // Every seed is fixed, in search order, before any search starts: which
     // thread runs a search never matters.
@@ -162,14 +156,17 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
     std::vector<State> states(n);
     bool failed = false;
     bool cancelled = false;
-    // Searches run on the calling thread too, which seeds this thread's
-    // generator: the caller's own random sequence is put back afterwards.
+    // Searches run on the calling thread too, which lends them this
+    // thread's generator: the caller's own random sequence is put back
+    // afterwards.
     std::mt19937& generator = commonutil::threadGenerator();
     const std::mt19937 callersGenerator = generator;
     if (threads <= 1) {
         for (std::uint32_t i = 0; i < n && !cancelled; ++i) {
             try {
-                states[i] = search(seeds[i], nullptr, nullptr);
+                core::detail::SearchTask task(shapeCreator, energyFunction, settings.search, images, seeds[i]);
+                task.advance(nullptr, 0, nullptr, stop);
+                states[i] = task.result();
             } catch (const Cancelled&) {
                 cancelled = true;
             } catch (...) {
@@ -177,64 +174,104 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
             }
         }
     } else {
+        const std::uint32_t active = m_budget.threads(threads);
         detail::WorkerPool& workers = pool(threads, std::min(threads, n));
         core::detail::SharedDrafts shared;
         if (shareable) {
             shared.channels = channels(threads);
             shared.channelCount = threads;
-            shared.scoring = {&m_target, &m_current, score, settings.search.alpha,
+            shared.scoring = {&m_target, &m_current, images.score, settings.search.alpha,
                               creator->bounds(),
                               &core::detail::activeKernels()};
         }
-        std::atomic<std::uint32_t> nextSearch{0};
-        std::atomic<std::uint32_t> finished{0};
+        // A search is made by the first thread that takes it up.
+        std::vector<std::optional<core::detail::SearchTask>> tasks(n);
+        detail::SearchQueue queue(n);
         std::atomic<bool> anyFailed{false};
         std::atomic<bool> anyCancelled{false};
+        std::atomic<std::uint32_t> preempted{0};
         std::atomic<std::uint32_t> napping{0};
+        const std::uint32_t batch = m_batch;
+        const auto& afterBatch = m_afterBatch;
+        // One batch of a waiting search on this thread; false when none waits.
+        const auto carryOne = [&](std::uint32_t thread) {
+            std::uint32_t i;
+            if (!queue.take(i))
+                return false;
+            bool over = true;
+            try {
+                if (!tasks[i])
+                    tasks[i].emplace(shapeCreator, energyFunction, settings.search, images, seeds[i],
+                                     shareable ? &shared : nullptr);
+                over = tasks[i]->advance(shareable ? &shared.channels[thread] : nullptr, batch, &queue.waiting(),
+                                         stop);
+                if (over)
+                    states[i] = tasks[i]->result();
+            } catch (const Cancelled&) {
+                anyCancelled.store(true);
+            } catch (...) {
+                anyFailed.store(true);
+            }
+            if (!over)
+                queue.putBack(i);
+            // The last search wakes the helpers that nap, so the step
+            // ends at once.
+            else if (queue.finish(i) && napping.load() != 0)
+                detail::wakeAll(queue.finished());
+            if (afterBatch)
+                afterBatch(thread, i);
+            return true;
+        };
         const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
+            const std::uint64_t switches = detail::involuntarySwitches();
+            bool counted = false;
+            const auto leave = [&] {
+                if (!counted && detail::involuntarySwitches() != switches) {
+                    preempted.fetch_add(1, std::memory_order_relaxed);
+                    counted = true;
+                }
+            };
             // Threads beyond the searches only help, and only with cores
             // nobody else wants: a search must never wait for its core
             // because of them.
             const bool helperOnly = shareable && thread >= n;
             if (helperOnly)
                 workers.becomeHelperOnly(thread);
-            while (!helperOnly) {
-                std::uint32_t i = nextSearch.load();
-                while (i < n && !nextSearch.compare_exchange_weak(i, i + 1)) {
+            const auto allFinished = [&] { return queue.allFinished(); };
+            const auto searchWaits = [&] { return !helperOnly && queue.waiting().load() != 0; };
+            bool helping = false;
+            for (;;) {
+                if (!helperOnly && carryOne(thread)) {
+                    if (helping) {
+                        shared.helpers.fetch_sub(1);
+                        helping = false;
+                    }
+                    continue;
                 }
-                if (i >= n)
-                    break;
-                try {
-                    states[i] = search(seeds[i], shareable ? &shared : nullptr,
-                                       shareable ? &shared.channels[thread] : nullptr);
-                } catch (const Cancelled&) {
-                    anyCancelled.store(true);
-                } catch (...) {
-                    anyFailed.store(true);
+                if (allFinished())
+                    return leave();
+                if (!shareable) {
+                    // Only the caller waits: its return ends the step. A
+                    // search put back is taken up again by the thread that
+                    // put it back, if nobody else does.
+                    if (thread != 0)
+                        return leave();
+                    detail::waitUntil([&] { return allFinished() || searchWaits(); }, std::chrono::microseconds(50));
+                    continue;
                 }
-                // The last search wakes the helpers that nap, so the step
-                // ends at once.
-                if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n && napping.load() != 0)
-                    detail::wakeAll(finished);
-            }
-            const auto allFinished = [&] { return finished.load(std::memory_order_acquire) == n; };
-            if (!shareable) {
-                // Only the caller waits: its return ends the step.
-                if (thread == 0)
-                    detail::waitUntil(allFinished, std::chrono::microseconds(50));
-                return;
-            }
-            // No search left to start: score drafts for those still running.
-            shared.helpers.fetch_add(1);
-            std::uint32_t first = thread;
-            // Looking at every channel reads lines the searches write: look
-            // only every few pauses.
-            const auto workOrEnd = [&] {
-                for (int i = 0; i < 32; ++i)
-                    detail::cpuRelax();
-                return allFinished() || core::detail::anyDraftWaiting(shared);
-            };
-            while (!allFinished()) {
+                // No search waits: score drafts for those under way.
+                if (!helping) {
+                    shared.helpers.fetch_add(1);
+                    helping = true;
+                }
+                std::uint32_t first = thread;
+                // Looking at every channel reads lines the searches write:
+                // look only every few pauses.
+                const auto workOrEnd = [&] {
+                    for (int i = 0; i < 32; ++i)
+                        detail::cpuRelax();
+                    return allFinished() || searchWaits() || core::detail::anyDraftWaiting(shared);
+                };
                 if (core::detail::helpWithOneDraft(shared, first) ||
                     detail::spinFor(workOrEnd, std::chrono::microseconds(1000)))
                     continue;
@@ -243,18 +280,20 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
                 // threads nap outside the step, which can then end without
                 // them; the caller is woken by the last search.
                 if (thread != 0) {
+                    leave();
                     if (!workers.napOutside(std::chrono::microseconds(50)))
                         return;
                     continue;
                 }
                 napping.fetch_add(1);
-                const std::uint32_t seen = finished.load();
+                const std::uint32_t seen = queue.finished().load();
                 if (seen != n)
-                    detail::sleepWhileFor(finished, seen, std::chrono::microseconds(50));
+                    detail::sleepWhileFor(queue.finished(), seen, std::chrono::microseconds(50));
                 napping.fetch_sub(1);
             }
         };
-        workers.run(threads, job);
+        workers.run(active, job);
+        m_budget.record(preempted.load());
         failed = anyFailed.load();
         cancelled = anyCancelled.load();
     }

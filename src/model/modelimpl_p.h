@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "commonutil/stop_p.h"
 #include "core/drafts_p.h"
 #include "core/search_p.h"
+#include "model/threadbudget_p.h"
 #include "model/workerpool_p.h"
 
 namespace primova {
@@ -86,6 +88,13 @@ public:
     std::atomic<std::uint32_t> m_seedBase;
     std::atomic<std::uint32_t> m_seedCounter;
     std::atomic<std::uint32_t> m_threadLimit{0};
+    // A search of the library's own creator goes back to wait for a thread
+    // after this many candidates or mutations when another search waits.
+    std::uint32_t m_batch = 16;
+    // Called by a thread after each batch it ran of a search, once the
+    // search is put back or over (tests slow a thread down with it);
+    // empty: nothing.
+    std::function<void(std::uint32_t thread, std::uint32_t search)> m_afterBatch;
 
 private:
     // The threads that run the searches of a step, made at the first step
@@ -96,6 +105,7 @@ private:
     std::unique_ptr<detail::WorkerPool> m_pool;
     std::unique_ptr<core::detail::DraftChannel[]> m_channels;
     std::uint32_t m_channelCount = 0;
+    detail::ThreadBudget m_budget;
 };
 
 } // namespace primova

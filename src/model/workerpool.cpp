@@ -68,6 +68,8 @@ void WorkerPool::stop()
     m_stopping.store(true);
     m_generation.fetch_add(2);
     wakeAll(m_generation);
+    m_widened.fetch_add(1);
+    wakeAll(m_widened);
     for (std::thread& thread : m_threads)
         if (thread.joinable())
             thread.join();
@@ -118,6 +120,11 @@ void WorkerPool::run(std::uint32_t threads, const std::function<void(std::uint32
 {
     m_job = &job;
     m_runThreads = threads;
+    const std::uint32_t before = m_width.exchange(threads);
+    if (threads > before) {
+        m_widened.fetch_add(1);
+        wakeAll(m_widened);
+    }
     // Open: generation becomes odd.
     m_generation.fetch_add(1);
     if (threads > 1 && m_sleepers.load() != 0)
@@ -142,6 +149,12 @@ void WorkerPool::threadMain(std::uint32_t index)
     // sees every later change, the shutdown included.
     std::uint32_t seen = 0;
     for (;;) {
+        // Left out of the runs for now: sleep until one wants this thread.
+        const std::uint32_t widened = m_widened.load();
+        if (index >= m_width.load() && !m_stopping.load()) {
+            sleepWhile(m_widened, widened);
+            continue;
+        }
         // Wait for a generation other than the one last seen.
         std::uint32_t now = m_generation.load();
         if (now == seen) {

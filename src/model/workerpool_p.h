@@ -9,8 +9,10 @@
 // who does what: nothing depends on which threads took part.
 //
 // Between runs the threads spin for a short while (steps follow each other
-// within microseconds), then sleep until the next run. The destructor wakes
-// and joins them.
+// within microseconds), then sleep until the next run. Threads a run leaves
+// out sleep at once, until a run wants them again, so that a pool run
+// narrower than it is takes no core with threads that have nothing to do.
+// The destructor wakes and joins them.
 #pragma once
 
 #include <atomic>
@@ -68,6 +70,10 @@ private:
     std::atomic<std::uint32_t> m_sleepers{0};
     std::atomic<bool> m_stopping{false};
     alignas(64) std::atomic<std::uint32_t> m_inside{0};
+    // How many threads the last run wanted, and a word that changes when a
+    // run wants more than the one before.
+    alignas(64) std::atomic<std::uint32_t> m_width{0};
+    std::atomic<std::uint32_t> m_widened{0};
     // Written before the generation opens a run, read only inside it.
     const std::function<void(std::uint32_t)>* m_job = nullptr;
     std::uint32_t m_runThreads = 0;
