@@ -11,6 +11,7 @@
 #include "error.h"
 #include "imageencode.h"
 #include "render.h"
+#include "video/videoencode.h"
 
 namespace primova_tool {
 
@@ -44,6 +45,21 @@ void forOutput(const std::string& path, Work work)
     }
 }
 
+std::unique_ptr<primova::image::AnimationEncoder> makeEncoder(OutputKind kind, Size size,
+                                                              const primova::image::ByteSink& sink)
+{
+    switch (kind) {
+    case OutputKind::Gif:
+        return primova::image::makeGifEncoder(size.width, size.height, sink);
+    case OutputKind::Mp4:
+    case OutputKind::WebM:
+        return makeVideoAnimationEncoder(kind == OutputKind::Mp4 ? VideoCodec::H264Mp4 : VideoCodec::Vp9WebM,
+                                         size.width, size.height, sink);
+    default:
+        return primova::image::makeWebpEncoder(size.width, size.height, sink);
+    }
+}
+
 } // namespace
 
 RgbaImage writeAnimations(const Picture& picture, const std::vector<OutputRequest>& animated,
@@ -56,9 +72,7 @@ RgbaImage writeAnimations(const Picture& picture, const std::vector<OutputReques
         TempStream& file = pending.openStream(request.path);
         const primova::image::ByteSink sink = [&file](const std::uint8_t* data, std::size_t n) { file.write(data, n); };
         forOutput(request.path, [&] {
-            outputs.push_back({&file, request.kind == OutputKind::Gif
-                                          ? primova::image::makeGifEncoder(size.width, size.height, sink)
-                                          : primova::image::makeWebpEncoder(size.width, size.height, sink)});
+            outputs.push_back({&file, makeEncoder(request.kind, size, sink)});
         });
     }
     TempSequence* sequence = nullptr;

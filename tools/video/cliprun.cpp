@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: MIT
+// video/cliprun.cpp - the frames of a clip searched one after another, each
+// carried on from the shapes of the one before.
+#include "cliprun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include <primova/primova.h>
+
+#include "../error.h"
+#include "../input.h"
+#include "../interrupt.h"
+#include "../progress.h"
+#include "../search.h"
+#include "clipdocument.h"
+#include "clipoptions.h"
+#include "clipwriter.h"
+#include "videodecode.h"
+
+namespace primova_tool {
+namespace {
+
+// A carried shape is dropped when it lowers the error by less than this
+// share of what the last new shape of the frame before did: a new shape in
+// its place would then likely do better. Lower keeps more shapes (less
+// flicker), higher lets new content in sooner.
+constexpr double dropBelow = 0.5;
+// Rounds of re-climbing for the carried shapes: one follows the motion of a
+// frame; the colour refit comes with it.
+constexpr std::uint32_t carryRounds = 1;
+
+// One frame's shapes and what the next frame carries on from.
+struct FrameShapes {
+    std::vector<primova::ShapeResult> results;
+    primova::rgba background{0, 0, 0, 255};
+    double score = 0.0;
+    std::uint32_t seedCounter = 0;
+    std::size_t added = 0;  // found by this frame's search
+    double marginal = 0.0;  // the error its last new shape took away
+    bool interrupted = false;
+};
+
+primova::ImageRunnerOptions runnerOptions(const Options& o)
+{
+    primova::ImageRunnerOptions options;
+    options.shapeKinds = o.kinds;
+    options.opacity = static_cast<std::uint8_t>(o.alpha);
+    options.candidateCount = o.candidates;
+    options.mutationLimit = o.mutations;
+    options.randomSeed = o.seed;
+    options.threadCount = o.workers;
+    options.threadLimit = o.threads;
+    options.placementBounds = {false, 0.0, 0.0, 100.0, 100.0};
+    return options;
+}
+
+// Searches shapes onto the runner's picture until it holds `total`.
+void searchUpTo(primova::ImageRunner& runner, const Options& o, std::size_t total, FrameShapes& frame)
+{
+    if (frame.results.size() >= total)
+        return;
+    SearchSettings settings{static_cast<std::uint32_t>(total - frame.results.size()), runnerOptions(o), -1.0, 0.0,
+                            false};
+    Progress silent(ProgressMode::None, {});
+    const double before = runner.getModel().getCurrentScore();
+    const SearchOutcome outcome = runSearch(runner, settings, silent);
+    frame.interrupted = outcome.interrupted;
+    frame.added = outcome.results.size();
+    if (!outcome.results.empty()) {
+        const std::size_t n = outcome.results.size();
+        frame.marginal = (n > 1 ? outcome.results[n - 2].score : before) - outcome.results[n - 1].score;
+    }
+    frame.results.insert(frame.results.end(), outcome.results.begin(), outcome.results.end());
+    frame.score = runner.getModel().getCurrentScore();
+    frame.seedCounter = runner.getModel().getSeedCounter();
+}
+
+// A frame on its own: from its average colour (or --background).
+FrameShapes searchFrame(const Options& o, const primova::Bitmap& target)
+{
+    primova::ImageRunner runner(target);
+    FrameShapes frame;
+    frame.background = o.autoBackground ? primova::commonutil::getAverageImageColor(target) : o.background;
+    if (!o.autoBackground)
+        runner.getModel().reset(frame.background);
+    searchUpTo(runner, o, o.shapes, frame);
+    return frame;
+}
+
+// A frame from the one before: refit and re-climbed, the shapes that no
+// longer pay dropped, new ones searched in their place.
+FrameShapes carryFrame(const Options& o, const primova::Bitmap& target, const FrameShapes& previous,
+                       std::size_t index)
+{
+    primova::RefineOptions refine;
+    refine.rounds = carryRounds;
+    refine.mutationLimit = o.mutations;
+    refine.seed = o.seed + static_cast<std::uint32_t>(index);
+    refine.threadLimit = o.threads;
+    refine.refitStart = true;
+    const primova::RefineResult refined = primova::refineRun(target, previous.background, previous.results, refine);
+
+    primova::ImageRunner runner(target);
+    primova::Model& model = runner.getModel();
+    model.reset(refined.startColor);
+    FrameShapes frame;
+    frame.background = refined.startColor;
+    frame.marginal = previous.marginal;
+    const double floor = dropBelow * previous.marginal;
+    double before = model.getCurrentScore();
+    for (const primova::ShapeResult& shape : refined.results) {
+        const double gain = before - shape.score;
+        before = shape.score;
+        if (gain > floor && gain > 0.0)
+            frame.results.push_back(model.drawShape(shape.shape, shape.color));
+    }
+    // The same seeds every frame: a still clip searches the same shapes.
+    searchUpTo(runner, o, o.shapes, frame);
+    frame.score = model.getCurrentScore();
+    return frame;
+}
+
+DocumentInfo frameInfo(const Options& o, Size input, Size working, const FrameShapes& frame, bool carried)
+{
+    DocumentInfo d;
+    d.input = input;
+    d.working = working;
+    d.startColor = frame.background;
+    d.kinds = o.kinds;
+    d.alpha = o.alpha;
+    d.candidates = o.candidates;
+    d.mutations = o.mutations;
+    d.workers = o.workers;
+    d.seed = o.seed;
+    d.refine = carried ? static_cast<std::int32_t>(carryRounds) : -1;
+    d.seedCounter = frame.seedCounter;
+    d.score = frame.score;
+    return d;
+}
+
+// One line per frame (a bar on a terminal redraws it).
+class FrameProgress {
+public:
+    FrameProgress(ProgressMode mode, std::uint64_t expected) : m_mode(resolveProgressMode(mode)), m_expected(expected)
+    {
+    }
+    void update(std::size_t frame, const FrameShapes& shapes)
+    {
+        if (m_mode == ProgressMode::None)
+            return;
+        const std::string of = m_expected ? "/" + std::to_string(m_expected) : "";
+        std::fprintf(stderr, "%sprimova: frame %zu%s: %zu shapes (%zu new), score %.6f%s",
+                     m_mode == ProgressMode::Bar ? "\r\033[K" : "", frame + 1, of.c_str(), shapes.results.size(),
+                     shapes.added, shapes.score, m_mode == ProgressMode::Bar ? "" : "\n");
+        std::fflush(stderr);
+        m_drawn = m_mode == ProgressMode::Bar;
+    }
+    void finish()
+    {
+        if (m_drawn)
+            std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    ProgressMode m_mode;
+    std::uint64_t m_expected;
+    bool m_drawn = false;
+};
+
+void refuseForClip(bool given, const std::string& option, const std::string& why)
+{
+    if (given)
+        throw ToolError(option, why, exitUsage);
+}
+
+ClipRange clipRange(const Options& o)
+{
+    return {o.start.empty() ? 0.0 : parseClipTime(o.start, "--start"), o.duration, o.fps};
+}
+
+Size outputSizeOf(const Options& o, Size input)
+{
+    return o.outputSize > 0 ? fitLongerSide(input, o.outputSize) : input;
+}
+
+} // namespace
+
+bool checkClipInput(const Options& o)
+{
+    if (!isVideoPath(o.input)) {
+        if (!o.clipGiven.empty())
+            throw ToolError(o.clipGiven.front(), "needs a video input (.mp4, .webm, .mkv, .mov, .m4v, .avi or .ogv)",
+                            exitUsage);
+        return false;
+    }
+    if (!videoSupported())
+        throw ToolError(o.input, "this primova was built without video support (FFmpeg's libraries)");
+    const std::string no = "is not taken with a clip";
+    refuseForClip(!o.resume.empty(), "--resume", no);
+    refuseForClip(o.refineGiven, "--refine", no + " (each frame after the first is refined from the one before)");
+    refuseForClip(!o.log.empty(), "--log", no);
+    refuseForClip(o.timeLimit > 0.0 || o.targetScore >= 0.0, o.timeLimit > 0.0 ? "--time-limit" : "--target-score",
+                  no + ": give -n, the shapes of every frame");
+    refuseForClip(!o.bounds.empty(), "--bounds", no);
+    refuseForClip(o.placeholder, "--placeholder", no);
+    refuseForClip(!o.autoBackground && o.background.a != 255, "--background",
+                  "a clip starts from an opaque colour (RRGGBB)");
+    return true;
+}
+
+int runClip(const Options& o, const std::vector<OutputRequest>& requests)
+{
+    checkClipOutputs(requests);
+    VideoReader reader(o.input, clipRange(o));
+    const Size inputSize = reader.size();
+    const Size workSize = o.resize > 0 && std::max(inputSize.width, inputSize.height) > o.resize
+                              ? fitLongerSide(inputSize, o.resize)
+                              : inputSize;
+    if (workSize.width < 2 || workSize.height < 2)
+        throw ToolError(displayName(o.input), "frames of " + std::to_string(workSize.width) + " x " +
+                                                  std::to_string(workSize.height) +
+                                                  " pixels to search on; at least 2 x 2 are needed");
+    const Size outputSize = outputSizeOf(o, inputSize);
+    if (std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
+        throw ToolError("--output-size", "frames of more pixels than --max-pixels", exitUsage);
+    if (o.verbose)
+        std::fprintf(stderr, "primova: %s: %u x %u pixels at %d/%d frames per second, searching on %u x %u%s\n",
+                     displayName(o.input).c_str(), inputSize.width, inputSize.height, reader.rate().num,
+                     reader.rate().den, workSize.width, workSize.height,
+                     o.independent ? ", every frame on its own" : "");
+
+    PendingOutputs pending;
+    ClipWriter writer(requests, o.frames, outputSize, reader.rate(), pending);
+    FrameProgress progress(o.progress, reader.expectedFrames());
+    const auto began = std::chrono::steady_clock::now();
+    FrameShapes previous;
+    std::size_t added = 0;
+    double scores = 0.0;
+    bool interrupted = false;
+    RgbaImage full;
+    while (!interruptRequested() && reader.next(full)) {
+        RgbaImage target = resizeImage(full, workSize.width, workSize.height);
+        const primova::Bitmap bitmap = target.bitmap();
+        const std::size_t index = writer.frames();
+        const bool carried = index > 0 && !o.independent;
+        FrameShapes frame = carried ? carryFrame(o, bitmap, previous, index) : searchFrame(o, bitmap);
+        // A frame cut short is left out: the outputs hold whole frames.
+        if (frame.interrupted)
+            break;
+        const ClipRect whole{0, 0, static_cast<std::int32_t>(workSize.width),
+                             static_cast<std::int32_t>(workSize.height)};
+        const Picture picture{frame.results, inputSize, workSize, outputSize, frame.background, nullptr, whole,
+                              "", frameInfo(o, inputSize, workSize, frame, carried)};
+        writer.add(picture);
+        progress.update(index, frame);
+        added += frame.added;
+        scores += frame.score;
+        previous = std::move(frame);
+    }
+    interrupted = interruptRequested();
+    progress.finish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::size_t frames = writer.frames();
+    if (frames == 0)
+        throw ToolError(displayName(o.input), interrupted ? "interrupted before the first frame was done"
+                                                          : "no frames in the range asked for",
+                        interrupted ? exitInterrupted : exitFailure);
+    std::vector<WrittenOutput> written;
+    writer.finish(written);
+    pending.commit();
+    if (o.verbose)
+        for (const WrittenOutput& file : written)
+            std::fprintf(stderr, "primova: wrote %s (%llu bytes)\n", file.path.c_str(),
+                         static_cast<unsigned long long>(file.bytes));
+    if (!o.quiet)
+        std::fprintf(stderr,
+                     "primova: %zu frames of %u shapes, %.1f new a frame, mean score %.6f, %.2f s, %.2f frames/s\n",
+                     frames, o.shapes, static_cast<double>(added) / frames, scores / frames, seconds,
+                     frames / std::max(seconds, 1e-9));
+    return interrupted ? exitInterrupted : exitSuccess;
+}
+
+bool renderClip(const Options& o, const std::function<std::vector<OutputRequest>()>& checkOutputs, int& status)
+{
+    if (o.input == "-")
+        return false;
+    const std::string text = readInput(o.input, "the document");
+    if (!isClipDocument(text))
+        return false;
+    const std::string name = displayName(o.input);
+    const ClipDocument clip = readClipDocument(text, name);
+    const Size inputSize = clip.frames.front().info.input;
+    const Size outputSize = outputSizeOf(o, inputSize);
+    const std::vector<OutputRequest> requests = checkOutputs();
+    PendingOutputs pending;
+    ClipWriter writer(requests, o.frames, outputSize, clip.rate, pending);
+    for (const Document& frame : clip.frames) {
+        const DocumentInfo& d = frame.info;
+        if (d.input.width != inputSize.width || d.input.height != inputSize.height || d.startIsImage)
+            throw ToolError(name, "frames: every frame must have the first's input size and a start colour");
+        const ClipRect whole{0, 0, static_cast<std::int32_t>(d.working.width),
+                             static_cast<std::int32_t>(d.working.height)};
+        writer.add(Picture{frame.shapes, d.input, d.working, outputSize, d.startColor, nullptr, whole, "", d});
+    }
+    std::vector<WrittenOutput> written;
+    writer.finish(written);
+    pending.commit();
+    if (o.verbose)
+        for (const WrittenOutput& file : written)
+            std::fprintf(stderr, "primova: wrote %s (%llu bytes)\n", file.path.c_str(),
+                         static_cast<unsigned long long>(file.bytes));
+    if (!o.quiet)
+        std::fprintf(stderr, "primova: drew %zu frames of %s\n", clip.frames.size(), name.c_str());
+    status = exitSuccess;
+    return true;
+}
+
+} // namespace primova_tool
