@@ -7,11 +7,11 @@
 #include <memory>
 
 #include <primova/image/animencode.h>
+#include <primova/video/videoencode.h>
 
 #include "error.h"
 #include "imageencode.h"
 #include "render.h"
-#include "video/videoencode.h"
 
 namespace primova_tool {
 
@@ -53,8 +53,9 @@ std::unique_ptr<primova::image::AnimationEncoder> makeEncoder(OutputKind kind, S
         return primova::image::makeGifEncoder(size.width, size.height, sink);
     case OutputKind::Mp4:
     case OutputKind::WebM:
-        return makeVideoAnimationEncoder(kind == OutputKind::Mp4 ? VideoCodec::H264Mp4 : VideoCodec::Vp9WebM,
-                                         size.width, size.height, sink);
+        return primova::video::makeVideoAnimationEncoder(kind == OutputKind::Mp4 ? primova::video::VideoCodec::H264Mp4
+                                                                                 : primova::video::VideoCodec::Vp9WebM,
+                                                         size.width, size.height, sink);
     default:
         return primova::image::makeWebpEncoder(size.width, size.height, sink);
     }

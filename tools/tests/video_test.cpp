@@ -189,7 +189,7 @@ TEST_F(Video, AClipGivesAFrameOfShapesForEachFrameAtItsRate)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("frame 10/10: 20 shapes"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("10 frames of 20 shapes"), std::string::npos) << r.err;
-    for (const std::string& name : {"c.mp4", "c.webm"}) {
+    for (const char* name : {"c.mp4", "c.webm"}) {
         const Probe p = probe(path(name));
         EXPECT_EQ(p.frames, 10) << name;
         EXPECT_EQ(p.rate, "10/1") << name;
@@ -235,8 +235,9 @@ TEST_F(Video, CarriedFramesChangeLittleMoreThanTheClipAndScoreAsWellAsIndependen
         const double ratio = c["frames"][k]["score"].get<double>() / i["frames"][k]["score"].get<double>();
         EXPECT_LE(ratio, 1.15) << "frame " << k;
         // Frame 0 is searched alike.
-        if (k == 0)
+        if (k == 0) {
             EXPECT_EQ(ratio, 1.0);
+        }
         // Carried frames say so: refined once; independent ones do not.
         EXPECT_EQ(c["frames"][k]["options"].contains("refine"), k > 0) << k;
         EXPECT_FALSE(i["frames"][k]["options"].contains("refine")) << k;

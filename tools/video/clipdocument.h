@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "../document.h"
-#include "videoencode.h"
+#include <primova/video/videoencode.h>
 
 namespace primova_tool {
+
+using primova::video::Rational;
 
 struct ClipDocument {
     Rational rate;

@@ -9,121 +9,55 @@
 #include <memory>
 
 #include <primova/primova.h>
+#include <primova/video/clipreader.h>
+#include <primova/video/clipsearch.h>
 
 #include "../error.h"
 #include "../input.h"
 #include "../interrupt.h"
 #include "../progress.h"
-#include "../search.h"
 #include "clipdocument.h"
 #include "clipoptions.h"
 #include "clipwriter.h"
-#include "videodecode.h"
 
 namespace primova_tool {
 namespace {
 
-// A carried shape is dropped when it lowers the error by less than this
-// share of what the last new shape of the frame before did: a new shape in
-// its place would then likely do better. Lower keeps more shapes (less
-// flicker), higher lets new content in sooner.
-constexpr double dropBelow = 0.5;
-// Rounds of re-climbing for the carried shapes: one follows the motion of a
-// frame; the colour refit comes with it.
-constexpr std::uint32_t carryRounds = 1;
+using primova::video::ClipFrame;
+using primova::video::ClipRange;
+using primova::video::VideoReader;
 
-// One frame's shapes and what the next frame carries on from.
-struct FrameShapes {
-    std::vector<primova::ShapeResult> results;
-    primova::rgba background{0, 0, 0, 255};
-    double score = 0.0;
-    std::uint32_t seedCounter = 0;
-    std::size_t added = 0;  // found by this frame's search
-    double marginal = 0.0;  // the error its last new shape took away
-    bool interrupted = false;
-};
-
-primova::ImageRunnerOptions runnerOptions(const Options& o)
+primova::video::ClipSearchOptions searchOptions(const Options& o)
 {
-    primova::ImageRunnerOptions options;
-    options.shapeKinds = o.kinds;
-    options.opacity = static_cast<std::uint8_t>(o.alpha);
-    options.candidateCount = o.candidates;
-    options.mutationLimit = o.mutations;
-    options.randomSeed = o.seed;
-    options.threadCount = o.workers;
-    options.threadLimit = o.threads;
-    options.placementBounds = {false, 0.0, 0.0, 100.0, 100.0};
+    primova::video::ClipSearchOptions options;
+    primova::ImageRunnerOptions& r = options.runner;
+    r.shapeKinds = o.kinds;
+    r.opacity = static_cast<std::uint8_t>(o.alpha);
+    r.candidateCount = o.candidates;
+    r.mutationLimit = o.mutations;
+    r.randomSeed = o.seed;
+    r.threadCount = o.workers;
+    r.threadLimit = o.threads;
+    r.placementBounds = {false, 0.0, 0.0, 100.0, 100.0};
+    options.shapes = o.shapes;
+    options.independent = o.independent;
+    options.averageBackground = o.autoBackground;
+    options.background = o.background;
     return options;
 }
 
-// Searches shapes onto the runner's picture until it holds `total`.
-void searchUpTo(primova::ImageRunner& runner, const Options& o, std::size_t total, FrameShapes& frame)
+// The reader's failures name the clip.
+template <typename Work>
+auto reading(const std::string& path, Work work)
 {
-    if (frame.results.size() >= total)
-        return;
-    SearchSettings settings{static_cast<std::uint32_t>(total - frame.results.size()), runnerOptions(o), -1.0, 0.0,
-                            false};
-    Progress silent(ProgressMode::None, {});
-    const double before = runner.getModel().getCurrentScore();
-    const SearchOutcome outcome = runSearch(runner, settings, silent);
-    frame.interrupted = outcome.interrupted;
-    frame.added = outcome.results.size();
-    if (!outcome.results.empty()) {
-        const std::size_t n = outcome.results.size();
-        frame.marginal = (n > 1 ? outcome.results[n - 2].score : before) - outcome.results[n - 1].score;
+    try {
+        return work();
+    } catch (const primova::video::VideoError& e) {
+        throw ToolError(displayName(path), e.what());
     }
-    frame.results.insert(frame.results.end(), outcome.results.begin(), outcome.results.end());
-    frame.score = runner.getModel().getCurrentScore();
-    frame.seedCounter = runner.getModel().getSeedCounter();
 }
 
-// A frame on its own: from its average colour (or --background).
-FrameShapes searchFrame(const Options& o, const primova::Bitmap& target)
-{
-    primova::ImageRunner runner(target);
-    FrameShapes frame;
-    frame.background = o.autoBackground ? primova::commonutil::getAverageImageColor(target) : o.background;
-    if (!o.autoBackground)
-        runner.getModel().reset(frame.background);
-    searchUpTo(runner, o, o.shapes, frame);
-    return frame;
-}
-
-// A frame from the one before: refit and re-climbed, the shapes that no
-// longer pay dropped, new ones searched in their place.
-FrameShapes carryFrame(const Options& o, const primova::Bitmap& target, const FrameShapes& previous,
-                       std::size_t index)
-{
-    primova::RefineOptions refine;
-    refine.rounds = carryRounds;
-    refine.mutationLimit = o.mutations;
-    refine.seed = o.seed + static_cast<std::uint32_t>(index);
-    refine.threadLimit = o.threads;
-    refine.refitStart = true;
-    const primova::RefineResult refined = primova::refineRun(target, previous.background, previous.results, refine);
-
-    primova::ImageRunner runner(target);
-    primova::Model& model = runner.getModel();
-    model.reset(refined.startColor);
-    FrameShapes frame;
-    frame.background = refined.startColor;
-    frame.marginal = previous.marginal;
-    const double floor = dropBelow * previous.marginal;
-    double before = model.getCurrentScore();
-    for (const primova::ShapeResult& shape : refined.results) {
-        const double gain = before - shape.score;
-        before = shape.score;
-        if (gain > floor && gain > 0.0)
-            frame.results.push_back(model.drawShape(shape.shape, shape.color));
-    }
-    // The same seeds every frame: a still clip searches the same shapes.
-    searchUpTo(runner, o, o.shapes, frame);
-    frame.score = model.getCurrentScore();
-    return frame;
-}
-
-DocumentInfo frameInfo(const Options& o, Size input, Size working, const FrameShapes& frame, bool carried)
+DocumentInfo frameInfo(const Options& o, Size input, Size working, const ClipFrame& frame)
 {
     DocumentInfo d;
     d.input = input;
@@ -135,7 +69,7 @@ DocumentInfo frameInfo(const Options& o, Size input, Size working, const FrameSh
     d.mutations = o.mutations;
     d.workers = o.workers;
     d.seed = o.seed;
-    d.refine = carried ? static_cast<std::int32_t>(carryRounds) : -1;
+    d.refine = frame.carried ? static_cast<std::int32_t>(primova::video::carriedRefineRounds) : -1;
     d.seedCounter = frame.seedCounter;
     d.score = frame.score;
     return d;
@@ -147,7 +81,7 @@ public:
     FrameProgress(ProgressMode mode, std::uint64_t expected) : m_mode(resolveProgressMode(mode)), m_expected(expected)
     {
     }
-    void update(std::size_t frame, const FrameShapes& shapes)
+    void update(std::size_t frame, const ClipFrame& shapes)
     {
         if (m_mode == ProgressMode::None)
             return;
@@ -190,13 +124,13 @@ Size outputSizeOf(const Options& o, Size input)
 
 bool checkClipInput(const Options& o)
 {
-    if (!isVideoPath(o.input)) {
+    if (!primova::video::isVideoPath(o.input)) {
         if (!o.clipGiven.empty())
             throw ToolError(o.clipGiven.front(), "needs a video input (.mp4, .webm, .mkv, .mov, .m4v, .avi or .ogv)",
                             exitUsage);
         return false;
     }
-    if (!videoSupported())
+    if (!primova::video::videoSupported())
         throw ToolError(o.input, "this primova was built without video support (FFmpeg's libraries)");
     const std::string no = "is not taken with a clip";
     refuseForClip(!o.resume.empty(), "--resume", no);
@@ -214,8 +148,9 @@ bool checkClipInput(const Options& o)
 int runClip(const Options& o, const std::vector<OutputRequest>& requests)
 {
     checkClipOutputs(requests);
-    VideoReader reader(o.input, clipRange(o));
-    const Size inputSize = reader.size();
+    const std::unique_ptr<VideoReader> reader =
+        reading(o.input, [&] { return std::make_unique<VideoReader>(o.input, clipRange(o)); });
+    const Size inputSize = reader->size();
     const Size workSize = o.resize > 0 && std::max(inputSize.width, inputSize.height) > o.resize
                               ? fitLongerSide(inputSize, o.resize)
                               : inputSize;
@@ -228,39 +163,33 @@ int runClip(const Options& o, const std::vector<OutputRequest>& requests)
         throw ToolError("--output-size", "frames of more pixels than --max-pixels", exitUsage);
     if (o.verbose)
         std::fprintf(stderr, "primova: %s: %u x %u pixels at %d/%d frames per second, searching on %u x %u%s\n",
-                     displayName(o.input).c_str(), inputSize.width, inputSize.height, reader.rate().num,
-                     reader.rate().den, workSize.width, workSize.height,
+                     displayName(o.input).c_str(), inputSize.width, inputSize.height, reader->rate().num,
+                     reader->rate().den, workSize.width, workSize.height,
                      o.independent ? ", every frame on its own" : "");
 
     PendingOutputs pending;
-    ClipWriter writer(requests, o.frames, outputSize, reader.rate(), pending);
-    FrameProgress progress(o.progress, reader.expectedFrames());
+    ClipWriter writer(requests, o.frames, outputSize, reader->rate(), pending);
+    FrameProgress progress(o.progress, reader->expectedFrames());
     const auto began = std::chrono::steady_clock::now();
-    FrameShapes previous;
+    primova::video::ClipSearch search(searchOptions(o));
     std::size_t added = 0;
     double scores = 0.0;
-    bool interrupted = false;
     RgbaImage full;
-    while (!interruptRequested() && reader.next(full)) {
+    while (!interruptRequested() && reading(o.input, [&] { return reader->next(full); })) {
         RgbaImage target = resizeImage(full, workSize.width, workSize.height);
-        const primova::Bitmap bitmap = target.bitmap();
-        const std::size_t index = writer.frames();
-        const bool carried = index > 0 && !o.independent;
-        FrameShapes frame = carried ? carryFrame(o, bitmap, previous, index) : searchFrame(o, bitmap);
+        const ClipFrame frame = search.next(target.bitmap(), interruptRequested);
         // A frame cut short is left out: the outputs hold whole frames.
-        if (frame.interrupted)
+        if (frame.stopped)
             break;
         const ClipRect whole{0, 0, static_cast<std::int32_t>(workSize.width),
                              static_cast<std::int32_t>(workSize.height)};
-        const Picture picture{frame.results, inputSize, workSize, outputSize, frame.background, nullptr, whole,
-                              "", frameInfo(o, inputSize, workSize, frame, carried)};
-        writer.add(picture);
-        progress.update(index, frame);
+        writer.add(Picture{frame.results, inputSize, workSize, outputSize, frame.background, nullptr, whole, "",
+                           frameInfo(o, inputSize, workSize, frame)});
+        progress.update(writer.frames() - 1, frame);
         added += frame.added;
         scores += frame.score;
-        previous = std::move(frame);
     }
-    interrupted = interruptRequested();
+    const bool interrupted = interruptRequested();
     progress.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const std::size_t frames = writer.frames();

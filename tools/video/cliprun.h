@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: MIT
-// video/cliprun.h - a clip turned into shapes, frame by frame.
-//
-// Frame 0 is searched as a photo is. Each later frame starts from the
-// shapes of the one before: their colours are refit and their geometry
-// re-climbed against the new frame (the library's refine pass), the shapes
-// that no longer pay their way are dropped, and new ones are searched until
-// there are -n again. Still parts of the clip keep their shapes, so the
-// result does not flicker. --independent searches every frame on its own.
+// video/cliprun.h - a clip turned into shapes, frame by frame
+// (primova/video/clipsearch.h), and its outputs.
 #pragma once
 
 #include <functional>

@@ -15,7 +15,7 @@ namespace primova_tool {
 
 struct ClipWriter::Output {
     TempStream* file;
-    std::unique_ptr<VideoEncoder> video;                     // .mp4, .webm
+    std::unique_ptr<primova::video::VideoEncoder> video;                     // .mp4, .webm
     std::unique_ptr<primova::image::AnimationEncoder> frames; // .gif, .webp
 };
 
@@ -60,9 +60,10 @@ ClipWriter::ClipWriter(const std::vector<OutputRequest>& requests, const std::st
         forOutput(request.path, [&] {
             const std::uint32_t w = outputSize.width, h = outputSize.height;
             if (request.kind == OutputKind::Mp4 || request.kind == OutputKind::WebM)
-                output->video = makeVideoEncoder(
-                    request.kind == OutputKind::Mp4 ? VideoCodec::H264Mp4 : VideoCodec::Vp9WebM, w, h,
-                    {rate.den, rate.num}, rate, sink);
+                output->video = primova::video::makeVideoEncoder(request.kind == OutputKind::Mp4
+                                                                     ? primova::video::VideoCodec::H264Mp4
+                                                                     : primova::video::VideoCodec::Vp9WebM,
+                                                                 w, h, {rate.den, rate.num}, rate, sink);
             else
                 output->frames = request.kind == OutputKind::Gif ? primova::image::makeGifEncoder(w, h, sink)
                                                                  : primova::image::makeWebpEncoder(w, h, sink);

@@ -12,9 +12,11 @@
 #include "../atomicwrite.h"
 #include "../framepattern.h"
 #include "../outputs.h"
-#include "videoencode.h"
+#include <primova/video/videoencode.h>
 
 namespace primova_tool {
+
+using primova::video::Rational;
 
 // What a clip can be written as: the videos, the animations, --frames and
 // the clip document; throws ToolError (status 2) for another output.

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-// video/videoencode.h - MP4 (H.264) and WebM (VP9) written frame by frame
-// through FFmpeg's libraries.
+// primova/video/videoencode.h - MP4 (H.264) and WebM (VP9) written frame by
+// frame through FFmpeg's libraries.
 //
-// The file is muxed in memory (the MP4's index goes before the frames, so
-// that a page plays it while it loads, which needs the muxer to go back)
+// The file is muxed in memory (the MP4 muxer goes back to fill in sizes)
 // and handed to the sink whole by finish(). The encoders run on one thread
 // with fixed settings and the muxers write no version string, so the same
-// frames give the same bytes on every run and machine with the same FFmpeg.
+// frames give the same bytes on every run with the same FFmpeg.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@
 
 #include <primova/image/animencode.h>
 
-namespace primova_tool {
+namespace primova::video {
 
 enum class VideoCodec { H264Mp4, Vp9WebM };
 
@@ -36,7 +35,8 @@ public:
 // The picture is width x height; an MP4 rounds each side down to an even
 // number (4:2:0 H.264 needs that), scaling the frames to it. timeBase is the
 // unit of addFrame's ticks; rate the frame rate written for players (the
-// nominal one when frames last more than a tick). Throws EncodeError.
+// nominal one when frames last more than a tick). Throws
+// primova::image::EncodeError, also when built without FFmpeg.
 std::unique_ptr<VideoEncoder> makeVideoEncoder(VideoCodec codec, std::uint32_t width, std::uint32_t height,
                                                Rational timeBase, Rational rate, primova::image::ByteSink sink);
 
@@ -44,9 +44,9 @@ std::unique_ptr<VideoEncoder> makeVideoEncoder(VideoCodec codec, std::uint32_t w
 void videoFrameSize(VideoCodec codec, std::uint32_t& width, std::uint32_t& height);
 
 // An animation encoder (delays in milliseconds) over a video encoder: the
-// build-up of a run as a video.
+// build-up of a run as a video, its nominal rate that of the first delay.
 std::unique_ptr<primova::image::AnimationEncoder> makeVideoAnimationEncoder(VideoCodec codec, std::uint32_t width,
                                                                             std::uint32_t height,
                                                                             primova::image::ByteSink sink);
 
-} // namespace primova_tool
+} // namespace primova::video

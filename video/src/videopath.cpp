@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// video/videopath.cpp - which inputs are clips.
+// videopath.cpp - which inputs are clips.
 #include <cctype>
 #include <string>
 
-#include "videodecode.h"
+#include <primova/video/clipreader.h>
 
-namespace primova_tool {
+namespace primova::video {
 
 bool isVideoPath(const std::string& path)
 {
@@ -22,4 +22,4 @@ bool isVideoPath(const std::string& path)
     return false;
 }
 
-} // namespace primova_tool
+} // namespace primova::video

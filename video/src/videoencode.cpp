@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// video/videoencode.cpp - RGBA frames to YUV 4:2:0, encoded and muxed in
+// videoencode.cpp - RGBA frames to YUV 4:2:0, encoded and muxed in
 // memory with libavcodec and libavformat.
-#include "videoencode.h"
+#include <primova/video/videoencode.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +20,7 @@ extern "C" {
 
 #include <primova/image/encode.h>
 
-namespace primova_tool {
+namespace primova::video {
 namespace {
 
 using primova::image::EncodeError;
@@ -329,4 +329,4 @@ std::unique_ptr<primova::image::AnimationEncoder> makeVideoAnimationEncoder(Vide
     return std::make_unique<VideoAnimationEncoder>(codec, width, height, std::move(sink));
 }
 
-} // namespace primova_tool
+} // namespace primova::video

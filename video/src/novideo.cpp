@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-// video/novideo.cpp - a tool built without FFmpeg's libraries: no clip is
+// novideo.cpp - a build without FFmpeg's libraries: no clip is
 // read and no video written, with a message that says why.
 #include <primova/image/encode.h>
 
-#include "../error.h"
-#include "videodecode.h"
-#include "videoencode.h"
+#include <primova/video/clipreader.h>
+#include <primova/video/videoencode.h>
 
-namespace primova_tool {
+namespace primova::video {
 namespace {
 
 const char* missing = "this primova was built without video support (FFmpeg's libraries)";
@@ -16,16 +15,16 @@ const char* missing = "this primova was built without video support (FFmpeg's li
 
 struct VideoReader::State {};
 
-VideoReader::VideoReader(const std::string& path, const ClipRange&)
+VideoReader::VideoReader(const std::string&, const ClipRange&)
 {
-    throw ToolError(path, missing);
+    throw VideoError(missing);
 }
 
 VideoReader::~VideoReader() = default;
-Size VideoReader::size() const { return {0, 0}; }
+primova::image::Size VideoReader::size() const { return {0, 0}; }
 Rational VideoReader::rate() const { return {1, 1}; }
 std::uint64_t VideoReader::expectedFrames() const { return 0; }
-bool VideoReader::next(RgbaImage&) { return false; }
+bool VideoReader::next(primova::image::RgbaImage&) { return false; }
 
 bool videoSupported()
 {
@@ -46,4 +45,4 @@ std::unique_ptr<primova::image::AnimationEncoder> makeVideoAnimationEncoder(Vide
     throw primova::image::EncodeError(missing);
 }
 
-} // namespace primova_tool
+} // namespace primova::video

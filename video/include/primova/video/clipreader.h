@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: MIT
-// video/videodecode.h - the frames of a clip, read with FFmpeg's libraries
-// at a steady rate.
+// primova/video/clipreader.h - the frames of a clip, read with FFmpeg's
+// libraries at a steady rate.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
-#include "../image.h"
-#include "../resize.h"
-#include "videoencode.h"
+#include <primova/image/image.h>
+#include <primova/image/resize.h>
+#include <primova/video/videoencode.h>
 
-namespace primova_tool {
+namespace primova::video {
+
+// A clip that cannot be opened or decoded, or a tool built without FFmpeg;
+// what() says why without the file's name ("cannot open: No such file or
+// directory").
+class VideoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Which part of the clip, at which rate.
 struct ClipRange {
@@ -22,7 +31,7 @@ struct ClipRange {
 
 // Frame k of the result is the clip's frame shown at start + k / rate: a
 // clip's own rate gives every frame once; another rate repeats or skips
-// frames. Decoding errors throw a ToolError naming the file.
+// frames. Throws VideoError.
 class VideoReader {
 public:
     VideoReader(const std::string& path, const ClipRange& range);
@@ -30,23 +39,23 @@ public:
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
 
-    Size size() const;
+    primova::image::Size size() const;
     Rational rate() const;
     // About how many frames next() gives (0 when the clip does not say),
     // for progress only.
     std::uint64_t expectedFrames() const;
     // The next frame at full size, opaque; false after the last.
-    bool next(RgbaImage& frame);
+    bool next(primova::image::RgbaImage& frame);
 
 private:
     struct State;
     std::unique_ptr<State> m_state;
 };
 
-// Whether a name is a video by its extension (.mp4, .webm, .mkv, .mov,
+// Whether a name is a clip by its extension (.mp4, .webm, .mkv, .mov,
 // .m4v, .avi, .ogv).
 bool isVideoPath(const std::string& path);
-// Whether this tool was built with FFmpeg.
+// Whether this build has FFmpeg.
 bool videoSupported();
 
-} // namespace primova_tool
+} // namespace primova::video

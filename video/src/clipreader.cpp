@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// video/videodecode.cpp - demuxing, decoding and conversion to RGBA, and the
+// clipreader.cpp - demuxing, decoding and conversion to RGBA, and the
 // choice of which decoded frame each output frame shows.
-#include "videodecode.h"
+#include <primova/video/clipreader.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,9 +14,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "../error.h"
 
-namespace primova_tool {
+namespace primova::video {
+
+using primova::image::RgbaImage;
+using primova::image::Size;
 
 struct VideoReader::State {
     std::string path;
@@ -41,7 +43,7 @@ struct VideoReader::State {
     double peekTime = 0.0;
     std::uint64_t emitted = 0;
 
-    [[noreturn]] void fail(const std::string& why) const { throw ToolError(path, why); }
+    [[noreturn]] void fail(const std::string& why) const { throw VideoError(why); }
 
     void check(int code, const char* what) const
     {
@@ -231,4 +233,4 @@ bool videoSupported()
     return true;
 }
 
-} // namespace primova_tool
+} // namespace primova::video
