@@ -45,7 +45,7 @@ from ._primova import (
 )
 from . import _primova
 from ._document import to_document, to_document_json, from_document as _from_document
-from ._video import VideoFrame, approximate_video
+from ._video import VideoFrame, approximate_video, to_clip_document_json
 
 Runner.from_document = staticmethod(_from_document)
 
@@ -71,6 +71,7 @@ __all__ = [
     "render",
     "svg_data_uri",
     "to_bmp",
+    "to_clip_document_json",
     "to_document",
     "to_document_json",
     "to_json",

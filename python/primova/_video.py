@@ -2,9 +2,10 @@
 """primova.approximate_video: a clip, frame by frame, as the tool's clip input."""
 import math
 import os
-from typing import Any, Iterator, Optional, Sequence, Tuple
+from typing import Any, Dict, Iterable, Iterator, Optional, Sequence, Tuple
 
 from . import _primova
+from ._document import FORMAT, VERSION, _kind_names, _kinds_value, document_text
 from ._primova import DEFAULT_MAX_PIXELS, DEFAULT_RESIZE, DEFAULT_WORKERS, Shape
 
 
@@ -18,17 +19,19 @@ class VideoFrame:
     opaque (r, g, b, a) colour the shapes are drawn over. score: the
     difference from the frame (0 = exact). added: the shapes searched for
     this frame (the others came from the frame before); carried: whether it
-    started from the frame before's shapes.
+    started from the frame before's shapes. options: the search's options
+    as a shape document records them; seed_counter the model's.
 
         primova.to_svg(frame.results, frame.width, frame.height, background=frame.start_color)
     """
 
     __slots__ = ("index", "time", "rate", "width", "height", "input_size", "results", "start_color", "score",
-                 "added", "carried")
+                 "added", "carried", "seed_counter", "options")
 
-    def __init__(self, values: Tuple[Any, ...]):
+    def __init__(self, values: Tuple[Any, ...], options: Dict[str, Any]):
         for name, value in zip(self.__slots__, values):
             setattr(self, name, value)
+        self.options = dict(options, refine=1) if self.carried else dict(options)
 
     def __repr__(self) -> str:
         return ("VideoFrame(index=%d, time=%.3f, shapes=%d, added=%d, score=%.6f, %dx%d)"
@@ -108,8 +111,36 @@ def approximate_video(
     frames = _primova._VideoFrames(path, shapes, resize, seed, _seconds(fps, "fps", False), _seconds(start, "start", True),
                                    _seconds(duration, "duration", False), independent, background, kinds, alpha,
                                    candidates, mutations, workers, threads, max_pixels)
+    options = {"kinds": _kinds_value(kinds), "alpha": alpha, "candidates": candidates, "mutations": mutations,
+               "workers": workers, "bounds": None, "seed": seed}
     for values in frames:
-        yield VideoFrame(values)
+        yield VideoFrame(values, options)
 
 
-__all__ = ["VideoFrame", "approximate_video", "Shape"]
+CLIP_FORMAT = "primova-clip"
+CLIP_VERSION = 1
+
+
+def _frame_document(frame: VideoFrame) -> str:
+    working = {"width": frame.width, "height": frame.height}
+    shown = {"width": frame.input_size[0], "height": frame.input_size[1]}
+    document = {"format": FORMAT, "version": VERSION, "input": shown, "working": working,
+                "scale": shown["width"] / working["width"], "start": {"color": list(frame.start_color)},
+                "kindNames": _kind_names(), "options": frame.options, "seedCounter": frame.seed_counter,
+                "score": frame.score}
+    return document_text(document, _primova.to_json(frame.results), ",\n")
+
+
+def to_clip_document_json(frames: Iterable[VideoFrame]) -> str:
+    """The clip document of the frames (docs/document.md), as the tool's
+    .json output of a clip writes it: the rate and each frame's shape
+    document, which `primova render` draws again as a video."""
+    frames = list(frames)
+    if not frames or not all(isinstance(f, VideoFrame) for f in frames):
+        raise ValueError("to_clip_document_json takes the VideoFrame objects of a clip, at least one")
+    num, den = frames[0].rate
+    return ('{"format":"%s",\n"version":%d,\n"rate":[%d,%d],\n"frames":\n[' % (CLIP_FORMAT, CLIP_VERSION, num, den)
+            + ",\n".join(_frame_document(f) for f in frames) + "\n]}\n")
+
+
+__all__ = ["VideoFrame", "approximate_video", "to_clip_document_json", "Shape"]

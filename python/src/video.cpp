@@ -66,7 +66,8 @@ public:
     }
 
     // (index, time, rate, width, height, input size, shapes, start colour,
-    // score, added, carried), or StopIteration after the last frame.
+    // score, added, carried, seed counter), or StopIteration after the last
+    // frame.
     py::tuple next()
     {
         primova::video::ClipFrame frame;
@@ -94,7 +95,8 @@ public:
         const double time = static_cast<double>(index) * rate.den / rate.num;
         return py::make_tuple(index, time, py::make_tuple(rate.num, rate.den), m_work.width, m_work.height,
                               py::make_tuple(m_input.width, m_input.height), wrapResults(frame.results),
-                              colorTuple(frame.background), frame.score, frame.added, frame.carried);
+                              colorTuple(frame.background), frame.score, frame.added, frame.carried,
+                              frame.seedCounter);
     }
 
 private:

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """primova.approximate_video on a clip made at test time: 64 x 48 pixels, 10
 frames of a pan over the bundled photo (Debian's ffmpeg)."""
+import json
 import shutil
 import subprocess
 
@@ -100,3 +101,21 @@ def test_a_file_that_is_no_clip_is_a_value_error(tmp_path):
     path.write_bytes(b"not a clip at all")
     with pytest.raises(ValueError, match="broken.mp4: cannot"):
         next(primova.approximate_video(path, 5))
+
+
+@pytest.mark.parametrize("options, arguments", [
+    ({}, []),
+    (dict(independent=True, fps=5, resize=40), ["--independent", "--fps", "5", "-r", "40"]),
+])
+def test_the_clip_document_is_the_tools_byte_for_byte(clip, built_tool, tmp_path, options, arguments):
+    frames = primova.approximate_video(clip, 12, **options, **QUICK)
+    document = primova.to_clip_document_json(frames)
+    subprocess.run([str(built_tool), str(clip), "-q", "-n", "12", "--workers", "2", "-k", QUICK["kinds"], *arguments,
+                    "-o", str(tmp_path / "tool.json")], check=True)
+    assert document == (tmp_path / "tool.json").read_text()
+    assert json.loads(document)["frames"][1]["options"].get("refine") == (None if options else 1)
+
+
+def test_a_clip_document_takes_frames_only():
+    with pytest.raises(ValueError, match="VideoFrame objects of a clip"):
+        primova.to_clip_document_json([])
