@@ -2,6 +2,7 @@
 """primova.approximate_video on a clip made at test time: 64 x 48 pixels, 10
 frames of a pan over the bundled photo (Debian's ffmpeg)."""
 import json
+import logging
 import shutil
 import subprocess
 
@@ -119,3 +120,54 @@ def test_the_clip_document_is_the_tools_byte_for_byte(clip, built_tool, tmp_path
 def test_a_clip_document_takes_frames_only():
     with pytest.raises(ValueError, match="VideoFrame objects of a clip"):
         primova.to_clip_document_json([])
+
+
+@pytest.fixture(scope="module")
+def client():
+    distributed = pytest.importorskip("distributed")
+    cluster = distributed.LocalCluster(n_workers=1, threads_per_worker=2, processes=False,
+                                       dashboard_address="127.0.0.1:0", silence_logs=logging.ERROR)
+    with distributed.Client(cluster) as dask_client:
+        yield dask_client
+    cluster.close()
+
+
+def test_the_batch_takes_clips_beside_pictures(clip, client, tmp_path):
+    from primova import batch
+    inputs = tmp_path / "in"
+    inputs.mkdir()
+    shutil.copy(clip, inputs / "pan.mp4")
+    shutil.copy(clip, inputs / "noextension")
+    shutil.copy(DATA / "chelsea.png", inputs / "cat.png")
+    (inputs / "broken.webm").write_bytes(b"\x1a\x45\xdf\xa3 but nothing after")
+    out = tmp_path / "out"
+    options = dict(shapes=8, workers=2, kinds=QUICK["kinds"])
+    result = batch.run([inputs], out, formats=("json", "svg", "png"), client=client, progress=False, **options)
+    assert (result.done, result.failed) == (3, 1)
+    document = json.loads((out / "pan.json").read_text())
+    assert document["format"] == "primova-clip" and len(document["frames"]) == 10
+    # Known by its first bytes; its own name gives it another seed.
+    assert len(json.loads((out / "noextension.json").read_text())["frames"]) == 10
+    # The poster is the first frame, its shapes those of the document's first frame.
+    assert (out / "pan.svg").read_text().count("<rect") >= 1
+    assert (out / "pan.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert json.loads((out / "cat.json").read_text())["format"] == "primova-shapes"
+    report = json.loads((out / "report.json").read_text())
+    failed = [image for image in report["images"] if image["status"] == "failed"]
+    assert [image["input"] for image in failed] == ["broken.webm"]
+    # The seed is the clip's name's, as for a picture.
+    seed = batch.image_seed(0, "pan.mp4")
+    frames = list(primova.approximate_video(clip, 8, seed=seed, workers=2, kinds=QUICK["kinds"]))
+    assert document == json.loads(primova.to_clip_document_json(frames))
+    # A rerun finds them complete.
+    again = batch.run([inputs], out, formats=("json", "svg", "png"), client=client, progress=False, **options)
+    assert again.skipped == 3
+
+
+def test_the_batch_refuses_what_a_clip_cannot_take(clip, client, tmp_path):
+    from primova import batch
+    result = batch.run([clip], tmp_path / "out", formats=("json",), client=client, progress=False, shapes=4,
+                       refine=1)
+    assert result.failed == 1
+    report = json.loads((tmp_path / "out" / "report.json").read_text())
+    assert "takes no refine" in report["images"][0]["error"]
