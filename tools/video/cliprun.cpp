@@ -120,6 +120,18 @@ Size outputSizeOf(const Options& o, Size input)
     return o.outputSize > 0 ? fitLongerSide(input, o.outputSize) : input;
 }
 
+// Every output complete, then renamed into place together; -v lists them.
+void writeClip(ClipWriter& writer, PendingOutputs& pending, bool verbose)
+{
+    std::vector<WrittenOutput> written;
+    writer.finish(written);
+    pending.commit();
+    if (verbose)
+        for (const WrittenOutput& file : written)
+            std::fprintf(stderr, "primova: wrote %s (%llu bytes)\n", file.path.c_str(),
+                         static_cast<unsigned long long>(file.bytes));
+}
+
 } // namespace
 
 bool checkClipInput(const Options& o)
@@ -197,13 +209,7 @@ int runClip(const Options& o, const std::vector<OutputRequest>& requests)
         throw ToolError(displayName(o.input), interrupted ? "interrupted before the first frame was done"
                                                           : "no frames in the range asked for",
                         interrupted ? exitInterrupted : exitFailure);
-    std::vector<WrittenOutput> written;
-    writer.finish(written);
-    pending.commit();
-    if (o.verbose)
-        for (const WrittenOutput& file : written)
-            std::fprintf(stderr, "primova: wrote %s (%llu bytes)\n", file.path.c_str(),
-                         static_cast<unsigned long long>(file.bytes));
+    writeClip(writer, pending, o.verbose);
     if (!o.quiet)
         std::fprintf(stderr,
                      "primova: %zu frames of %u shapes, %.1f new a frame, mean score %.6f, %.2f s, %.2f frames/s\n",
@@ -234,13 +240,7 @@ bool renderClip(const Options& o, const std::function<std::vector<OutputRequest>
                              static_cast<std::int32_t>(d.working.height)};
         writer.add(Picture{frame.shapes, d.input, d.working, outputSize, d.startColor, nullptr, whole, "", d});
     }
-    std::vector<WrittenOutput> written;
-    writer.finish(written);
-    pending.commit();
-    if (o.verbose)
-        for (const WrittenOutput& file : written)
-            std::fprintf(stderr, "primova: wrote %s (%llu bytes)\n", file.path.c_str(),
-                         static_cast<unsigned long long>(file.bytes));
+    writeClip(writer, pending, o.verbose);
     if (!o.quiet)
         std::fprintf(stderr, "primova: drew %zu frames of %s\n", clip.frames.size(), name.c_str());
     status = exitSuccess;

@@ -14,6 +14,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "averror_p.h"
+
 
 namespace primova::video {
 
@@ -21,7 +23,6 @@ using primova::image::RgbaImage;
 using primova::image::Size;
 
 struct VideoReader::State {
-    std::string path;
     ClipRange range;
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
@@ -47,11 +48,8 @@ struct VideoReader::State {
 
     void check(int code, const char* what) const
     {
-        if (code < 0) {
-            char text[AV_ERROR_MAX_STRING_SIZE] = {};
-            av_strerror(code, text, sizeof text);
-            fail(std::string(what) + ": " + text);
-        }
+        if (code < 0)
+            fail(std::string(what) + ": " + detail::averrorText(code));
     }
 
     ~State()
@@ -129,7 +127,6 @@ struct VideoReader::State {
 VideoReader::VideoReader(const std::string& path, const ClipRange& range) : m_state(std::make_unique<State>())
 {
     State& s = *m_state;
-    s.path = path;
     s.range = range;
     av_log_set_level(AV_LOG_ERROR);
     s.check(avformat_open_input(&s.format, path.c_str(), nullptr, nullptr), "cannot open");

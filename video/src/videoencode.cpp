@@ -20,23 +20,18 @@ extern "C" {
 
 #include <primova/image/encode.h>
 
+#include "averror_p.h"
+
 namespace primova::video {
 namespace {
 
 using primova::image::EncodeError;
 using primova::image::RgbaImage;
 
-std::string averror(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 void check(int code, const char* what)
 {
     if (code < 0)
-        throw EncodeError(std::string(what) + ": " + averror(code));
+        throw EncodeError(std::string(what) + ": " + detail::averrorText(code));
 }
 
 // The write callback's bytes became const in libavformat 61.
