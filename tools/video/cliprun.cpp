@@ -151,6 +151,8 @@ bool checkClipInput(const Options& o)
     refuseForClip(o.timeLimit > 0.0 || o.targetScore >= 0.0, o.timeLimit > 0.0 ? "--time-limit" : "--target-score",
                   no + ": give -n, the shapes of every frame");
     refuseForClip(!o.bounds.empty(), "--bounds", no);
+    if (!o.animationGiven.empty())
+        throw ToolError(o.animationGiven.front(), no + ": its frames come at the clip's rate (--fps)", exitUsage);
     refuseForClip(o.placeholder, "--placeholder", no);
     refuseForClip(!o.autoBackground && o.background.a != 255, "--background",
                   "a clip starts from an opaque colour (RRGGBB)");
