@@ -31,7 +31,7 @@ def horse():
 
 
 @pytest.fixture(scope="session")
-def built_tool():
+def tool():
     """The command-line tool of a CMake build (PRIMOVA_TOOL, or build/ of the repository)."""
     path = Path(os.environ.get("PRIMOVA_TOOL", REPO / "build" / "tools" / "primova"))
     if not os.access(path, os.X_OK):

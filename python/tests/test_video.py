@@ -108,10 +108,10 @@ def test_a_file_that_is_no_clip_is_a_value_error(tmp_path):
     ({}, []),
     (dict(independent=True, fps=5, resize=40), ["--independent", "--fps", "5", "-r", "40"]),
 ])
-def test_the_clip_document_is_the_tools_byte_for_byte(clip, built_tool, tmp_path, options, arguments):
+def test_the_clip_document_is_the_tools_byte_for_byte(clip, tool, tmp_path, options, arguments):
     frames = primova.approximate_video(clip, 12, **options, **QUICK)
     document = primova.to_clip_document_json(frames)
-    subprocess.run([str(built_tool), str(clip), "-q", "-n", "12", "--workers", "2", "-k", QUICK["kinds"], *arguments,
+    subprocess.run([str(tool), str(clip), "-q", "-n", "12", "--workers", "2", "-k", QUICK["kinds"], *arguments,
                     "-o", str(tmp_path / "tool.json")], check=True)
     assert document == (tmp_path / "tool.json").read_text()
     assert json.loads(document)["frames"][1]["options"].get("refine") == (None if options else 1)
