@@ -377,13 +377,9 @@ show();
 </script></body></html>)");
     char profile[] = "/tmp/primova-video-chromium-XXXXXX";
     ASSERT_NE(::mkdtemp(profile), nullptr);
-    std::string command = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-                          "--disable-background-networking --disable-component-update --disable-sync "
-                          "--autoplay-policy=no-user-gesture-required --timeout=4000 --user-data-dir=" +
-                          shellQuoted(profile);
-    if (::geteuid() == 0)
-        command += " --no-sandbox"; // Chromium's sandbox refuses to start as root
-    command += " --dump-dom " + shellQuoted("file://" + path("page.html")) + " 2>/dev/null";
+    const std::string command = headlessChromium(profile) +
+                                " --autoplay-policy=no-user-gesture-required --timeout=4000 --dump-dom " +
+                                shellQuoted("file://" + path("page.html")) + " 2>/dev/null";
     const std::string dom = output(command);
     fs::remove_all(profile);
     EXPECT_NE(dom.find("c.mp4: probably loadeddata 64x48 1.0 playing 64x48 1.0"), std::string::npos) << dom;
