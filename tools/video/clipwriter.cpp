@@ -2,6 +2,7 @@
 // video/clipwriter.cpp - one frame drawn, then given to every output.
 #include "clipwriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <primova/image/animencode.h>
@@ -45,7 +46,7 @@ void checkClipOutputs(const std::vector<OutputRequest>& requests)
 
 ClipWriter::ClipWriter(const std::vector<OutputRequest>& requests, const std::string& stills, Size outputSize,
                        Rational rate, PendingOutputs& pending)
-    : m_pending(pending), m_outputSize(outputSize), m_rate(rate)
+    : m_pending(pending), m_rate(rate)
 {
     checkClipOutputs(requests);
     for (const OutputRequest& request : requests) {

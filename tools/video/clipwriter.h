@@ -42,7 +42,6 @@ private:
     std::vector<std::string> m_documents; // the .json outputs' paths
     std::string m_document;               // the frames' documents so far
     PendingOutputs& m_pending;
-    Size m_outputSize;
     Rational m_rate;
     std::size_t m_frames = 0;
 };
