@@ -5,6 +5,7 @@
 // rate options, its document rendered again, the same bytes whatever -j,
 // refused options and an interrupted clip. The clip is made at test time
 // from the bundled photo with ffmpeg: 64 x 48 pixels, 10 frames.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -77,6 +78,26 @@ Probe probe(const std::string& path)
     p.frames = std::stoi(s.at("nb_read_frames").get<std::string>());
     p.duration = std::stod(j.at("format").at("duration").get<std::string>());
     return p;
+}
+
+// The top-level boxes of an MP4, in order.
+std::vector<std::string> boxes(const std::string& mp4)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at + 8 <= mp4.size();) {
+        const auto byte = [&](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(mp4[at + i])); };
+        std::uint64_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        names.push_back(mp4.substr(at + 4, 4));
+        if (size == 1 && at + 16 <= mp4.size()) {
+            size = 0;
+            for (std::size_t i = 8; i < 16; ++i)
+                size = size << 8 | byte(i);
+        }
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return names;
 }
 
 // The mean absolute change, per channel, between consecutive pictures.
@@ -161,6 +182,11 @@ TEST_F(Video, TheBuildUpAsMp4AndWebmHasEveryFrameAtItsTime)
     EXPECT_EQ(mp4.height, 300);
     EXPECT_EQ(webm.width, 451);
     EXPECT_EQ(webm.height, 300);
+    // The index before the frames, so that a page plays it while it loads.
+    const std::vector<std::string> order = boxes(readFile(path("b.mp4")));
+    const auto moov = std::find(order.begin(), order.end(), "moov");
+    ASSERT_NE(moov, order.end());
+    EXPECT_LT(moov, std::find(order.begin(), order.end(), "mdat"));
     for (const Probe& p : {mp4, webm}) {
         EXPECT_EQ(p.frames, 5) << p.codec;
         EXPECT_EQ(p.rate, "10/1") << p.codec;

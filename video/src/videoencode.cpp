@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,49 @@ struct MemoryFile {
         if (offset < 0)
             return AVERROR(EINVAL);
         file->position = offset;
+        return offset;
+    }
+};
+
+// A second look at the muxer's file, read from a place of its own: the MP4
+// muxer reads the frames back to move its index before them.
+struct MemoryReader {
+    const MemoryFile* file;
+    std::int64_t position = 0;
+
+    static int read(void* opaque, std::uint8_t* data, int size)
+    {
+        auto* reader = static_cast<MemoryReader*>(opaque);
+        const auto total = static_cast<std::int64_t>(reader->file->bytes.size());
+        const std::int64_t n = std::min<std::int64_t>(size, total - reader->position);
+        if (n <= 0)
+            return AVERROR_EOF;
+        std::memcpy(data, reader->file->bytes.data() + reader->position, static_cast<std::size_t>(n));
+        reader->position += n;
+        return static_cast<int>(n);
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
+    {
+        auto* reader = static_cast<MemoryReader*>(opaque);
+        const auto size = static_cast<std::int64_t>(reader->file->bytes.size());
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += reader->position;
+            break;
+        case SEEK_END:
+            offset += size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (offset < 0)
+            return AVERROR(EINVAL);
+        reader->position = offset;
         return offset;
     }
 };
@@ -165,7 +209,16 @@ public:
         }
         m_format->pb = m_io;
         m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        check(avformat_write_header(m_format, nullptr), "the header");
+        m_format->opaque = this;
+        m_format->io_open = &FfmpegVideoEncoder::openReader;
+        m_format->io_close2 = &FfmpegVideoEncoder::closeReader;
+        AVDictionary* muxing = nullptr;
+        // The index first, so that a page plays the MP4 while it loads.
+        if (codec == VideoCodec::H264Mp4)
+            av_dict_set(&muxing, "movflags", "+faststart", 0);
+        const int written = avformat_write_header(m_format, &muxing);
+        av_dict_free(&muxing);
+        check(written, "the header");
 
         m_frame = av_frame_alloc();
         m_packet = av_packet_alloc();
@@ -220,6 +273,35 @@ public:
     }
 
 private:
+    // The muxer opens its own file again only to read it back.
+    static int openReader(AVFormatContext* format, AVIOContext** pb, const char*, int flags, AVDictionary**)
+    {
+        if (flags & AVIO_FLAG_WRITE)
+            return AVERROR(EINVAL);
+        auto* self = static_cast<FfmpegVideoEncoder*>(format->opaque);
+        self->m_readers.push_back(std::make_unique<MemoryReader>(MemoryReader{&self->m_file}));
+        constexpr int size = 1 << 16;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(size));
+        if (!buffer)
+            return AVERROR(ENOMEM);
+        *pb = avio_alloc_context(buffer, size, 0, self->m_readers.back().get(), &MemoryReader::read, nullptr,
+                                 &MemoryReader::seek);
+        if (!*pb) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        return 0;
+    }
+
+    static int closeReader(AVFormatContext*, AVIOContext* pb)
+    {
+        if (pb) {
+            av_freep(&pb->buffer);
+            avio_context_free(&pb);
+        }
+        return 0;
+    }
+
     void drain()
     {
         for (;;) {
@@ -253,6 +335,7 @@ private:
     SwsContext* m_scale = nullptr;
     std::int64_t m_pts = 0;
     std::map<std::int64_t, std::int64_t> m_durations;
+    std::vector<std::unique_ptr<MemoryReader>> m_readers;
 };
 
 // The greatest common divisor, to write a delay's rate in lowest terms.

@@ -2,8 +2,9 @@
 // primova/video/videoencode.h - MP4 (H.264) and WebM (VP9) written frame by
 // frame through FFmpeg's libraries.
 //
-// The file is muxed in memory (the MP4 muxer goes back to fill in sizes)
-// and handed to the sink whole by finish(). The encoders run on one thread
+// The file is muxed in memory (the MP4 muxer goes back to fill in sizes
+// and moves its index before the frames, for playing while loading) and
+// handed to the sink whole by finish(). The encoders run on one thread
 // with fixed settings and the muxers write no version string, so the same
 // frames give the same bytes on every run with the same FFmpeg.
 #pragma once
