@@ -42,6 +42,30 @@ using WrittenBytes = const std::uint8_t*;
 using WrittenBytes = std::uint8_t*;
 #endif
 
+// A seek in a buffer of `size` bytes, as avio asks it: the new position,
+// or the size for AVSEEK_SIZE.
+std::int64_t seekIn(std::int64_t& position, std::int64_t size, std::int64_t offset, int whence)
+{
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return size;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += position;
+        break;
+    case SEEK_END:
+        offset += size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0)
+        return AVERROR(EINVAL);
+    position = offset;
+    return offset;
+}
+
 // The muxer's file: a growable buffer it may seek back into.
 struct MemoryFile {
     std::vector<std::uint8_t> bytes;
@@ -61,25 +85,7 @@ struct MemoryFile {
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
     {
         auto* file = static_cast<MemoryFile*>(opaque);
-        const auto size = static_cast<std::int64_t>(file->bytes.size());
-        switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return size;
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            offset += file->position;
-            break;
-        case SEEK_END:
-            offset += size;
-            break;
-        default:
-            return AVERROR(EINVAL);
-        }
-        if (offset < 0)
-            return AVERROR(EINVAL);
-        file->position = offset;
-        return offset;
+        return seekIn(file->position, static_cast<std::int64_t>(file->bytes.size()), offset, whence);
     }
 };
 
@@ -104,25 +110,7 @@ struct MemoryReader {
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
     {
         auto* reader = static_cast<MemoryReader*>(opaque);
-        const auto size = static_cast<std::int64_t>(reader->file->bytes.size());
-        switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return size;
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            offset += reader->position;
-            break;
-        case SEEK_END:
-            offset += size;
-            break;
-        default:
-            return AVERROR(EINVAL);
-        }
-        if (offset < 0)
-            return AVERROR(EINVAL);
-        reader->position = offset;
-        return offset;
+        return seekIn(reader->position, static_cast<std::int64_t>(reader->file->bytes.size()), offset, whence);
     }
 };
 
