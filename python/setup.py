@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Builds primova._primova from the binding's sources (src/ of this folder),
-the library's own sources and those of the picture pipeline.
+the library's own sources and those of the picture pipeline and of clips
+(video/).
 
 The extension compiles every source file of the C++ library itself (src/ of
 the repository) and of the picture pipeline (image/src/, which the tool uses
@@ -92,22 +93,37 @@ document_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "docum
 image_compile_flags, image_link_flags = image_libraries(
     [ROOT / "image" / "src" / name for name in os.listdir(ROOT / "image" / "src")])
 
+# Clips (primova.approximate_video): the clip search always, the reader and
+# the encoders with FFmpeg's libraries when pkg-config finds them (Debian's
+# libavformat-dev, libavcodec-dev, libswscale-dev, libavutil-dev), else
+# stubs that say the build has no video.
+VIDEO = ROOT / "video" / "src"
+VIDEO_PACKAGES = ["libavformat", "libavcodec", "libswscale", "libavutil"]
+video_found, video_flags = pkg_config("--cflags", "--libs", *VIDEO_PACKAGES)
+video_names = ["clipsearch.cpp", "videopath.cpp"] + (["clipreader.cpp", "videoencode.cpp"] if video_found
+                                                       else ["novideo.cpp"])
+video_sources = [os.path.relpath(VIDEO / name, HERE) for name in video_names]
+video_words = shlex.split(video_flags) if video_found else []
+video_link_flags = [word for word in video_words if word.startswith(("-l", "-L", "-Wl,"))]
+video_compile_flags = [word for word in video_words if word not in video_link_flags]
+
 extension = Pybind11Extension(
     "primova._primova",
-    [*binding_sources, *library_sources, *image_sources, *document_sources],
+    [*binding_sources, *library_sources, *image_sources, *document_sources, *video_sources],
     include_dirs=[str(ROOT / "include"), str(ROOT / "src"), str(ROOT / "image" / "include"), str(ROOT / "image" / "src"),
-                  str(ROOT / "document" / "include")],
+                  str(ROOT / "document" / "include"), str(ROOT / "video" / "include")],
     cxx_std=17,
     define_macros=[("PRIMOVA_BUILDING", "1")],
     # Results must be bit for bit those of the C++ library: no FMA
     # contraction, never -ffast-math.
     extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden", "-pthread",
-                        *image_compile_flags],
-    extra_link_args=["-pthread", *image_link_flags],
+                        *image_compile_flags, *video_compile_flags],
+    extra_link_args=["-pthread", *image_link_flags, *video_link_flags],
     depends=[os.path.relpath(path, HERE) for path in (ROOT / "include").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (ROOT / "image").rglob("*.h") if "tests" not in path.parts]
     + [os.path.relpath(path, HERE) for path in (ROOT / "document" / "include").rglob("*.h")]
+    + [os.path.relpath(path, HERE) for path in (ROOT / "video").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.h")],
 )
 

@@ -11,7 +11,9 @@
 # else: GoogleTest and Google Benchmark, clang, the tests' consumers of the
 # outputs (xmllint, rsvg-convert and Chromium, which the web tests drive
 # headless and offline; chromium and chromium-common alone are some 110 MB
-# to fetch) and the Python module's packages.
+# to fetch), FFmpeg's libraries (the tool's clips and videos, built in when
+# found) with the ffmpeg and ffprobe that make and read the test clips, and
+# the Python module's packages.
 #
 # With every package of a group in place it writes build/.setup-stamp-GROUP,
 # a hash of the group's list; while the stamp matches, later runs return at
@@ -30,13 +32,14 @@ DEMO=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev libexif-dev libcli11-dev nlohmann-json3-dev
 )
 # The rest: the tests, benchmarks, clang builds (libc++, fuzzing), the web
-# tests' browser and the Python module.
+# tests' browser, video (FFmpeg) and the Python module.
 TESTS=(
   "${DEMO[@]}"
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin libxml2-utils
   chromium
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   python3 python3-dev python3-venv python3-setuptools python3-pip
   python3-pybind11 python3-numpy python3-pil python3-pytest
   python3-dask python3-distributed

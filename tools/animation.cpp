@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <primova/image/animencode.h>
+#include <primova/video/videoencode.h>
 
 #include "error.h"
 #include "imageencode.h"
@@ -44,6 +45,22 @@ void forOutput(const std::string& path, Work work)
     }
 }
 
+std::unique_ptr<primova::image::AnimationEncoder> makeEncoder(OutputKind kind, Size size,
+                                                              const primova::image::ByteSink& sink)
+{
+    switch (kind) {
+    case OutputKind::Gif:
+        return primova::image::makeGifEncoder(size.width, size.height, sink);
+    case OutputKind::Mp4:
+    case OutputKind::WebM:
+        return primova::video::makeVideoAnimationEncoder(kind == OutputKind::Mp4 ? primova::video::VideoCodec::H264Mp4
+                                                                                 : primova::video::VideoCodec::Vp9WebM,
+                                                         size.width, size.height, sink);
+    default:
+        return primova::image::makeWebpEncoder(size.width, size.height, sink);
+    }
+}
+
 } // namespace
 
 RgbaImage writeAnimations(const Picture& picture, const std::vector<OutputRequest>& animated,
@@ -56,9 +73,7 @@ RgbaImage writeAnimations(const Picture& picture, const std::vector<OutputReques
         TempStream& file = pending.openStream(request.path);
         const primova::image::ByteSink sink = [&file](const std::uint8_t* data, std::size_t n) { file.write(data, n); };
         forOutput(request.path, [&] {
-            outputs.push_back({&file, request.kind == OutputKind::Gif
-                                          ? primova::image::makeGifEncoder(size.width, size.height, sink)
-                                          : primova::image::makeWebpEncoder(size.width, size.height, sink)});
+            outputs.push_back({&file, makeEncoder(request.kind, size, sink)});
         });
     }
     TempSequence* sequence = nullptr;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // animation.h - the picture building up: the frames of a run, streamed to
-// the animated outputs (.gif, .webp) and the --frames stills.
+// the animated outputs (.gif, .webp, .mp4, .webm) and the --frames stills.
 #pragma once
 
 #include <cstddef>

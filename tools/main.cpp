@@ -33,6 +33,7 @@
 #include "progress.h"
 #include "resize.h"
 #include "search.h"
+#include "video/cliprun.h"
 
 namespace primova_tool {
 namespace {
@@ -406,6 +407,8 @@ int renderDocument(int argc, char** argv)
     const int parsed = parseRenderOptions(argc, argv, o);
     if (parsed >= 0)
         return parsed;
+    if (int status = 0; renderClip(o, [&o] { return checkOutputs(o); }, status))
+        return status;
     const Document document = loadDocument(o.input, o.maxPixels);
     const DocumentInfo& d = document.info;
     const std::string name = displayName(o.input);
@@ -457,6 +460,7 @@ int run(int argc, char** argv)
     const int parsed = parseOptions(argc, argv, o);
     if (parsed >= 0)
         return parsed;
+    const bool clip = checkClipInput(o);
 
     std::unique_ptr<Document> resumed;
     if (!o.resume.empty()) {
@@ -466,6 +470,8 @@ int run(int argc, char** argv)
 
     const std::vector<OutputRequest> requests = checkOutputs(o);
     installInterruptHandlers(o.quiet);
+    if (clip)
+        return runClip(o, requests);
 
     // The working copy, decoded straight to its size: only the input's size
     // is needed beyond it (raster outputs are drawn anew from the shapes).

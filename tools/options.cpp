@@ -21,6 +21,7 @@
 #include <primova/version.h>
 
 #include "error.h"
+#include "video/clipoptions.h"
 
 namespace primova_tool {
 namespace {
@@ -28,10 +29,14 @@ namespace {
 const char* footer = R"(Outputs, chosen by extension (each -o may be repeated):
   .svg   the shapes as SVG, shown at --output-size
   .png .jpg .bmp .rgba   the final picture (.rgba: raw 8-bit RGBA bytes)
-  .gif .webp   the picture building up, a frame every --frame-every shapes
+  .gif .webp .mp4 .webm   the picture building up, a frame every --frame-every shapes
   .json  the shape document: the shapes with the run's sizes, start and options
   .txt   the shape list, three lines per shape
   -      the SVG on standard output
+A clip (.mp4, .webm, .mkv, .mov, .m4v, .avi, .ogv) as input gives a clip:
+every frame in -n shapes, each frame carried on from the one before (see
+--independent), written as .mp4, .webm, .gif, .webp, --frames or .json;
+--start is then a time in the clip (seconds or [HH:]MM:SS).
 Every output is shown at --output-size (default: the input's size), the SVG
 too; raster outputs are drawn anew at it, so edges stay sharp.
 
@@ -43,7 +48,8 @@ Examples:
   primova photo.jpg --placeholder --data-uri -o -      (a blurred placeholder for <img src>)
   primova --resume run.json photo.jpg -n 500 -o run.json -o photo.svg
   primova render run.json --output-size 4000 -o big.png
-  primova photo.jpg -n 300 --output-size 400 -o build.gif --frames 'out/frame-%04d.png')";
+  primova photo.jpg -n 300 --output-size 400 -o build.gif --frames 'out/frame-%04d.png'
+  primova clip.mp4 -n 300 -o shapes.mp4 -o shapes.json)";
 
 std::string plainNumber(std::uint64_t value)
 {
@@ -129,7 +135,7 @@ constexpr std::uint32_t maxUint32 = std::numeric_limits<std::uint32_t>::max();
 void addAnimationOptions(CLI::App& app, Options& o)
 {
     app.add_option("--frame-every", o.frameEvery,
-                   "Shapes added per frame of the .gif, .webp and --frames (default: for about 50 frames)")
+                   "Shapes added per frame of the .gif, .webp, .mp4, .webm and --frames (default: for about 50 frames)")
         ->type_name("N")
         ->transform(numberIn(1u, 1000000u));
     app.add_option("--frame-delay", o.frameDelay, "Milliseconds each frame is shown")
@@ -258,7 +264,7 @@ void checkOutputsGiven(const Options& o)
 {
     if (o.outputs.empty() && o.frames.empty())
         throw ToolError("no output",
-                        "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt or -) "
+                        "give at least one -o FILE (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .mp4, .webm, .json, .txt or -) "
                         "or --frames",
                         exitUsage);
 }
@@ -329,7 +335,7 @@ int parseOptions(int argc, char** argv, Options& o)
     // aliases and scripts can override earlier settings.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input")->type_name("FILE");
+    app.add_option("INPUT", o.input, "PNG, JPEG, WebP, GIF, TIFF or BMP picture, - for standard input; or a clip")->type_name("FILE");
     app.add_option("-o,--output", o.outputs, "Output file (see below), - for the SVG on standard output")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -393,7 +399,9 @@ int parseOptions(int argc, char** argv, Options& o)
                    "Starting colour: auto (the average colour), RRGGBB or RRGGBBAA")
         ->type_name("COLOR")
         ->capture_default_str();
-    app.add_option("--start", o.start, "Start from this picture (any input format) instead of a flat colour")
+    app.add_option("--start", o.start,
+                   "Start from this picture (any input format) instead of a flat colour; for a clip, the time to "
+                   "start at")
         ->type_name("IMAGE");
     app.add_option("--target-score", o.targetScore,
                    "Stop once the score (0 = exact, 1 = opposite) is at most S, or at -n shapes if given first")
@@ -415,6 +423,7 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--log", o.log, "Write one JSON line per step: step, shapes kept, score, elapsed seconds; - for standard output")
         ->type_name("FILE.jsonl");
     addDrawingOptions(app, o, true);
+    addClipOptions(app, o);
     app.add_option("--resume", o.resume,
                    "Carry on the run of this .json document (- for standard input) with -n more shapes (its options "
                    "and start are used)")
@@ -442,6 +451,7 @@ int parseOptions(int argc, char** argv, Options& o)
         if (o.input.empty())
             throw ToolError("INPUT", "is required: give the photo (- for standard input)", exitUsage);
         noteAnimationOptions(app, o);
+        noteClipOptions(app, o);
         checkOutputsGiven(o);
         if (!o.bounds.empty() && o.bounds.size() != 4)
             throw ToolError("--bounds", "give four numbers X1,Y1,X2,Y2", exitUsage);
@@ -498,7 +508,7 @@ int parseRenderOptions(int argc, char** argv, Options& o)
         ->required()
         ->type_name("RUN.json");
     app.add_option("-o,--output", o.outputs,
-                   "Output file (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt), - for the SVG")
+                   "Output file (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .mp4, .webm, .json, .txt), - for the SVG")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1)

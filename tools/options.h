@@ -82,6 +82,12 @@ struct Options {
     std::string frames;              // the --frames pattern; empty: none
     std::vector<std::string> animationGiven; // those of --frame-every, --frame-delay, --final-delay given
 
+    // A clip input (tools/video): --start is then a time in it.
+    double fps = 0.0;      // 0: the clip's own rate
+    double duration = 0.0; // seconds; 0: to the end
+    bool independent = false;
+    std::vector<std::string> clipGiven; // those of --fps, --duration, --independent given
+
     // The SVG outputs for web pages.
     bool placeholder = false;
     double blur = -1.0;              // below 0: not given

@@ -38,12 +38,12 @@ OutputRequest parseOutput(const std::string& path)
         {"svg", OutputKind::Svg},  {"json", OutputKind::Json}, {"txt", OutputKind::ShapeText},
         {"png", OutputKind::Png},  {"jpg", OutputKind::Jpeg},  {"jpeg", OutputKind::Jpeg},
         {"bmp", OutputKind::Bmp},  {"rgba", OutputKind::Rgba}, {"gif", OutputKind::Gif},
-        {"webp", OutputKind::WebP}};
+        {"webp", OutputKind::WebP}, {"mp4", OutputKind::Mp4},  {"webm", OutputKind::WebM}};
     for (const auto& kind : kinds)
         if (extension == kind.first)
             return {path, kind.second};
     const std::string why = extension.empty() ? "no file extension" : "unknown file extension ." + extension;
-    throw ToolError(path, why + " (use .svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json or .txt)", exitUsage);
+    throw ToolError(path, why + " (use .svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .mp4, .webm, .json or .txt)", exitUsage);
 }
 
 bool isRaster(OutputKind kind)
@@ -54,7 +54,7 @@ bool isRaster(OutputKind kind)
 
 bool isAnimated(OutputKind kind)
 {
-    return kind == OutputKind::Gif || kind == OutputKind::WebP;
+    return kind == OutputKind::Gif || kind == OutputKind::WebP || kind == OutputKind::Mp4 || kind == OutputKind::WebM;
 }
 
 RgbaImage startCanvas(const Picture& picture)
@@ -120,6 +120,8 @@ std::string OutputMaker::make(OutputKind kind)
     }
     case OutputKind::Gif:
     case OutputKind::WebP:
+    case OutputKind::Mp4:
+    case OutputKind::WebM:
         throw std::logic_error("animated outputs are streamed by writeAnimations");
     }
     return {};

@@ -16,7 +16,7 @@
 
 namespace primova_tool {
 
-enum class OutputKind { Svg, Json, ShapeText, Png, Jpeg, Bmp, Rgba, Gif, WebP };
+enum class OutputKind { Svg, Json, ShapeText, Png, Jpeg, Bmp, Rgba, Gif, WebP, Mp4, WebM };
 
 constexpr int jpegQuality = 92;
 
@@ -29,7 +29,8 @@ struct OutputRequest {
 // ToolError (status 2) for an unknown one.
 OutputRequest parseOutput(const std::string& path);
 bool isRaster(OutputKind kind);
-// The picture building up (.gif, .webp), written by writeAnimations.
+// The picture building up (.gif, .webp, .mp4, .webm), written by
+// writeAnimations.
 bool isAnimated(OutputKind kind);
 
 // Everything the outputs are made of.

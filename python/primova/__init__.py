@@ -45,6 +45,7 @@ from ._primova import (
 )
 from . import _primova
 from ._document import to_document, to_document_json, from_document as _from_document
+from ._video import VideoFrame, approximate_video, to_clip_document_json
 
 Runner.from_document = staticmethod(_from_document)
 
@@ -61,13 +62,16 @@ __all__ = [
     "PLACEHOLDER_SHAPES",
     "Runner",
     "Shape",
+    "VideoFrame",
     "approximate",
+    "approximate_video",
     "average_color",
     "load",
     "parse_kinds",
     "render",
     "svg_data_uri",
     "to_bmp",
+    "to_clip_document_json",
     "to_document",
     "to_document_json",
     "to_json",

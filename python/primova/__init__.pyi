@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Type stubs for primova."""
 import os
-from typing import Any, Callable, Dict, Iterable, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -90,3 +90,39 @@ def approximate(
 def render(
     source: Union[Runner, str, bytes, Dict[str, Any]], size: Optional[int] = None, *, max_pixels: int = ...
 ) -> npt.NDArray[np.uint8]: ...
+
+class VideoFrame:
+    index: int
+    time: float
+    rate: Tuple[int, int]
+    width: int
+    height: int
+    input_size: Tuple[int, int]
+    results: List[Shape]
+    start_color: Tuple[int, int, int, int]
+    score: float
+    added: int
+    carried: bool
+    seed_counter: int
+    options: Dict[str, Any]
+
+def approximate_video(
+    path: Union[str, "os.PathLike[str]"],
+    shapes: int = 200,
+    *,
+    seed: int = 0,
+    resize: int = ...,
+    fps: Optional[float] = None,
+    start: float = 0.0,
+    duration: Optional[float] = None,
+    independent: bool = False,
+    background: Optional[Sequence[int]] = None,
+    kinds: Union[str, Iterable[str]] = "all",
+    alpha: int = 128,
+    candidates: int = 50,
+    mutations: int = 100,
+    workers: int = ...,
+    threads: int = 0,
+    max_pixels: int = ...,
+) -> Iterator[VideoFrame]: ...
+def to_clip_document_json(frames: Iterable[VideoFrame]) -> str: ...

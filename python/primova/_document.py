@@ -108,10 +108,11 @@ def _compact(value: Any) -> str:
     return json.dumps(value, separators=(",", ":"))
 
 
-def document_text(document: Dict[str, Any], shapes_json: Optional[str] = None) -> str:
+def document_text(document: Dict[str, Any], shapes_json: Optional[str] = None, separator: str = ",") -> str:
     """The document as JSON text. The shapes are written as the library
     writes them: shapes_json, the library's to_json text of the same shapes,
-    is kept byte for byte when given."""
+    is kept byte for byte when given. separator goes between the members
+    before the shapes (",\n": a member a line, as the tool writes them)."""
     head = ['"format":' + _compact(document["format"]), '"version":' + _compact(document["version"])]
     for name in ("input", "working"):
         head.append('"%s":%s' % (name, _compact(document[name])))
@@ -122,7 +123,7 @@ def document_text(document: Dict[str, Any], shapes_json: Optional[str] = None) -
     if shapes_json is None:
         shapes_json = '{"shapes":\n[' + ",\n".join(_compact(shape) for shape in document["shapes"]) + "\n]}"
     # The library's text opens with {"shapes":, which the head goes before.
-    return "{" + ",".join(head) + ",\n" + shapes_json[1:]
+    return "{" + separator.join(head) + ",\n" + shapes_json[1:]
 
 
 def to_document_json(runner: Any, **members: Any) -> str:

@@ -22,6 +22,7 @@
 #include "load.h"
 #include "runner.h"
 #include "shapes.h"
+#include "video.h"
 
 namespace py = pybind11;
 using namespace primovapy;
@@ -45,6 +46,7 @@ PYBIND11_MODULE(_primova, m)
     m.attr("PLACEHOLDER_KINDS") = kindNames(primova::exporter::placeholderKinds);
 
     m.attr("KINDS") = kindNames(primova::allShapeKinds);
+    registerVideo(m);
 
     py::class_<PyShape>(m, "Shape", R"doc(
 A shape kept by a step: its kind, geometry, colour and the score after it.

@@ -31,6 +31,15 @@ def horse():
 
 
 @pytest.fixture(scope="session")
+def tool():
+    """The command-line tool of a CMake build (PRIMOVA_TOOL, or build/ of the repository)."""
+    path = Path(os.environ.get("PRIMOVA_TOOL", REPO / "build" / "tools" / "primova"))
+    if not os.access(path, os.X_OK):
+        pytest.skip("no built command-line tool at %s (set PRIMOVA_TOOL)" % path)
+    return path
+
+
+@pytest.fixture(scope="session")
 def cpp_driver(tmp_path_factory):
     """Path of tests/driver/driver.cpp compiled against the library's sources."""
     compiler = os.environ.get("CXX") or shutil.which("g++") or shutil.which("c++")

@@ -11,7 +11,6 @@ from PIL import Image
 import primova
 from primova import batch
 from test_batch import GOOD, OPTIONS, client, make_photos  # noqa: F401 (a fixture)
-from test_render import tool  # noqa: F401 (a fixture)
 
 # make_photos' pictures: the grey one is opaque too.
 MODES = {"cat.png": "RGB", "coffee.jpg": "RGB", "sub/clock.png": "RGB", "sub/horse.png": "RGBA"}

@@ -2,7 +2,6 @@
 """What the ways in take as a picture, and what they refuse with the way on:
 paths and file bytes, integer arrays and lists, and the pixel limits."""
 import json
-import os
 import subprocess
 from pathlib import Path
 
@@ -10,7 +9,7 @@ import numpy as np
 import pytest
 
 import primova
-from conftest import DATA, REPO
+from conftest import DATA
 
 CHELSEA = DATA / "chelsea.png"  # 451 x 300
 SMALL = (np.arange(6 * 5 * 3).reshape(6, 5, 3) * 3 % 256).astype(np.uint8)
@@ -25,15 +24,6 @@ PLACES = {
     "average_color": (lambda picture: primova.average_color(picture), "image"),
     "to_bmp": (lambda picture: primova.to_bmp(picture), "image"),
 }
-
-
-@pytest.fixture(scope="module")
-def tool():
-    """The command-line tool of a CMake build (PRIMOVA_TOOL, or build/ of the repository)."""
-    path = Path(os.environ.get("PRIMOVA_TOOL", REPO / "build" / "tools" / "primova"))
-    if not os.access(path, os.X_OK):
-        pytest.skip("no built command-line tool at %s (set PRIMOVA_TOOL)" % path)
-    return path
 
 
 @pytest.mark.parametrize("place", PLACES)

@@ -2,29 +2,18 @@
 """Web outputs in Python: to_svg's blur, animation and aspect, to_placeholder
 (the tool's --placeholder bytes) and svg_data_uri."""
 import base64
-import os
 import re
 import subprocess
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
-from pathlib import Path
 
 import numpy as np
 import pytest
 
 import primova
-from conftest import DATA, REPO
+from conftest import DATA
 
 CHELSEA = DATA / "chelsea.png"  # 451 x 300
-
-
-@pytest.fixture(scope="session")
-def tool():
-    """The command-line tool of a CMake build (PRIMOVA_TOOL, or build/ of the repository)."""
-    path = Path(os.environ.get("PRIMOVA_TOOL", REPO / "build" / "tools" / "primova"))
-    if not os.access(path, os.X_OK):
-        pytest.skip("no built command-line tool at %s (set PRIMOVA_TOOL)" % path)
-    return path
 
 
 @pytest.fixture(scope="module")

@@ -1,27 +1,16 @@
 # SPDX-License-Identifier: MIT
 """primova.render: the shapes drawn at any size, as the tool's raster outputs are."""
 import json
-import os
 import subprocess
-from pathlib import Path
 
 import numpy as np
 import pytest
 from PIL import Image
 
 import primova
-from conftest import DATA, REPO
+from conftest import DATA
 
 CHELSEA = DATA / "chelsea.png"  # 451 x 300
-
-
-@pytest.fixture(scope="session")
-def tool():
-    """The command-line tool of a CMake build (PRIMOVA_TOOL, or build/ of the repository)."""
-    path = Path(os.environ.get("PRIMOVA_TOOL", REPO / "build" / "tools" / "primova"))
-    if not os.access(path, os.X_OK):
-        pytest.skip("no built command-line tool at %s (set PRIMOVA_TOOL)" % path)
-    return path
 
 
 def tool_run(tool, directory, size, *options):

@@ -766,7 +766,7 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
         {"document is a folder", [](auto d) { fs::create_directory(d + "/runs"); }, {"render", "runs"}, 1,
          "primova: runs: cannot read: it is a folder\n"},
         {"unknown output extension", [](auto) {}, {photo, "-o", "out.tga"}, 2,
-         "out.tga: unknown file extension .tga (use .svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json or .txt)"},
+         "out.tga: unknown file extension .tga (use .svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .mp4, .webm, .json or .txt)"},
         {"output is the input", [](auto d) { input(d, photoBytes()); }, {"in.png", "-o", "in.png"}, 2,
          "in.png: is the input; refusing to overwrite it"},
         {"output is the input by another name", [](auto d) { input(d, photoBytes()); }, {"in.png", "-o", "./in.png"},

@@ -55,6 +55,16 @@ bool haveProgram(const std::string& name)
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string headlessChromium(const std::string& profile)
+{
+    std::string command = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
+                          "--disable-background-networking --disable-component-update --disable-sync "
+                          "--user-data-dir='" + profile + "'";
+    if (::geteuid() == 0)
+        command += " --no-sandbox";
+    return command;
+}
+
 void ToolTest::SetUp()
 {
     char work[] = "/tmp/primova-tool-XXXXXX";

@@ -26,6 +26,9 @@ double difference(primova::image::RgbaImage& a, primova::image::RgbaImage& b);
 // How many times piece stands in text, not overlapping.
 std::size_t count(const std::string& text, const std::string& piece);
 bool haveProgram(const std::string& name);
+// The start of a command line that runs Chromium headless and offline with
+// a profile of its own (without its sandbox as root, which it refuses).
+std::string headlessChromium(const std::string& profile);
 
 struct Result {
     int status = -1; // the exit status, or 128 + the signal that ended it

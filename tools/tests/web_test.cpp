@@ -108,12 +108,7 @@ protected:
         if (::mkdtemp(profile) == nullptr)
             return false;
         writeFile(io("page.html"), page);
-        std::string command = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-                              "--disable-background-networking --disable-component-update --disable-sync "
-                              "--hide-scrollbars --user-data-dir=" +
-                              quoted(profile);
-        if (::geteuid() == 0)
-            command += " --no-sandbox"; // Chromium's sandbox refuses to start as root
+        std::string command = headlessChromium(profile) + " --hide-scrollbars";
         if (!windowSize.empty())
             command += " --window-size=" + windowSize;
         if (virtualMilliseconds > 0)

@@ -16,7 +16,9 @@ from .outputs import output_stem
 IMAGE_EXTENSIONS = frozenset(
     ".png .jpg .jpeg .jpe .jfif .bmp .gif .tif .tiff .webp .ppm .pgm .pbm .pnm .tga".split()
 )
-# The bytes is_picture needs.
+# Clips, approximated frame by frame (primova.approximate_video).
+VIDEO_EXTENSIONS = frozenset(".mp4 .webm .mkv .mov .m4v .avi .ogv".split())
+# The bytes is_picture and is_video need.
 SIGNATURE_BYTES = 12
 
 
@@ -27,6 +29,13 @@ def is_picture(head: bytes) -> bool:
     return (head.startswith(b"\x89PNG\r\n\x1a\n") or head.startswith(b"\xff\xd8\xff")
             or (head[:4] == b"RIFF" and head[8:12] == b"WEBP") or head[:6] in (b"GIF87a", b"GIF89a")
             or head[:4] in (b"II*\0", b"II+\0", b"MM\0*", b"MM\0+") or head[:2] == b"BM")
+
+
+def is_video(head: bytes) -> bool:
+    """Whether a file starting with these bytes is a clip: MP4 and QuickTime
+    (an ftyp box first), Matroska and WebM (EBML), AVI and Ogg."""
+    return (head[4:8] == b"ftyp" or head.startswith(b"\x1a\x45\xdf\xa3")
+            or (head[:4] == b"RIFF" and head[8:12] == b"AVI ") or head.startswith(b"OggS"))
 
 
 def image_seed(base_seed: int, relative_path: str) -> int:
@@ -150,7 +159,7 @@ def _folder_files(root: Path, out_root: Optional[Path]) -> List[Path]:
 
 def _is_folder_image(path: Path) -> Tuple[bool, Optional[str]]:
     """Whether a file of a folder is one to do, and why it cannot be read."""
-    if path.suffix.lower() in IMAGE_EXTENSIONS:
+    if path.suffix.lower() in IMAGE_EXTENSIONS or path.suffix.lower() in VIDEO_EXTENSIONS:
         return True, None
     if path.suffix:
         return False, None
@@ -159,7 +168,7 @@ def _is_folder_image(path: Path) -> Tuple[bool, Optional[str]]:
             head = file.read(SIGNATURE_BYTES)
     except OSError as error:
         return True, "cannot read: %s" % (error.strerror or error)
-    return is_picture(head), None
+    return is_picture(head) or is_video(head), None
 
 
 def _expand(item: Union[str, os.PathLike], out_root: Optional[Path]) -> Tuple[List[Job], List[Path]]:

@@ -7,7 +7,9 @@ from typing import Any, Dict, Sequence, Tuple
 import primova
 
 from .images import UnreadableImage, encode_jpeg, encode_png, load_image
+from .inputs import is_video
 from .options import JPEG_QUALITY, fit_longer_side, step_options
+from .video import process_video
 
 
 def _svg(runner, background, original: Tuple[int, int], options: Dict[str, Any]) -> str:
@@ -41,6 +43,8 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
     retrying would not help. Anything else that goes wrong raises, so that
     Dask retries the task.
     """
+    if is_video(data[:12]):
+        return process_video(data, seed, options, formats)
     started = time.perf_counter()
     try:
         target, original = load_image(data, options["resize"])

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// video.cpp - the frames of a clip, each searched without the GIL beside a
+// main thread that watches for Ctrl-C (runInterruptibly).
+#include "video.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <pybind11/stl.h>
+
+#include <primova/image/resize.h>
+#include <primova/video/clipreader.h>
+#include <primova/video/clipsearch.h>
+
+#include "arguments.h"
+#include "runner.h"
+#include "shapes.h"
+
+namespace primovapy {
+namespace {
+
+namespace py = pybind11;
+using primova::image::RgbaImage;
+using primova::image::Size;
+
+class PyVideoFrames {
+public:
+    PyVideoFrames(const std::string& path, py::handle shapes, py::handle resize, py::handle seed, double fps,
+                  double start, double duration, bool independent, py::handle background, py::handle kinds,
+                  py::handle alpha, py::handle candidates, py::handle mutations, py::handle workers,
+                  py::handle threads, py::handle maxPixels)
+    {
+        primova::video::ClipSearchOptions options;
+        options.runner = stepOptions(kinds, alpha, candidates, mutations, workers, threads, py::none());
+        options.runner.randomSeed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
+        options.shapes = static_cast<std::uint32_t>(integerArgument(shapes, "shapes", 1, 1000000));
+        options.independent = independent;
+        if (!background.is_none()) {
+            const std::vector<long long> channels = background.cast<std::vector<long long>>();
+            options.averageBackground = false;
+            options.background = {static_cast<std::uint8_t>(channels.at(0)), static_cast<std::uint8_t>(channels.at(1)),
+                                  static_cast<std::uint8_t>(channels.at(2)), 255};
+        }
+        const auto longer = static_cast<std::uint32_t>(integerArgument(resize, "resize", 0, 0xFFFFFFFFll));
+        const auto limit = static_cast<std::uint64_t>(integerArgument(maxPixels, "max_pixels", 4, 1ll << 30));
+        try {
+            m_reader = std::make_unique<primova::video::VideoReader>(path, primova::video::ClipRange{start, duration, fps});
+        } catch (const primova::video::VideoError& e) {
+            throw py::value_error(path + ": " + e.what());
+        }
+        m_input = m_reader->size();
+        if (std::uint64_t{m_input.width} * m_input.height > limit)
+            throw py::value_error(path + ": frames of " + std::to_string(m_input.width) + " x " +
+                                  std::to_string(m_input.height) + " pixels are more than max_pixels " +
+                                  std::to_string(limit));
+        m_work = longer > 0 && std::max(m_input.width, m_input.height) > longer
+                     ? primova::image::fitLongerSide(m_input, longer)
+                     : m_input;
+        if (m_work.width < minimumTargetSide || m_work.height < minimumTargetSide)
+            throw py::value_error(path + ": frames of " + std::to_string(m_work.width) + " x " +
+                                  std::to_string(m_work.height) + " pixels to search on; at least 2 x 2 are needed");
+        m_search = std::make_unique<primova::video::ClipSearch>(options);
+        m_path = path;
+    }
+
+    // (index, time, rate, width, height, input size, shapes, start colour,
+    // score, added, carried, seed counter), or StopIteration after the last
+    // frame.
+    py::tuple next()
+    {
+        primova::video::ClipFrame frame;
+        bool more = false;
+        std::string failure;
+        runInterruptibly([&](const std::atomic<bool>& stop) {
+            RgbaImage full;
+            try {
+                more = m_reader->next(full);
+            } catch (const primova::video::VideoError& e) {
+                failure = e.what();
+                return;
+            }
+            if (!more)
+                return;
+            RgbaImage target = primova::image::resizeImage(full, m_work.width, m_work.height);
+            frame = m_search->next(target.bitmap(), [&stop] { return stop.load(); });
+        });
+        if (!failure.empty())
+            throw py::value_error(m_path + ": " + failure);
+        if (!more)
+            throw py::stop_iteration();
+        const std::size_t index = m_search->frames() - 1;
+        const primova::video::Rational rate = m_reader->rate();
+        const double time = static_cast<double>(index) * rate.den / rate.num;
+        return py::make_tuple(index, time, py::make_tuple(rate.num, rate.den), m_work.width, m_work.height,
+                              py::make_tuple(m_input.width, m_input.height), wrapResults(frame.results),
+                              colorTuple(frame.background), frame.score, frame.added, frame.carried,
+                              frame.seedCounter);
+    }
+
+private:
+    std::string m_path;
+    std::unique_ptr<primova::video::VideoReader> m_reader;
+    std::unique_ptr<primova::video::ClipSearch> m_search;
+    Size m_input{0, 0};
+    Size m_work{0, 0};
+};
+
+} // namespace
+
+void registerVideo(py::module_& m)
+{
+    m.attr("VIDEO_SUPPORTED") = primova::video::videoSupported();
+    py::class_<PyVideoFrames>(m, "_VideoFrames")
+        .def(py::init<const std::string&, py::handle, py::handle, py::handle, double, double, double, bool,
+                      py::handle, py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
+                      py::handle>(),
+             py::arg("path"), py::arg("shapes"), py::arg("resize"), py::arg("seed"), py::arg("fps"),
+             py::arg("start"), py::arg("duration"), py::arg("independent"), py::arg("background"),
+             py::arg("kinds"), py::arg("alpha"), py::arg("candidates"), py::arg("mutations"), py::arg("workers"),
+             py::arg("threads"), py::arg("max_pixels"))
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &PyVideoFrames::next);
+}
+
+} // namespace primovapy
