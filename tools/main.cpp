@@ -19,6 +19,7 @@
 #include <primova/primova.h>
 
 #include <primova/image/transparency.h>
+#include <primova/session/session.h>
 
 #include "animation.h"
 #include "atomicwrite.h"
@@ -38,9 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shapes need room: setup draws coordinates from the bounds, and a picture of
-// one row or column has nothing to approximate.
-constexpr std::uint32_t minSide = 2;
+using primova::session::minSide;
 constexpr std::size_t maxOutputs = 64;
 
 // The same spelling for the same place, so "a.png" and "./a.png" match even
@@ -155,60 +154,26 @@ std::string largerResize(Size full, Size work)
     return text + ")";
 }
 
-std::string kindsText(primova::ShapeTypes kinds)
+// Where the outputs clip the shapes: the session's rule, on the working grid.
+ClipRect outputClip(Size working, const std::vector<double>& bounds)
 {
-    std::string text;
-    for (const auto& entry : primova::shapeTypeNames)
-        if (kinds & entry.first)
-            text += (text.empty() ? "" : ",") + entry.second;
-    return text;
+    const primova::session::ClipRect c = primova::session::clipRect(working.width, working.height, bounds);
+    return {c.xMin, c.yMin, c.xMax, c.yMax};
 }
 
-// The placement bounds of the search, as the library maps them (the same
-// shapes as the Python module and the batch give): with no --bounds the
-// library's default, which leaves out the last column and row; --bounds in
-// percent of the last column and row index. The library widens a rectangle
-// under 2 pixels to the whole picture; the tool refuses it instead.
-primova::ImageRunnerShapeBoundsOptions searchBounds(const Options& o, const primova::Bitmap& target)
+// The options a document records.
+primova::session::RunOptions recordedOptions(const DocumentInfo& d, std::uint32_t threads)
 {
-    if (o.bounds.empty())
-        return {false, 0.0, 0.0, 100.0, 100.0};
-    const primova::ImageRunnerShapeBoundsOptions bounds{true, o.bounds[0], o.bounds[1], o.bounds[2], o.bounds[3]};
-    const primova::ImageRunnerShapeBoundsOptions whole{false, 0.0, 0.0, 100.0, 100.0};
-    const std::vector<std::int32_t> mapped = primova::commonutil::mapShapeBoundsToImage(bounds, target);
-    const std::vector<std::int32_t> full = primova::commonutil::mapShapeBoundsToImage(whole, target);
-    const auto span = [](double a, double b, std::uint32_t side) {
-        const double last = static_cast<double>(side) - 1.0;
-        return std::round(std::min(last, std::max(a, b) / 100.0 * last)) -
-               std::round(std::min(last, std::min(a, b) / 100.0 * last));
-    };
-    if ((mapped[0] == full[0] && mapped[2] == full[2] && span(o.bounds[0], o.bounds[2], target.getWidth()) < 2) ||
-        (mapped[1] == full[1] && mapped[3] == full[3] && span(o.bounds[1], o.bounds[3], target.getHeight()) < 2))
-        throw ToolError("--bounds", "the rectangle is under 2 pixels wide or high on the " +
-                                        sizeText({target.getWidth(), target.getHeight()}) + " working picture",
-                        exitUsage);
-    return bounds;
-}
-
-// Where the outputs clip the shapes, on the working grid: nowhere without
-// --bounds (the shapes are drawn whole, as in the SVG), else the search's
-// bounds.
-ClipRect outputClip(const Options& o, const primova::ImageRunnerShapeBoundsOptions& bounds,
-                    const primova::Bitmap& target)
-{
-    if (o.bounds.empty())
-        return {0, 0, static_cast<std::int32_t>(target.getWidth()), static_cast<std::int32_t>(target.getHeight())};
-    const std::vector<std::int32_t> mapped = primova::commonutil::mapShapeBoundsToImage(bounds, target);
-    return {mapped[0], mapped[1], mapped[2], mapped[3]};
-}
-
-std::string boundsText(const std::vector<double>& bounds)
-{
-    if (bounds.empty())
-        return "none";
-    char text[128];
-    std::snprintf(text, sizeof text, "%g,%g,%g,%g", bounds[0], bounds[1], bounds[2], bounds[3]);
-    return text;
+    primova::session::RunOptions run;
+    run.kinds = d.kinds;
+    run.alpha = d.alpha;
+    run.candidates = d.candidates;
+    run.mutations = d.mutations;
+    run.workers = d.workers;
+    run.threads = threads;
+    run.seed = d.seed;
+    run.bounds = d.bounds;
+    return run;
 }
 
 // A resumed run searches as the recorded one did: its options come from the
@@ -217,35 +182,15 @@ void takeDocumentOptions(Options& o, const Document& document)
 {
     const DocumentInfo& d = document.info;
     const std::string run = displayName(o.resume);
-    const auto differs = [&](const std::string& name) -> std::string {
-        if (name == "--kinds")
-            return o.kinds != d.kinds ? kindsText(d.kinds) : "";
-        if (name == "--alpha")
-            return o.alpha != d.alpha ? std::to_string(d.alpha) : "";
-        if (name == "--candidates")
-            return o.candidates != d.candidates ? std::to_string(d.candidates) : "";
-        if (name == "--mutations")
-            return o.mutations != d.mutations ? std::to_string(d.mutations) : "";
-        if (name == "--workers")
-            return o.workers != d.workers ? std::to_string(d.workers) : "";
-        if (name == "--bounds")
-            return o.bounds != d.bounds ? boundsText(d.bounds) : "";
-        return o.seed != d.seed ? std::to_string(d.seed) : "";
-    };
-    for (const std::string& name : o.searchGiven) {
-        const std::string recorded = differs(name);
-        if (!recorded.empty())
-            throw ToolError(name, "the run in " + run + " used " + recorded +
-                                      "; give the same or leave it out",
+    const primova::session::RunOptions recorded = recordedOptions(d, o.run.threads);
+    for (const std::string& flag : o.searchGiven) {
+        const std::string name = flag.substr(2);
+        const std::string used = primova::session::valueText(recorded, name);
+        if (primova::session::valueText(o.run, name) != used)
+            throw ToolError(flag, "the run in " + run + " used " + used + "; give the same or leave it out",
                             exitUsage);
     }
-    o.kinds = d.kinds;
-    o.alpha = d.alpha;
-    o.candidates = d.candidates;
-    o.mutations = d.mutations;
-    o.workers = d.workers;
-    o.bounds = d.bounds;
-    o.seed = d.seed;
+    o.run = recorded;
     if (o.backgroundGiven)
         throw ToolError("--background", "the start of a resumed run comes from " + run, exitUsage);
     if (d.startIsImage) {
@@ -269,42 +214,57 @@ void takeDocumentOptions(Options& o, const Document& document)
         o.refine = d.refine;
 }
 
-// The finishing pass over every shape of the run, from the start the search
-// had: a start picture as it was before any shape was drawn, or the flat
-// colour (refit too when it is opaque; a translucent one is kept as given).
-struct Refined {
-    std::vector<primova::ShapeResult> results;
-    primova::rgba background;
-    double score;
-    double before;
-    double seconds;
-};
-
-Refined refineRun(const Options& o, const primova::Bitmap& target, const RgbaImage* start,
-                  const std::vector<primova::ShapeResult>& results, primova::rgba background, bool transparent)
+// The session on the working picture, from the start the options give.
+std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaImage target, bool transparent,
+                                                       RgbaImage* startWork)
 {
-    const auto began = std::chrono::steady_clock::now();
-    primova::RefineOptions options;
-    options.rounds = static_cast<std::uint32_t>(o.refine);
-    options.mutationLimit = 3 * o.mutations;
-    options.seed = o.seed;
-    options.threadLimit = o.threads;
-    primova::RefineResult refined;
-    if (start) {
-        RgbaImage copy = *start;
-        refined = primova::refineRun(target, copy.bitmap(), results, options);
-        refined.startColor = background;
-    } else {
-        // The search started from the colour premultiplied; an opaque colour
-        // is its own premultiplied form, so only that one is refit.
-        const bool opaque = background.a == 255 && !(transparent && o.autoBackground);
-        options.refitStart = opaque;
-        refined = primova::refineRun(target, primova::image::premultiplied(background), results, options);
-        if (!opaque)
-            refined.startColor = background;
+    primova::session::Target t{target.width, target.height, std::move(target.pixels), transparent};
+    primova::session::Start start;
+    start.color = o.background;
+    if (startWork) {
+        start.kind = primova::session::Start::Kind::Picture;
+        start.picture = std::move(startWork->pixels);
+    } else if (!o.autoBackground) {
+        start.kind = primova::session::Start::Kind::Color;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    return {refined.results, refined.startColor, refined.score, refined.originalScore, seconds};
+    try {
+        return std::make_unique<primova::session::Session>(std::move(t), std::move(start), o.run);
+    } catch (const primova::session::OptionError& e) {
+        throw ToolError("--" + e.member(), e.why(), exitUsage);
+    }
+}
+
+// The .json output's members beside "shapes".
+DocumentInfo documentInfo(const Options& o, const primova::session::Session& session, Size inputSize)
+{
+    DocumentInfo d;
+    d.input = inputSize;
+    d.working = {session.width(), session.height()};
+    d.startIsImage = session.startIsPicture();
+    d.startImage = o.start;
+    d.startColor = session.startColor();
+    const primova::session::RunOptions& run = session.options();
+    d.kinds = run.kinds;
+    d.alpha = run.alpha;
+    d.candidates = run.candidates;
+    d.mutations = run.mutations;
+    d.workers = run.workers;
+    d.bounds = run.bounds;
+    d.seed = run.seed;
+    d.refine = session.refined();
+    d.seedCounter = session.seedCounter();
+    d.score = session.score();
+    return d;
+}
+
+SearchGoal searchGoal(const Options& o)
+{
+    primova::session::RunGoal goal;
+    goal.shapes = o.shapes;
+    goal.targetScore = o.targetScore;
+    goal.timeLimit = o.timeLimit;
+    goal.finishStep = true;
+    return goal;
 }
 
 SvgStyle svgStyle(const Options& o)
@@ -429,12 +389,7 @@ int renderDocument(int argc, char** argv)
     if (!o.start.empty())
         startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
 
-    // The clip needs only the working size.
-    Options search;
-    search.bounds = d.bounds;
-    RgbaImage grid(d.working.width, d.working.height);
-    const primova::Bitmap gridBitmap = grid.bitmap();
-    const ClipRect bounds = outputClip(search, searchBounds(search, gridBitmap), gridBitmap);
+    const ClipRect bounds = outputClip(d.working, d.bounds);
     Picture picture{document.shapes, d.input, d.working, outputSize, d.startColor, startImage.get(), bounds,
                     o.svgIdPrefix, d};
     if (startImage)
@@ -500,45 +455,13 @@ int run(int argc, char** argv)
         primova::image::premultiplyAlpha(premultipliedStart);
         startWork = resizeImage(premultipliedStart, workSize.width, workSize.height);
     }
-    // The search paints into startWork: the refine pass needs the start as it was.
-    std::unique_ptr<RgbaImage> refineStart;
-    if (startImage && o.refine >= 0)
-        refineStart = std::make_unique<RgbaImage>(startWork);
-
-    const primova::Bitmap targetBitmap = target.bitmap();
-    std::unique_ptr<primova::ImageRunner> runner =
-        startImage ? std::make_unique<primova::ImageRunner>(targetBitmap, startWork.bitmap())
-                   : std::make_unique<primova::ImageRunner>(targetBitmap);
-    primova::rgba background = o.background;
-    if (!startImage) {
-        if (o.autoBackground && !transparent) {
-            background = primova::commonutil::getAverageImageColor(targetBitmap);
-        } else {
-            // A picture with transparency starts from nothing: transparent black.
-            if (o.autoBackground)
-                background = primova::rgba{0, 0, 0, 0};
-            runner->getModel().reset(primova::image::premultiplied(background));
-        }
-    }
-
-    SearchSettings settings;
-    settings.shapes = o.shapes;
-    settings.runnerOptions.shapeKinds = o.kinds;
-    settings.runnerOptions.opacity = static_cast<std::uint8_t>(o.alpha);
-    settings.runnerOptions.candidateCount = o.candidates;
-    settings.runnerOptions.mutationLimit = o.mutations;
-    settings.runnerOptions.randomSeed = o.seed;
-    settings.runnerOptions.threadCount = o.workers;
-    settings.runnerOptions.threadLimit = o.threads;
-    settings.runnerOptions.placementBounds = searchBounds(o, targetBitmap);
-    const ClipRect bounds = outputClip(o, settings.runnerOptions.placementBounds, targetBitmap);
-    settings.targetScore = o.targetScore;
-    settings.timeLimit = o.timeLimit;
-    settings.keepLog = !o.log.empty();
+    std::unique_ptr<primova::session::Session> session =
+        makeSession(o, std::move(target), transparent, startImage ? &startWork : nullptr);
+    const ClipRect bounds = outputClip(workSize, o.run.bounds);
 
     if (o.verbose) {
         // Threads left without a search help the others, so all are used.
-        const unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+        const unsigned threads = o.run.threads ? o.run.threads : std::max(1u, std::thread::hardware_concurrency());
         std::fprintf(stderr, "primova: %s: %s pixels, searching on %s, outputs %s\n",
                      displayName(o.input).c_str(), sizeText(inputSize).c_str(), sizeText(workSize).c_str(),
                      sizeText(outputSize).c_str());
@@ -546,72 +469,36 @@ int run(int argc, char** argv)
         std::fprintf(stderr,
                      "primova: %s shapes of %s, alpha %u, %u candidates, %u mutations, %u workers on %u threads, "
                      "seed %u\n",
-                     count.c_str(), kindsText(o.kinds).c_str(), o.alpha, o.candidates, o.mutations, o.workers, threads,
-                     o.seed);
+                     count.c_str(), primova::session::kindsText(o.run.kinds).c_str(), o.run.alpha, o.run.candidates,
+                     o.run.mutations, o.run.workers, threads, o.run.seed);
     }
 
-    std::vector<primova::ShapeResult> results;
-    if (resumed) {
-        // The recorded shapes, drawn as the search drew them (rasterized
-        // within its placement bounds), then the model's seed state and
-        // running score: the steps that follow are those of the run that
-        // never stopped.
-        const std::vector<std::int32_t> b =
-            primova::commonutil::mapShapeBoundsToImage(settings.runnerOptions.placementBounds, targetBitmap);
-        for (primova::ShapeResult& result : resumed->shapes) {
-            result.shape->rasterize = [b](const primova::Shape& s) { return primova::rasterize(s, b[0], b[1], b[2], b[3]); };
-            // As the search's own shapes move, for the refine pass.
-            result.shape->mutate = [b](primova::Shape& s) { primova::mutate(s, b[0], b[1], b[2], b[3]); };
-            runner->getModel().drawShape(result.shape, result.color);
-        }
-        runner->getModel().setSeedCounter(resumed->info.seedCounter);
-        runner->getModel().setCurrentScore(resumed->info.score);
-        results = resumed->shapes;
-    }
+    if (resumed)
+        session->resume(resumed->shapes, resumed->info.seedCounter, resumed->info.score, resumed->info.refine);
 
     ProgressGoal goal;
     goal.shapes = o.shapesCounted ? o.shapes : 0;
     goal.timeLimit = o.timeLimit;
     goal.targetScore = o.targetScore;
-    goal.startScore = runner->getModel().getCurrentScore();
+    goal.startScore = session->score();
     Progress progress(o.progress, goal);
-    const SearchOutcome outcome = runSearch(*runner, settings, progress);
+    const SearchOutcome outcome = runSearch(*session, searchGoal(o), !o.log.empty(), progress);
     progress.finish();
-    results.insert(results.end(), outcome.results.begin(), outcome.results.end());
 
     // An interrupted run writes what it found, unrefined.
-    double score = runner->getModel().getCurrentScore();
-    std::unique_ptr<Refined> refined;
+    std::unique_ptr<primova::session::RefineOutcome> refined;
     if (o.refine >= 0 && !outcome.interrupted) {
         if (o.verbose)
-            std::fprintf(stderr, "primova: refining %zu shapes, %d round%s\n", results.size(), o.refine,
+            std::fprintf(stderr, "primova: refining %zu shapes, %d round%s\n", session->results().size(), o.refine,
                          o.refine == 1 ? "" : "s");
-        refined = std::make_unique<Refined>(
-            refineRun(o, targetBitmap, refineStart.get(), results, background, transparent));
-        results = refined->results;
-        background = refined->background;
-        score = refined->score;
+        refined = std::make_unique<primova::session::RefineOutcome>(
+            session->refine(static_cast<std::uint32_t>(o.refine)));
     }
 
-    Picture picture{results, inputSize, workSize, outputSize, background, startImage.get(), bounds,
-                    o.svgIdPrefix, {}};
+    const std::vector<primova::ShapeResult>& results = session->results();
+    Picture picture{results, inputSize, workSize, outputSize, session->startColor(), startImage.get(), bounds,
+                    o.svgIdPrefix, documentInfo(o, *session, inputSize)};
     picture.svgStyle = svgStyle(o);
-    DocumentInfo& document = picture.document;
-    document.input = inputSize;
-    document.working = workSize;
-    document.startIsImage = startImage != nullptr;
-    document.startImage = o.start;
-    document.startColor = background;
-    document.kinds = o.kinds;
-    document.alpha = o.alpha;
-    document.candidates = o.candidates;
-    document.mutations = o.mutations;
-    document.workers = o.workers;
-    document.bounds = o.bounds;
-    document.seed = o.seed;
-    document.refine = refined ? o.refine : (resumed ? resumed->info.refine : -1);
-    document.seedCounter = runner->getModel().getSeedCounter();
-    document.score = score;
     const std::vector<WrittenOutput> written = writeOutputs(picture, requests, o, outcome.log);
 
     if (o.verbose)
@@ -624,8 +511,8 @@ int run(int argc, char** argv)
                      o.refine == 1 ? "" : "s", refined->before, refined->score, refined->seconds);
     if (!o.quiet)
         std::fprintf(stderr, "primova: %s\n",
-                     formatSummary(static_cast<std::uint32_t>(results.size()),
-                                   static_cast<std::uint32_t>(outcome.results.size()), score, outcome.seconds)
+                     formatSummary(static_cast<std::uint32_t>(results.size()), outcome.shapes, session->score(),
+                                   outcome.seconds)
                          .c_str());
     return outcome.interrupted ? exitInterrupted : exitSuccess;
 }
