@@ -24,6 +24,40 @@
 namespace py = pybind11;
 using namespace primovapy;
 
+namespace {
+
+// "kinds='all', alpha=128, ...": the step options and their defaults.
+std::string optionSignature()
+{
+    std::string text;
+    for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
+        if (std::string(info.name) == "seed")
+            continue;
+        const std::string value = info.type == primova::session::OptionType::Kinds ? "'" + std::string(info.defaultText) + "'"
+                                  : *info.defaultText == '\0'                     ? std::string("None")
+                                                                                  : std::string(info.defaultText);
+        text += (text.empty() ? "" : ", ") + std::string(info.name) + "=" + value;
+    }
+    return text;
+}
+
+// One line per step option: its help and range.
+std::string optionParagraph()
+{
+    std::string text;
+    for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
+        if (std::string(info.name) == "seed")
+            continue;
+        text += (text.empty() ? "" : "\n") + std::string(info.name) + ": " + primova::session::helpText(info);
+        if (info.type != primova::session::OptionType::Kinds)
+            text += " (" + primova::session::rangeText(info) + ")";
+        text += ".";
+    }
+    return text;
+}
+
+} // namespace
+
 PYBIND11_MODULE(_primova, m)
 {
     m.doc() = "The compiled core of primova; use the primova package, which re-exports it.";
@@ -33,7 +67,7 @@ PYBIND11_MODULE(_primova, m)
     py::options docOptions;
     docOptions.disable_function_signatures();
     m.attr("LIBRARY_VERSION") = primova::versionString();
-    m.attr("DEFAULT_WORKERS") = defaultWorkers;
+    m.attr("DEFAULT_WORKERS") = primova::session::RunOptions().workers;
     m.attr("DEFAULT_RESIZE") = defaultResize;
     m.attr("DEFAULT_MAX_PIXELS") = defaultMaxPixels;
     m.attr("_MAX_PIXELS_LIMIT") = maxPixelsLimit;
@@ -76,35 +110,23 @@ degrees, coordinates in pixels.)doc")
         .def("__repr__", &shapeRepr)
         .def(py::pickle(&shapeState, &shapeFromState));
 
-    // The signature lines show the default worker count, so they are built
-    // from the constant. Static: the strings must outlive the definitions.
-    static const std::string workersDefault = std::to_string(defaultWorkers);
+    // The signature lines and the options' paragraph come from the option
+    // table. Static: the strings must outlive the definitions.
     static const std::string stepDoc =
-        "step($self, /, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
-        ", threads=0, bounds=None)\n--\n\n" + R"doc(Adds at most one shape and returns it, or None when the best shape found did not
+        "step($self, /, *, " + optionSignature() + ")\n--\n\n" + R"doc(Adds at most one shape and returns it, or None when the best shape found did not
 lower the score (the current image is then unchanged).
 
-kinds: a kind name ('triangle'), a list of names, a comma-separated string
-or 'all', as parse_kinds reads them. alpha: the shapes' opacity, 1 to 255.
-candidates: random shapes tried per step and search (each search tries
-candidates + 2). mutations: failed mutations in a row that end a hill
-climb. workers: searches per step, 1 to 1024 (default
-primova.DEFAULT_WORKERS); it changes the shapes.
-threads: the threads that run those searches, 0 for every hardware thread,
-at most 1024; it never changes the shapes, only the speed. bounds: None or
-(x1, y1, x2, y2) in percent (0 to 100) of the image, the area where shapes
-are placed.
+)doc" + optionParagraph() + R"doc(
 
-An option left out takes the value shown, except on a runner that
-Runner.from_document or pickle restored: it takes the recorded one, so
-that run(n) carries the recorded run on.
+Options given become the run's: an option left out takes the value the
+run last used (the value shown on a new runner), also on a runner that
+Runner.from_document or pickle restored, so that run(n) carries the run on.
 
 Ctrl-C raises KeyboardInterrupt within a fraction of a second, however long
 the step, and leaves the runner exactly as before the step: results, score,
 current image and seed state.)doc";
     static const std::string runDoc =
-        "run($self, /, n, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
-        ", threads=0, bounds=None, progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
+        "run($self, /, n, *, " + optionSignature() + ", progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
 
 progress, if given, is called as progress(i, n, score) after step i (1 to n).
 Ctrl-C raises KeyboardInterrupt at once, also in the middle of a step: the

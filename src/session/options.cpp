@@ -16,8 +16,9 @@ const std::vector<OptionInfo> table = {
     {"kinds", OptionType::Kinds, 0, 0, "all", "rotated_rectangle,rotated_ellipse",
      "Shape kinds, comma-separated, or all: {kinds}", true},
     {"alpha", OptionType::Integer, 1, 255, "128", nullptr, "Opacity of every shape, {range}", true},
-    {"candidates", OptionType::Integer, 1, 100000, "50", nullptr, "Random shapes tried per step and search", true},
-    {"mutations", OptionType::Integer, 0, 1000000, "100", nullptr, "Failed mutations in a row that end a hill climb",
+    // At most what keeps candidates + 2 shapes per search countable.
+    {"candidates", OptionType::Integer, 1, maxUint32 - 2, "50", nullptr, "Random shapes tried per step and search", true},
+    {"mutations", OptionType::Integer, 0, maxUint32, "100", nullptr, "Failed mutations in a row that end a hill climb",
      true},
     // A fixed number rather than the core count: the same options then give
     // the same pictures on every machine.

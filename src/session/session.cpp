@@ -208,7 +208,7 @@ RunOutcome Session::run(const RunGoal& goal, const std::function<void(const Step
 }
 
 void Session::resume(const std::vector<ShapeResult>& shapes, std::uint32_t counter, double runningScore,
-                     std::int32_t refinedRounds)
+                     std::int32_t refinedRounds, const std::uint8_t* current)
 {
     Impl& s = *m_impl;
     if (!s.results.empty() || seedCounter() != 0)
@@ -226,7 +226,10 @@ void Session::resume(const std::vector<ShapeResult>& shapes, std::uint32_t count
         slotted.push_back({result.score, result.color, std::move(shape)});
     }
     Model& model = s.runner->getModel();
-    drawUnscored(model, slotted);
+    if (current)
+        std::copy(current, current + s.target.pixels.size(), model.getCurrent().data());
+    else
+        drawUnscored(model, slotted);
     model.setSeedCounter(counter);
     model.setCurrentScore(runningScore);
     s.results = std::move(slotted);
@@ -235,6 +238,12 @@ void Session::resume(const std::vector<ShapeResult>& shapes, std::uint32_t count
 
 RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit, const std::atomic<bool>* stop)
 {
+    return refine(rounds, mutationLimit, m_impl->options.threads, stop);
+}
+
+RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit, std::uint32_t threadLimit,
+                              const std::atomic<bool>* stop)
+{
     Impl& s = *m_impl;
     const auto began = std::chrono::steady_clock::now();
     if (rounds > maxRefineRounds)
@@ -242,9 +251,13 @@ RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit,
                                         std::to_string(maxRefineRounds) + " rounds");
     RefineOptions options;
     options.rounds = rounds;
-    options.mutationLimit = mutationLimit != 0 ? mutationLimit : refineMutationFactor * s.options.mutations;
+    options.mutationLimit =
+        mutationLimit != 0
+            ? mutationLimit
+            : static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{refineMutationFactor} * s.options.mutations,
+                                                                 0xFFFFFFFFu));
     options.seed = s.options.seed;
-    options.threadLimit = s.options.threads;
+    options.threadLimit = threadLimit;
     const std::atomic<bool> never{false};
     const std::atomic<bool>& flag = stop ? *stop : never;
     const bool picture = s.start.kind == Start::Kind::Picture;

@@ -122,8 +122,10 @@ public:
     // shapes (bare, as read back from text, or with slots) are drawn as the
     // search drew them, then the seed counter and the running score are set,
     // so the steps that follow are those of the run that never stopped.
+    // With current (the picture as searched, width x height x 4 bytes), it
+    // is taken as it is instead of drawing the shapes.
     void resume(const std::vector<ShapeResult>& shapes, std::uint32_t seedCounter, double score,
-                std::int32_t refined = -1);
+                std::int32_t refined = -1, const std::uint8_t* current = nullptr);
 
     // The finishing pass over every shape kept, from the start the search
     // had: colours refitted, then rounds of re-climbing (a flat opaque start
@@ -133,6 +135,9 @@ public:
     // times the run's mutations.
     RefineOutcome refine(std::uint32_t rounds, std::uint32_t mutationLimit = 0,
                          const std::atomic<bool>* stop = nullptr);
+    // The same on threadLimit threads (0: all), whatever the run's threads.
+    RefineOutcome refine(std::uint32_t rounds, std::uint32_t mutationLimit, std::uint32_t threadLimit,
+                         const std::atomic<bool>* stop);
 
     const std::vector<ShapeResult>& results() const;
     double score() const;
