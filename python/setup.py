@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
 """Builds primova._primova from the binding's sources (src/ of this folder),
-the library's own sources and those of the picture pipeline.
+linked with the C++ library and the picture pipeline.
 
-The extension compiles every source file of the C++ library itself (src/ of
-the repository) and of the picture pipeline (image/src/, which the tool uses
-too), so installing needs no earlier CMake build. The pipeline's image
-libraries are found with pkg-config. It is built in the repository, so pip
-must be pointed at this folder in place:
+The library and the pipeline (image/, which the tool uses too) are built
+first with the repository's CMake, as static archives of position-independent
+code, so installing needs no earlier build; the extension compiles only its
+own sources. The pipeline's image libraries are found with pkg-config. It is
+built in the repository, so pip must be pointed at this folder in place:
 
     pip install --no-build-isolation ./python
 """
@@ -81,32 +81,50 @@ def image_libraries(sources):
     return [word for word in words if word not in link], link
 
 
+LIBRARY_BUILD = HERE / "build" / "library"
+# The archives, in link order: the pipeline before the library it uses.
+ARCHIVES = ["image/libprimova_image.a", "image/libprimova_image_plain.a", "src/libprimova_static.a"]
+
+
+def build_library():
+    """The library and the pipeline as static archives, with CMake."""
+    configure = ["cmake", "-S", str(ROOT), "-B", str(LIBRARY_BUILD), "-DCMAKE_BUILD_TYPE=Release",
+                 "-DPRIMOVA_BUILD_TESTS=OFF", "-DPRIMOVA_BUILD_EXAMPLES=OFF", "-DPRIMOVA_BUILD_TOOLS=ON"]
+    jobs = os.environ.get("PRIMOVA_BUILD_JOBS", str(os.cpu_count() or 1))
+    build = ["cmake", "--build", str(LIBRARY_BUILD), "--parallel", jobs,
+             "--target", "primova_static", "primova_image", "primova_image_plain"]
+    for command in (configure, build):
+        try:
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        except FileNotFoundError:
+            raise SystemExit("primova: cmake is not installed; it builds the library (install cmake)")
+        except subprocess.CalledProcessError:
+            raise SystemExit("primova: building the library failed: " + " ".join(command))
+    return [str(LIBRARY_BUILD / archive) for archive in ARCHIVES]
+
+
 # Paths relative to this folder: setuptools wants relative source paths.
 binding_sources = sorted(os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.cpp"))
-library_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.cpp"))
-# A glob, so that decoders added to the pipeline are compiled in too.
-image_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "image" / "src").glob("*.cpp"))
 image_compile_flags, image_link_flags = image_libraries(
     [ROOT / "image" / "src" / name for name in os.listdir(ROOT / "image" / "src")])
 
 extension = Pybind11Extension(
     "primova._primova",
-    [*binding_sources, *library_sources, *image_sources],
-    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), str(ROOT / "image" / "include"), str(ROOT / "image" / "src")],
+    binding_sources,
+    include_dirs=[str(ROOT / "include"), str(ROOT / "image" / "include")],
     cxx_std=17,
-    define_macros=[("PRIMOVA_BUILDING", "1")],
     # Results must be bit for bit those of the C++ library: no FMA
     # contraction, never -ffast-math.
     extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden", "-pthread",
                         *image_compile_flags],
+    extra_objects=build_library(),
     extra_link_args=["-pthread", *image_link_flags],
     depends=[os.path.relpath(path, HERE) for path in (ROOT / "include").rglob("*.h")]
-    + [os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.h")]
-    + [os.path.relpath(path, HERE) for path in (ROOT / "image").rglob("*.h") if "tests" not in path.parts]
+    + [os.path.relpath(path, HERE) for path in (ROOT / "image" / "include").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.h")],
 )
 
-# Compile the library's files in parallel (PRIMOVA_BUILD_JOBS overrides).
+# Compile the binding's files in parallel (PRIMOVA_BUILD_JOBS overrides).
 ParallelCompile("PRIMOVA_BUILD_JOBS", default=os.cpu_count() or 1).install()
 
 setup(ext_modules=[extension], cmdclass={"build_ext": build_ext})

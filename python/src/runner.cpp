@@ -13,12 +13,10 @@
 #endif
 
 #include <primova/cancel.h>
+#include <primova/session/beside.h>
 #include <primova/session/transparency.h>
 #include <primova/shape/shapekinds.h>
 
-// The thread that runs interruptible work, and how its caller waits.
-#include "commonutil/wait_p.h"
-#include "model/workerpool_p.h"
 
 #include "shapes.h"
 
@@ -70,35 +68,20 @@ bool onMainThread()
     return PyThread_get_thread_ident() == ident;
 }
 
-// The main thread's helper: one thread beside the caller, kept between calls
-// (it spins a moment, then sleeps), so that steps follow each other without
-// a thread start. Never destroyed, so nothing joins at exit; a forked child,
-// which has no such thread, makes its own. Used from the main thread only.
-primova::detail::WorkerPool& mainThreadHelper()
-{
-    static primova::detail::WorkerPool* helper = nullptr;
-    if (helper == nullptr || !helper->ownedByThisProcess())
-        helper = new primova::detail::WorkerPool(2);
-    return *helper;
-}
-
 } // namespace
 
 void runInterruptibly(const std::function<void(const std::atomic<bool>& stop)>& work)
 {
     static const std::atomic<bool> never{false};
     // The main thread's own: set while it waits for its helper (a signal
-    // handler that makes such a call itself runs it in place), and how long
-    // its last such call took.
+    // handler that makes such a call itself runs it in place).
     static bool helping = false;
-    static std::chrono::steady_clock::duration lastCall{};
     if (!onMainThread() || helping) {
         py::gil_scoped_release release;
         work(never);
         return;
     }
     std::atomic<bool> stop{false};
-    std::atomic<std::uint32_t> done{0};
     std::exception_ptr failure;
     std::exception_ptr signal;
     {
@@ -107,43 +90,21 @@ void runInterruptibly(const std::function<void(const std::atomic<bool>& stop)>& 
             Helping() { helping = true; }
             ~Helping() { helping = false; }
         } whileHelping;
-        const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
-            if (thread == 1) {
-                try {
-                    work(stop);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                done.store(1, std::memory_order_release);
-                primova::detail::wakeAll(done);
+        // A call that lasts is looked at for signals whenever the wait times out.
+        const auto watch = [&] {
+            if (signal)
                 return;
-            }
-            // The caller. After a short call it spins, so that a run of
-            // short steps never waits for a sleeper to wake; after a long
-            // one, beside which waking costs nothing, it sleeps at once. A
-            // call that lasts is looked at for signals whenever the wait
-            // times out.
-            const auto finished = [&] { return done.load(std::memory_order_acquire) != 0; };
-            const auto spin = lastCall < std::chrono::milliseconds(1) ? std::chrono::microseconds(1000)
-                                                                      : std::chrono::microseconds(20);
-            if (primova::detail::spinFor(finished, spin))
-                return;
-            for (;;) {
-                primova::detail::sleepWhileFor(done, 0, std::chrono::milliseconds(20));
-                if (finished())
-                    return;
-                if (signal)
-                    continue;
-                py::gil_scoped_acquire gil;
-                if (PyErr_CheckSignals() != 0) {
-                    signal = std::make_exception_ptr(py::error_already_set());
-                    stop.store(true);
-                }
+            py::gil_scoped_acquire gil;
+            if (PyErr_CheckSignals() != 0) {
+                signal = std::make_exception_ptr(py::error_already_set());
+                stop.store(true);
             }
         };
-        const auto started = std::chrono::steady_clock::now();
-        mainThreadHelper().run(2, job);
-        lastCall = std::chrono::steady_clock::now() - started;
+        try {
+            primova::session::runBeside([&] { work(stop); }, watch);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (signal)
         std::rethrow_exception(signal);
