@@ -2,7 +2,9 @@
 // options.cpp - the option table and the checks every front end shares.
 #include <primova/session/options.h>
 
-#include <cstdio>
+#include <cmath>
+
+#include "exporter/numberformat_p.h"
 
 #include <primova/shape/shapekinds.h>
 
@@ -75,10 +77,16 @@ std::string OptionError::why() const
     return std::string(what()).substr(m_member.size() + 2);
 }
 
+// The writers' own number text, locale-free and without printf, which a
+// build that counts its bytes (WebAssembly) would pay for: whole numbers in
+// full, others as %g.
 std::string numberText(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
+    std::string text;
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9007199254740992.0)
+        exporter::detail::appendSigned(text, static_cast<std::int64_t>(value));
+    else
+        exporter::detail::appendGeneral(text, value);
     return text;
 }
 
@@ -138,8 +146,9 @@ std::string valueText(const RunOptions& o, const std::string& name)
     if (name == "bounds") {
         if (o.bounds.empty())
             return "none";
-        char text[128];
-        std::snprintf(text, sizeof text, "%g,%g,%g,%g", o.bounds[0], o.bounds[1], o.bounds[2], o.bounds[3]);
+        std::string text;
+        for (double edge : o.bounds)
+            text += (text.empty() ? "" : ",") + numberText(edge);
         return text;
     }
     const std::pair<const char*, std::uint32_t> integers[] = {{"alpha", o.alpha},         {"candidates", o.candidates},
