@@ -321,6 +321,17 @@ threads run in parallel.
         "_svg_data_uri(svg, base64)\n--\n\nThe document as a data URI; primova.svg_data_uri wraps it.");
 
     m.def(
+        "_fitted_size",
+        [](std::uint32_t width, std::uint32_t height, std::uint32_t longerSide) {
+            std::uint32_t w = 0, h = 0;
+            primova::session::fittedSize(width, height, longerSide, w, h);
+            return py::make_tuple(w, h);
+        },
+        py::arg("width"), py::arg("height"), py::arg("longer_side"),
+        "_fitted_size(width, height, longer_side)\n--\n\n"
+        "The size every front end renders width x height at with longer_side on its longer side.");
+
+    m.def(
         "parse_kinds", [](py::handle kinds) { return kindNames(kindsArgument(kinds)); }, py::arg("kinds"),
         R"doc(parse_kinds(kinds)
 --
