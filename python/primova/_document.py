@@ -124,7 +124,7 @@ def document_text(document: Dict[str, Any], shapes_json: Optional[str] = None) -
     if shapes_json is None:
         shapes_json = '{"shapes":\n[' + ",\n".join(_compact(shape) for shape in document["shapes"]) + "\n]}"
     # The library's text opens with {"shapes":, which the head goes before.
-    return "{" + ",".join(head) + ",\n" + shapes_json[1:]
+    return "{" + ",\n".join(head) + ",\n" + shapes_json[1:]
 
 
 def to_document_json(runner: Any, **members: Any) -> str:

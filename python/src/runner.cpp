@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -278,7 +279,11 @@ py::dict PyRunner::options()
     used["candidates"] = o.candidates;
     used["mutations"] = o.mutations;
     used["workers"] = o.workers;
-    used["bounds"] = o.bounds.empty() ? py::object(py::none()) : py::object(py::list(py::cast(o.bounds)));
+    // Whole percentages as ints, as documents write them ("10", not "10.0").
+    py::list bounds;
+    for (double edge : o.bounds)
+        bounds.append(edge == std::floor(edge) ? py::object(py::int_(static_cast<long long>(edge))) : py::float_(edge));
+    used["bounds"] = o.bounds.empty() ? py::object(py::none()) : py::object(bounds);
     return used;
 }
 
