@@ -321,6 +321,28 @@ threads run in parallel.
         "_svg_data_uri(svg, base64)\n--\n\nThe document as a data URI; primova.svg_data_uri wraps it.");
 
     m.def(
+        "_option_table",
+        [] {
+            py::list table;
+            for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
+                py::dict entry;
+                entry["name"] = info.name;
+                entry["type"] = info.type == primova::session::OptionType::Integer ? "integer"
+                                : info.type == primova::session::OptionType::Kinds ? "kinds"
+                                                                                    : "bounds";
+                entry["min"] = info.min;
+                entry["max"] = info.max;
+                entry["default"] = info.defaultText;
+                entry["command_default"] = info.commandDefault ? info.commandDefault : info.defaultText;
+                entry["help"] = primova::session::helpText(info);
+                entry["changes_shapes"] = info.changesShapes;
+                table.append(entry);
+            }
+            return table;
+        },
+        "_option_table()\n--\n\nThe option table every front end reads: one dict per option.");
+
+    m.def(
         "_fitted_size",
         [](std::uint32_t width, std::uint32_t height, std::uint32_t longerSide) {
             std::uint32_t w = 0, h = 0;
