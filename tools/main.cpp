@@ -19,6 +19,7 @@
 #include <primova/primova.h>
 
 #include <primova/image/transparency.h>
+#include <primova/document/sessionrecord.h>
 #include <primova/session/session.h>
 
 #include "animation.h"
@@ -29,107 +30,17 @@
 #include "input.h"
 #include "interrupt.h"
 #include "options.h"
+#include "outputcheck.h"
 #include "outputs.h"
 #include "progress.h"
 #include "resize.h"
 #include "search.h"
+#include "writeoutputs.h"
 
 namespace primova_tool {
 namespace {
 
-namespace fs = std::filesystem;
-
 using primova::session::minSide;
-constexpr std::size_t maxOutputs = 64;
-
-// The same spelling for the same place, so "a.png" and "./a.png" match even
-// before the file exists.
-std::string normalPath(const std::string& path)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
-}
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
-}
-
-// The frames must have somewhere to go, and the stills' names must not be
-// those of the input or another output.
-void checkAnimation(const Options& o, const std::vector<OutputRequest>& requests)
-{
-    const bool animated =
-        std::any_of(requests.begin(), requests.end(), [](const OutputRequest& r) { return isAnimated(r.kind); });
-    if (!animated && o.frames.empty() && !o.animationGiven.empty())
-        throw ToolError(o.animationGiven.front(), "needs an animated output (-o FILE.gif or FILE.webp) or --frames",
-                        exitUsage);
-    if (o.frames.empty())
-        return;
-    const FramePattern pattern(o.frames);
-    const FramePattern absolute(normalPath(o.frames));
-    const auto refuseIf = [&](const std::string& path, const std::string& what) {
-        if (!path.empty() && path != "-" && absolute.names(normalPath(path)))
-            throw ToolError("--frames", "'" + o.frames + "' names " + what + " " + path, exitUsage);
-    };
-    refuseIf(o.input, "the input");
-    refuseIf(o.start, "the --start picture");
-    refuseIf(o.log, "the --log file");
-    for (const std::string& path : o.outputs)
-        refuseIf(path, "the output");
-    checkWritable(pattern.name(0), o.force);
-}
-
-std::vector<OutputRequest> checkOutputs(const Options& o)
-{
-    if (o.outputs.size() > maxOutputs)
-        throw ToolError("-o", "at most " + std::to_string(maxOutputs) + " outputs", exitUsage);
-    std::vector<OutputRequest> requests;
-    std::set<std::string> seen;
-    bool toStdout = false;
-    for (const std::string& path : o.outputs) {
-        OutputRequest request = parseOutput(path);
-        if (path == "-") {
-            if (toStdout)
-                throw ToolError("-o -", "standard output given twice", exitUsage);
-            toStdout = true;
-        } else {
-            // A link and the file it leads to are one output.
-            if (!seen.insert(normalPath(outputTarget(path))).second)
-                throw ToolError(path, "given twice as output", exitUsage);
-            if (o.input != "-" && sameFile(path, o.input))
-                throw ToolError(path, "is the input; refusing to overwrite it", exitUsage);
-            if (!o.start.empty() && o.start != "-" && sameFile(path, o.start))
-                throw ToolError(path, "is the --start picture; refusing to overwrite it", exitUsage);
-            if (!o.log.empty() && o.log != "-" && sameFile(path, o.log))
-                throw ToolError(path, "is also the --log file", exitUsage);
-            checkWritable(path, o.force);
-        }
-        requests.push_back(request);
-    }
-    // "--log -" is standard output, unless the SVG already goes there.
-    if (o.log == "-" && toStdout)
-        throw ToolError("--log -", "standard output already carries the SVG (-o -); give the log a file name",
-                        exitUsage);
-    if (!o.log.empty() && o.log != "-") {
-        if (seen.count(normalPath(outputTarget(o.log))))
-            throw ToolError(o.log, "is both an output and the --log file", exitUsage);
-        if (o.input != "-" && sameFile(o.log, o.input))
-            throw ToolError(o.log, "is the input; refusing to overwrite it", exitUsage);
-        checkWritable(o.log, o.force);
-    }
-    if (o.input == "-" && o.start == "-")
-        throw ToolError("--start -", "standard input is already the input", exitUsage);
-    checkAnimation(o, requests);
-    return requests;
-}
-
-std::string sizeText(Size size)
-{
-    return std::to_string(size.width) + " x " + std::to_string(size.height);
-}
 
 // How to search a long strip that resizing thins below minSide: at full
 // size, or at the smallest -r that keeps minSide (empty when the picture
@@ -161,28 +72,13 @@ ClipRect outputClip(Size working, const std::vector<double>& bounds)
     return {c.xMin, c.yMin, c.xMax, c.yMax};
 }
 
-// The options a document records.
-primova::session::RunOptions recordedOptions(const DocumentInfo& d, std::uint32_t threads)
-{
-    primova::session::RunOptions run;
-    run.kinds = d.kinds;
-    run.alpha = d.alpha;
-    run.candidates = d.candidates;
-    run.mutations = d.mutations;
-    run.workers = d.workers;
-    run.threads = threads;
-    run.seed = d.seed;
-    run.bounds = d.bounds;
-    return run;
-}
-
 // A resumed run searches as the recorded one did: its options come from the
 // document, and any given again on the command line must agree with it.
 void takeDocumentOptions(Options& o, const Document& document)
 {
     const DocumentInfo& d = document.info;
     const std::string run = displayName(o.resume);
-    const primova::session::RunOptions recorded = recordedOptions(d, o.run.threads);
+    const primova::session::RunOptions recorded = primova::document::optionsOf(d, o.run.threads);
     for (const std::string& flag : o.searchGiven) {
         const std::string name = flag.substr(2);
         const std::string used = primova::session::valueText(recorded, name);
@@ -237,23 +133,9 @@ std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaIma
 // The .json output's members beside "shapes".
 DocumentInfo documentInfo(const Options& o, const primova::session::Session& session, Size inputSize)
 {
-    DocumentInfo d;
+    DocumentInfo d = primova::document::recordOf(session);
     d.input = inputSize;
-    d.working = {session.width(), session.height()};
-    d.startIsImage = session.startIsPicture();
     d.startImage = o.start;
-    d.startColor = session.startColor();
-    const primova::session::RunOptions& run = session.options();
-    d.kinds = run.kinds;
-    d.alpha = run.alpha;
-    d.candidates = run.candidates;
-    d.mutations = run.mutations;
-    d.workers = run.workers;
-    d.bounds = run.bounds;
-    d.seed = run.seed;
-    d.refine = session.refined();
-    d.seedCounter = session.seedCounter();
-    d.score = session.score();
     return d;
 }
 
@@ -265,96 +147,6 @@ SearchGoal searchGoal(const Options& o)
     goal.timeLimit = o.timeLimit;
     goal.finishStep = true;
     return goal;
-}
-
-SvgStyle svgStyle(const Options& o)
-{
-    SvgStyle style;
-    style.placeholder = o.placeholder;
-    style.blur = o.blur;
-    style.preserveAspectRatio = o.preserveAspectRatio;
-    style.animationMilliseconds = static_cast<std::uint32_t>(std::llround(o.svgAnimate * 1000.0));
-    style.dataUri = o.dataUri;
-    return style;
-}
-
-AnimationSettings animationSettings(const Options& o)
-{
-    return {o.frameEvery, o.frameDelay, o.finalDelay};
-}
-
-// The outputs, each written to a temporary file as it is made (the
-// animations frame by frame), then renamed all or nothing.
-std::vector<WrittenOutput> writeOutputs(const Picture& picture, const std::vector<OutputRequest>& requests,
-                                        const Options& o, const std::string& log)
-{
-    OutputMaker maker(picture);
-    PendingOutputs pending;
-    std::vector<WrittenOutput> written;
-    std::vector<OutputRequest> animated;
-    std::copy_if(requests.begin(), requests.end(), std::back_inserter(animated),
-                 [](const OutputRequest& r) { return isAnimated(r.kind); });
-    std::unique_ptr<FramePattern> stills;
-    if (!o.frames.empty())
-        stills = std::make_unique<FramePattern>(o.frames);
-    if (!animated.empty() || stills)
-        maker.setRaster(writeAnimations(picture, animated, stills.get(), animationSettings(o), pending, written));
-    std::string standardOutput;
-    for (const OutputRequest& request : requests) {
-        if (isAnimated(request.kind))
-            continue;
-        std::string bytes;
-        try {
-            bytes = maker.make(request.kind);
-            if (request.path == "-" && !picture.svgStyle.dataUri.empty())
-                bytes = svgDataUriLine(bytes, picture.svgStyle);
-        } catch (const std::exception& e) {
-            throw ToolError(request.path, e.what());
-        }
-        if (request.path == "-") {
-            standardOutput = std::move(bytes);
-        } else {
-            pending.add({request.path, bytes});
-            written.push_back({request.path, bytes.size()});
-        }
-    }
-    if (o.log == "-") {
-        standardOutput = log;
-    } else if (!o.log.empty()) {
-        pending.add({o.log, log});
-        written.push_back({o.log, log.size()});
-    }
-    pending.commit();
-    if (!standardOutput.empty()) {
-        if (std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout) != standardOutput.size() ||
-            std::fflush(stdout) != 0)
-            throw ToolError("standard output", "cannot write");
-    }
-    return written;
-}
-
-void reportWritten(const std::vector<WrittenOutput>& written)
-{
-    for (const WrittenOutput& file : written)
-        std::fprintf(stderr, "primova: wrote %s (%llu bytes)\n", file.path.c_str(),
-                     static_cast<unsigned long long>(file.bytes));
-}
-
-// Raster outputs must fit --max-pixels, and an animated WebP its format.
-void checkOutputSize(const std::vector<OutputRequest>& requests, const Options& o, Size outputSize)
-{
-    const bool anyRaster = !o.frames.empty() || std::any_of(requests.begin(), requests.end(),
-                                                            [](const OutputRequest& s) { return isRaster(s.kind); });
-    if (anyRaster && std::uint64_t{outputSize.width} * outputSize.height > o.maxPixels)
-        throw ToolError("--output-size", "raster outputs of " + sizeText(outputSize) +
-                                             " pixels are more than --max-pixels " + std::to_string(o.maxPixels),
-                        exitUsage);
-    const bool webp =
-        std::any_of(requests.begin(), requests.end(), [](const OutputRequest& s) { return s.kind == OutputKind::WebP; });
-    if (webp && std::max(outputSize.width, outputSize.height) > 16383)
-        throw ToolError("--output-size", "an animated WebP is at most 16383 pixels wide and high, not " +
-                                             sizeText(outputSize),
-                        exitUsage);
 }
 
 // primova render: a document drawn again, at any size, with the outputs of a

@@ -9,15 +9,9 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
-
 #include <primova/cancel.h>
-#include <primova/session/beside.h>
 #include <primova/session/transparency.h>
 #include <primova/shape/shapekinds.h>
-
 
 #include "shapes.h"
 
@@ -47,92 +41,7 @@ double scoreArgument(py::handle value)
     return value.cast<double>();
 }
 
-long currentProcess()
-{
-#if defined(__unix__) || defined(__APPLE__)
-    return long(getpid());
-#else
-    return 0;
-#endif
-}
-
-// Python runs signal handlers on its main thread only; in a forked child
-// that is the thread that forked. Called with the GIL, which guards the cache.
-bool onMainThread()
-{
-    static long process = -1;
-    static unsigned long ident = 0;
-    if (process != currentProcess()) {
-        ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
-        process = currentProcess();
-    }
-    return PyThread_get_thread_ident() == ident;
-}
-
 } // namespace
-
-void runInterruptibly(const std::function<void(const std::atomic<bool>& stop)>& work)
-{
-    static const std::atomic<bool> never{false};
-    // The main thread's own: set while it waits for its helper (a signal
-    // handler that makes such a call itself runs it in place).
-    static bool helping = false;
-    if (!onMainThread() || helping) {
-        py::gil_scoped_release release;
-        work(never);
-        return;
-    }
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::exception_ptr signal;
-    {
-        py::gil_scoped_release release;
-        struct Helping {
-            Helping() { helping = true; }
-            ~Helping() { helping = false; }
-        } whileHelping;
-        // A call that lasts is looked at for signals whenever the wait times out.
-        const auto watch = [&] {
-            if (signal)
-                return;
-            py::gil_scoped_acquire gil;
-            if (PyErr_CheckSignals() != 0) {
-                signal = std::make_exception_ptr(py::error_already_set());
-                stop.store(true);
-            }
-        };
-        try {
-            primova::session::runBeside([&] { work(stop); }, watch);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (signal)
-        std::rethrow_exception(signal);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-ShapeResult shapeFromRawData(std::uint32_t code, const std::vector<float>& data, primova::rgba color, double score)
-{
-    const primova::ShapeKindInfo* info = primova::findShapeKind(static_cast<primova::ShapeTypes>(code));
-    if (!info)
-        throw py::value_error("not a shape kind: " + std::to_string(code));
-    std::vector<float> values = data;
-    // The raw data lists a curve as drawn (start, control, end); the fields
-    // put the control point first.
-    if (info->kind == primova::QUADRATIC_BEZIER && data.size() == 6)
-        values = {data[2], data[3], data[0], data[1], data[4], data[5]};
-    std::shared_ptr<primova::Shape> shape;
-    try {
-        shape = primova::shapeFromFieldValues(info->kind, values);
-    } catch (const std::invalid_argument& error) {
-        throw py::value_error(error.what());
-    }
-    if (primova::getRawShapeData(*shape) != data)
-        throw py::value_error(std::string("a ") + info->name + "'s data does not read back as written");
-    return ShapeResult{score, color, std::move(shape)};
-}
 
 PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
     : m_target(imageArgument(target, "target", minimumTargetSide))

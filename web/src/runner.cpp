@@ -8,12 +8,11 @@
 
 #include <emscripten/emscripten.h>
 
+#include <primova/document/sessionrecord.h>
 #include <primova/document/shapedocument.h>
 #include <primova/exporter/svgdocument.h>
 #include <primova/image/render.h>
-#include <primova/image/transparency.h>
 #include <primova/session/transparency.h>
-#include <primova/image/working.h>
 #include <primova/shape/shapekinds.h>
 
 #include "shapes.h"
@@ -31,9 +30,6 @@ namespace primovaweb {
 namespace {
 
 using primova::ShapeResult;
-
-// The tool's working size: the longer side of the picture searched.
-constexpr double defaultWorkingSide = 512;
 
 const std::vector<std::string> stepOptionNames = {"kinds", "alpha", "candidates", "mutations",
                                                    "workers", "threads", "bounds"};
@@ -281,9 +277,7 @@ val Runner::render(const val& options) const
 std::string Runner::toDocument(const val& options) const
 {
     optionsObject(options, "options", {"input", "startName"});
-    primova::document::DocumentInfo info;
-    info.working = {width(), height()};
-    info.input = info.working;
+    primova::document::DocumentInfo info = primova::document::recordOf(*m_session);
     const val input = member(options, "input");
     if (!input.isUndefined()) {
         if (input.typeOf().as<std::string>() != "object" || input.isNull() || input.isArray())
@@ -291,7 +285,6 @@ std::string Runner::toDocument(const val& options) const
         info.input = {static_cast<std::uint32_t>(integerArgument(input["width"], "input.width", 1, 0xFFFFFFFFu)),
                       static_cast<std::uint32_t>(integerArgument(input["height"], "input.height", 1, 0xFFFFFFFFu))};
     }
-    info.startIsImage = m_session->startIsPicture();
     const val name = member(options, "startName");
     if (!isAbsent(name)) {
         if (!info.startIsImage)
@@ -301,18 +294,6 @@ std::string Runner::toDocument(const val& options) const
         info.startImage = name.as<std::string>();
     }
     info.startNameKnown = !isAbsent(name);
-    if (!info.startIsImage)
-        info.startColor = m_session->startColor();
-    const primova::session::RunOptions& run = m_session->options();
-    info.kinds = run.kinds;
-    info.alpha = run.alpha;
-    info.candidates = run.candidates;
-    info.mutations = run.mutations;
-    info.workers = run.workers;
-    info.bounds = run.bounds;
-    info.seed = run.seed;
-    info.seedCounter = seedCounter();
-    info.score = score();
     return primova::document::writeDocument(info, m_session->results());
 }
 
@@ -354,56 +335,12 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
         from.kind = primova::session::Start::Kind::Color;
         from.color = d.startColor;
     }
-    primova::session::RunOptions recorded;
-    recorded.kinds = d.kinds;
-    recorded.alpha = d.alpha;
-    recorded.candidates = d.candidates;
-    recorded.mutations = d.mutations;
-    recorded.workers = d.workers;
-    recorded.bounds = d.bounds;
-    recorded.seed = d.seed;
     auto runner = std::unique_ptr<Runner>(new Runner());
-    runner->m_session = makeSession(primova::session::targetOf(w, h, std::move(target.pixels)), std::move(from), recorded);
+    runner->m_session = makeSession(primova::session::targetOf(w, h, std::move(target.pixels)), std::move(from),
+                                   primova::document::optionsOf(d));
     // The steps that follow are those of the run that never stopped.
     runner->m_session->resume(read.shapes, d.seedCounter, d.score, d.refine);
     return runner;
-}
-
-val workingPicture(const val& pixels, const val& width, const val& height, const val& options)
-{
-    optionsObject(options, "options", {"size", "premultiplied"});
-    std::uint32_t w = 0, h = 0;
-    sizeArguments(width, height, 1, w, h);
-    const val premultiplied = member(options, "premultiplied");
-    if (!premultiplied.isUndefined() && !premultiplied.isTrue() && !premultiplied.isFalse())
-        typeError("premultiplied must be true or false, got " + describe(premultiplied));
-    Image image = pixelsArgument(pixels, "pixels", w, h);
-    const val size = member(options, "size");
-    const auto longerSide = static_cast<std::uint32_t>(
-        size.isUndefined() ? defaultWorkingSide : integerArgument(size, "size", 0, 0xFFFFFFFFu));
-    primova::image::RgbaImage whole;
-    whole.width = w;
-    whole.height = h;
-    whole.pixels = std::move(image.pixels);
-    primova::image::WorkingPicture working = primova::image::workingPictureOf(std::move(whole), longerSide);
-    // Straight, as a runner takes it by default; {premultiplied: true} keeps
-    // the tool's bytes for a runner given {premultiplied: transparent}.
-    if (working.transparent && !premultiplied.isTrue())
-        primova::image::unpremultiplyAlpha(working.image);
-    val result = val::object();
-    result.set("pixels", bytesToArray(working.image.pixels));
-    result.set("width", val(working.image.width));
-    result.set("height", val(working.image.height));
-    result.set("transparent", val(working.transparent));
-    return result;
-}
-
-val kindNames()
-{
-    val names = val::array();
-    for (const auto& entry : primova::shapeTypeNames)
-        names.call<void>("push", val(entry.second));
-    return names;
 }
 
 } // namespace primovaweb

@@ -14,6 +14,7 @@
 #include <primova/primova.h>
 
 #include "arguments.h"
+#include "working.h"
 
 namespace primovaweb {
 
@@ -56,13 +57,5 @@ private:
     std::uint32_t m_threads = 0;        // asked for; the session runs on what threadLimit allows
     std::uint32_t m_poolThreads = 1;    // of the model's pool, the caller's included
 };
-
-// The working picture of a decoded picture, as the tool makes it of a PNG:
-// {pixels, width, height}, straight alpha; options: {size}, the longer side
-// (the tool's 512 by default, 0 for the whole size).
-val workingPicture(const val& pixels, const val& width, const val& height, const val& options);
-
-// The nine kinds' names, ascending code.
-val kindNames();
 
 } // namespace primovaweb
