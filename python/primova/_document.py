@@ -172,6 +172,9 @@ def _check_start(value: Any) -> None:
         _fail("start.image", "must be a file name or null, got %r" % (value["image"],))
 
 
+_TABLE = {entry["name"]: entry for entry in _primova._option_table()}
+
+
 def _check_options(value: Any) -> Dict[str, Any]:
     if not isinstance(value, dict) or set(value) - {"refine"} != set(_OPTION_NAMES):
         _fail("options", "must hold exactly %s (and refine), got %r" % (", ".join(_OPTION_NAMES), value))
@@ -184,15 +187,14 @@ def _check_options(value: Any) -> Dict[str, Any]:
         _primova.parse_kinds(kinds)
     except ValueError as error:
         _fail("options.kinds", str(error))
-    _check_int(value["alpha"], "options.alpha", 1, 255)
-    _check_int(value["candidates"], "options.candidates", 0, 0xFFFFFFFD)
-    _check_int(value["mutations"], "options.mutations", 0, 0xFFFFFFFF)
-    _check_int(value["workers"], "options.workers", 1, 1024)
+    # The option table's ranges, as every front end checks them.
+    for name in ("alpha", "candidates", "mutations", "workers"):
+        _check_int(value[name], "options." + name, int(_TABLE[name]["min"]), int(_TABLE[name]["max"]))
     bounds = value["bounds"]
     if bounds is not None and (not isinstance(bounds, list) or len(bounds) != 4 or
                                not all(_is_number(b) and 0 <= b <= 100 for b in bounds)):
         _fail("options.bounds", "must be null or four percentages [x1, y1, x2, y2], got %r" % (bounds,))
-    _check_int(value["seed"], "options.seed", 0, 0xFFFFFFFF)
+    _check_int(value["seed"], "options.seed", int(_TABLE["seed"]["min"]), int(_TABLE["seed"]["max"]))
     return value
 
 

@@ -147,7 +147,7 @@ shape's score is the full difference after it. The seed state is kept:
 later steps carry on over the refined picture.
 
 mutations: failed mutations in a row that end one shape's re-climb; None is
-three times the last step's mutations. threads: 0 for every hardware thread; it
+three times the run's mutations. threads: 0 for every hardware thread; it
 never changes the result. The climbs draw from generators seeded from the
 runner's seed, the round and the shape's place. Ctrl-C raises
 KeyboardInterrupt within a fraction of a second and leaves the runner as it

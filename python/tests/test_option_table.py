@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The option table against what each front end shows of it: Python's
 signatures and docstrings, the tool's --help and web/package/index.d.ts."""
+import ast
 import inspect
 import os
 import re
@@ -71,3 +72,13 @@ def test_the_tools_help_comes_from_the_table():
         assert entry["help"] in block, (flag, block)
         if entry["type"] != "bounds":
             assert "=" + entry["command_default"] in lines[at], (flag, lines[at])
+
+
+@pytest.mark.parametrize("stub", ["_primova.pyi", "__init__.pyi"])
+def test_the_stubs_defaults_are_the_tables(stub):
+    text = (REPO / "python" / "primova" / stub).read_text()
+    for entry in STEP:
+        for value in re.findall(r"\b%s: [^=\n]+= ([^,\n)]+)" % entry["name"], text):
+            if value == "...":  # left to the implementation's docstring
+                continue
+            assert ast.literal_eval(value) == python_default(entry), (stub, entry["name"], value)
