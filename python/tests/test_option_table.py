@@ -76,7 +76,10 @@ def test_the_tools_help_comes_from_the_table():
 
 @pytest.mark.parametrize("stub", ["_primova.pyi", "__init__.pyi"])
 def test_the_stubs_defaults_are_the_tables(stub):
-    text = (REPO / "python" / "primova" / stub).read_text()
+    # The functions that take the step options: step, run and approximate.
+    text = "".join(re.findall(r"def (?:step|run|approximate)\((.*?)\) ->", (REPO / "python" / "primova" / stub).read_text(),
+                              re.S))
+    assert text
     for entry in STEP:
         for value in re.findall(r"\b%s: [^=\n]+= ([^,\n)]+)" % entry["name"], text):
             if value == "...":  # left to the implementation's docstring
