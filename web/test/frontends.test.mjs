@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // frontends.test.mjs - one table of option sets, valid and not, through the
 // tool, the Python module and the web package: the same documents byte for
-// byte, the same render sizes and the same refusals (the member named and
-// its range). The Python module runs in the repository's .venv
+// byte, the same SVG (tool and package), the same render sizes (tool and
+// Python) and the same refusals (the member named and its range). The Python module runs in the repository's .venv
 // (scripts/python-env.sh).
 import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
@@ -66,13 +66,14 @@ async function tool(c) {
   const folder = mkdtempSync(join(tmpdir(), 'primova-frontends-'));
   try {
     const json = join(folder, 'run.json');
-    const args = [photo(c.file), ...toolArguments(c.options), '-o', json];
+    const svg = join(folder, 'run.svg');
+    const args = [photo(c.file), ...toolArguments(c.options), '-o', json, '-o', svg];
     try {
       await run(cli, args);
     } catch (error) {
       return { status: error.code, error: error.stderr.toString().trim().replace(/^primova: /, '') };
     }
-    const out = { document: readFileSync(json, 'utf8') };
+    const out = { document: readFileSync(json, 'utf8'), svg: readFileSync(svg, 'utf8') };
     if (c.render) {
       const png = join(folder, 'big.png');
       await run(cli, ['render', json, '--output-size', String(c.render), '-o', png]);
@@ -90,7 +91,11 @@ function web(primova, c) {
   let runner;
   try {
     runner = webRun(primova, p, { ...c.options, threads: 1 });
-    return { document: runner.toDocument({ input: { width: p.width, height: p.height } }) };
+    return {
+      document: runner.toDocument({ input: { width: p.width, height: p.height } }),
+      // Shown at the input's size, as the tool's; a text file ends with a newline.
+      svg: runner.toSVG({ width: p.width, height: p.height }) + '\n',
+    };
   } catch (error) {
     return { error: error.message, type: error.name };
   } finally {
@@ -127,6 +132,7 @@ describe('the tool, the Python module and the web package', { skip: !existsSync(
       assert.equal(w.error, undefined, w.error);
       assert.equal(p.document, t.document);
       assert.equal(w.document, t.document);
+      assert.equal(w.svg, t.svg);
       if (c.render)
         assert.deepEqual(p.render, t.render);
     });
