@@ -33,6 +33,8 @@
 #include "outputcheck.h"
 #include "outputs.h"
 #include "progress.h"
+#include "rendercommand.h"
+#include "resume.h"
 #include "resize.h"
 #include "search.h"
 #include "writeoutputs.h"
@@ -63,51 +65,6 @@ std::string largerResize(Size full, Size work)
     if (r < longer)
         text += ", or -r " + std::to_string(r) + " or more";
     return text + ")";
-}
-
-// Where the outputs clip the shapes: the session's rule, on the working grid.
-ClipRect outputClip(Size working, const std::vector<double>& bounds)
-{
-    const primova::session::ClipRect c = primova::session::clipRect(working.width, working.height, bounds);
-    return {c.xMin, c.yMin, c.xMax, c.yMax};
-}
-
-// A resumed run searches as the recorded one did: its options come from the
-// document, and any given again on the command line must agree with it.
-void takeDocumentOptions(Options& o, const Document& document)
-{
-    const DocumentInfo& d = document.info;
-    const std::string run = displayName(o.resume);
-    const primova::session::RunOptions recorded = primova::document::optionsOf(d, o.run.threads);
-    for (const std::string& flag : o.searchGiven) {
-        const std::string name = flag.substr(2);
-        const std::string used = primova::session::valueText(recorded, name);
-        if (primova::session::valueText(o.run, name) != used)
-            throw ToolError(flag, "the run in " + run + " used " + used + "; give the same or leave it out",
-                            exitUsage);
-    }
-    o.run = recorded;
-    if (o.backgroundGiven)
-        throw ToolError("--background", "the start of a resumed run comes from " + run, exitUsage);
-    if (d.startIsImage) {
-        if (o.start.empty() && !d.startNameKnown)
-            throw ToolError("--start", run + " names no start picture; give it with --start", exitUsage);
-        if (o.start.empty())
-            o.start = d.startImage;
-    } else {
-        if (!o.start.empty())
-            throw ToolError("--start", "the run in " + run + " started from a colour", exitUsage);
-        o.autoBackground = false;
-        o.background = d.startColor;
-    }
-    // The same working size, unless -r says otherwise (which the size check
-    // below then catches).
-    if (!o.resizeGiven)
-        o.resize = std::max(d.working.width, d.working.height);
-    // A refined run is refined again at the end, as recorded unless --refine
-    // says otherwise: the pass never decides which shapes a step finds.
-    if (!o.refineGiven)
-        o.refine = d.refine;
 }
 
 // The session on the working picture, from the start the options give.
@@ -147,52 +104,6 @@ SearchGoal searchGoal(const Options& o)
     goal.timeLimit = o.timeLimit;
     goal.finishStep = true;
     return goal;
-}
-
-// primova render: a document drawn again, at any size, with the outputs of a
-// run (the same bytes as the run's own at the same size).
-int renderDocument(int argc, char** argv)
-{
-    Options o;
-    const int parsed = parseRenderOptions(argc, argv, o);
-    if (parsed >= 0)
-        return parsed;
-    const Document document = loadDocument(o.input);
-    const DocumentInfo& d = document.info;
-    const std::string name = displayName(o.input);
-    if (d.startIsImage && o.start.empty()) {
-        if (!d.startNameKnown)
-            throw ToolError("--start", name + " names no start picture; give it with --start", exitUsage);
-        o.start = d.startImage;
-    }
-    if (!d.startIsImage && !o.start.empty())
-        throw ToolError("--start", "the run in " + name + " started from a colour", exitUsage);
-    if (o.placeholder && d.startIsImage)
-        throw ToolError("--placeholder", "the run in " + name +
-                                             " started from a picture, which a placeholder cannot embed",
-                        exitUsage);
-    const std::vector<OutputRequest> requests = checkOutputs(o);
-
-    Size outputSize = d.input;
-    if (o.outputSize > 0)
-        outputSize = fitLongerSide(d.input, o.outputSize);
-    checkOutputSize(requests, o, outputSize);
-    std::unique_ptr<RgbaImage> startImage;
-    if (!o.start.empty())
-        startImage = std::make_unique<RgbaImage>(loadPicture(o.start, o.maxPixels));
-
-    const ClipRect bounds = outputClip(d.working, d.bounds);
-    Picture picture{document.shapes, d.input, d.working, outputSize, d.startColor, startImage.get(), bounds,
-                    o.svgIdPrefix, d};
-    if (startImage)
-        picture.document.startImage = o.start;
-    picture.svgStyle = svgStyle(o);
-    const std::vector<WrittenOutput> written = writeOutputs(picture, requests, o, "");
-    if (o.verbose)
-        reportWritten(written);
-    if (!o.quiet)
-        std::fprintf(stderr, "primova: drew %zu shapes of %s\n", document.shapes.size(), name.c_str());
-    return exitSuccess;
 }
 
 int run(int argc, char** argv)

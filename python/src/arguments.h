@@ -57,6 +57,11 @@ py::array_t<std::uint8_t> imageToArray(std::uint32_t width, std::uint32_t height
 // reads 0 as "all", which an empty list must not silently mean.
 primova::ShapeTypes kindsArgument(py::handle kinds);
 
+// An (r, g, b, a) sequence of integers 0 to 255.
+primova::rgba colorArgument(py::handle value, const char* name);
+// A number (not bool), as a runner's score.
+double scoreArgument(py::handle value);
+
 // The default of an option left out: the run's own.
 py::handle unsetOption();
 

@@ -19,30 +19,6 @@ namespace primovapy {
 
 using primova::ShapeResult;
 
-namespace {
-
-primova::rgba colorArgument(py::handle value, const char* name)
-{
-    if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
-        throw py::type_error(std::string(name) + " must be an (r, g, b, a) sequence, got " + typeName(value));
-    const py::sequence sequence = py::reinterpret_borrow<py::sequence>(value);
-    if (sequence.size() != 4)
-        throw py::value_error(std::string(name) + " must hold 4 channels, got " + std::to_string(sequence.size()));
-    std::uint8_t channels[4];
-    for (std::size_t i = 0; i < 4; ++i)
-        channels[i] = static_cast<std::uint8_t>(integerArgument(sequence[i], name, 0, 255));
-    return {channels[0], channels[1], channels[2], channels[3]};
-}
-
-double scoreArgument(py::handle value)
-{
-    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
-        throw py::type_error("score must be a number, got " + typeName(value));
-    return value.cast<double>();
-}
-
-} // namespace
-
 PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
     : m_target(imageArgument(target, "target", minimumTargetSide))
 {
