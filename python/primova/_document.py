@@ -82,7 +82,7 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
     size unless given (shapes found on a resized copy). start: the start as
     recorded, by default the runner's start colour ({"color": [r, g, b, a]},
     straight) or {"image": None} for a start picture; a name, a colour or a
-    start member may be given instead. options: the options of the last step
+    start member may be given instead. options: the run's options
     (kinds, alpha, candidates, mutations, workers, bounds), the seed and,
     after Runner.refine, refine (its rounds), unless given; a dict given
     replaces the members it names.
