@@ -119,19 +119,7 @@ struct Session::Impl {
         runner->getModel().reset(premultiplied(startColor));
     }
 
-    ImageRunnerOptions stepOptions() const
-    {
-        ImageRunnerOptions o;
-        o.shapeKinds = options.kinds;
-        o.opacity = static_cast<std::uint8_t>(options.alpha);
-        o.candidateCount = options.candidates;
-        o.mutationLimit = options.mutations;
-        o.randomSeed = options.seed;
-        o.threadCount = options.workers;
-        o.threadLimit = options.threads;
-        o.placementBounds = placement(options);
-        return o;
-    }
+    ImageRunnerOptions stepOptions() const { return runnerOptions(options); }
 
     std::vector<ShapeResult> keep(std::vector<ShapeResult> kept)
     {
@@ -139,6 +127,20 @@ struct Session::Impl {
         return kept;
     }
 };
+
+ImageRunnerOptions runnerOptions(const RunOptions& options)
+{
+    ImageRunnerOptions o;
+    o.shapeKinds = options.kinds;
+    o.opacity = static_cast<std::uint8_t>(options.alpha);
+    o.candidateCount = options.candidates;
+    o.mutationLimit = options.mutations;
+    o.randomSeed = options.seed;
+    o.threadCount = options.workers;
+    o.threadLimit = options.threads;
+    o.placementBounds = placement(options);
+    return o;
+}
 
 Session::Session(Target target, Start start, RunOptions options)
     : m_impl(std::make_unique<Impl>(std::move(target), std::move(start), std::move(options)))

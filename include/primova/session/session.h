@@ -24,6 +24,7 @@
 #include <primova/base/rgba.h>
 #include <primova/export.h>
 #include <primova/model/model.h>
+#include <primova/runner/imagerunner.h>
 #include <primova/session/options.h>
 
 namespace primova::session {
@@ -92,6 +93,11 @@ struct RefineOutcome {
     double score;
     double seconds;
 };
+
+// The library runner's options for a step of a run with these options (the
+// bounds as given, not yet checked against a picture), for searches that
+// drive an ImageRunner themselves, such as a clip's frames.
+PRIMOVA_API ImageRunnerOptions runnerOptions(const RunOptions& options);
 
 class PRIMOVA_API Session {
 public:
