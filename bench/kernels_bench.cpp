@@ -23,6 +23,7 @@
 #include "core/scoring_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/reference_p.h"
+#include "pixel/tier_p.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -109,7 +110,7 @@ double nanosPerPixel(const Pass& pass)
 std::uint64_t floorPass(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines)
 {
 #ifdef PRIMOVA_BENCH_AVX2
-    if (px::avx2Kernels())
+    if (px::tierRuns(px::Tier::Avx2))
         return floorAvx2(target, current, lines);
 #endif
     return floorPlain(target, current, lines);
@@ -152,9 +153,7 @@ void runPasses(benchmark::State& state, const Pass& pass)
 
 const px::KernelSet& kernelsNamed(const std::string& name)
 {
-    if (name == "plain" || !px::avx2Kernels())
-        return px::plainKernels();
-    return px::activeKernels();
+    return name == "plain" ? px::plainKernels() : px::activeKernels();
 }
 
 // A scratch image like a worker's, and the disjointness the rasterizer

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// climbsums.cpp - the plain candidate pass and the lane bookkeeping both
-// tiers share.
+// climbsums.cpp - the plain candidate pass and the lane bookkeeping every
+// tier shares.
 #include "refine/climbsums_p.h"
 
 namespace primova {

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "pixel/plane_p.h"
+#include "refine/kernelset_p.h"
 #include "refine/sweep_p.h"
 
 namespace primova {
@@ -228,7 +229,7 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
     const double startSquares = start ? wholeSum(startWeights.data(), startWeights.data(), pixels) : 0.0;
     // The start's moves so far, which the residual leaves out.
     double startMoved[3] = {0.0, 0.0, 0.0};
-    const SweepKernels& kernels = sweepKernels();
+    const SweepKernels& kernels = activeRefineKernels().sweep;
 
     for (std::uint32_t sweep = 0; sweep < sweeps; ++sweep) {
         if (start) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// sweep.cpp - the plain sweep passes, and the choice of tier.
+// sweep.cpp - the plain sweep passes.
 #include "refine/sweep_p.h"
 
 namespace primova {
@@ -11,8 +11,10 @@ std::size_t pixelOf(const Piece& p, std::uint32_t width)
     return std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
 }
 
-void sumsPlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
-               const float* const* planes, SweepLanes& lanes)
+} // namespace
+
+void sweepSumsPlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
+                    const float* const* planes, SweepLanes& lanes)
 {
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
@@ -29,8 +31,8 @@ void sumsPlain(const Piece* pieces, std::size_t count, std::uint32_t width, cons
     }
 }
 
-void movePlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights, float change,
-               float* plane)
+void sweepMovePlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights, float change,
+                    float* plane)
 {
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
@@ -42,25 +44,10 @@ void movePlain(const Piece* pieces, std::size_t count, std::uint32_t width, cons
     }
 }
 
-const SweepKernels plainSet{sumsPlain, movePlain};
-
-} // namespace
-
 double laneTotal(const float* l)
 {
     return ((double(l[0]) + double(l[4])) + (double(l[1]) + double(l[5]))) +
            ((double(l[2]) + double(l[6])) + (double(l[3]) + double(l[7])));
-}
-
-const SweepKernels& sweepPlain()
-{
-    return plainSet;
-}
-
-const SweepKernels& sweepKernels()
-{
-    static const SweepKernels& chosen = sweepAvx2() ? *sweepAvx2() : plainSet;
-    return chosen;
 }
 
 } // namespace refine

@@ -4,17 +4,14 @@
 #include "refine/sweep_p.h"
 
 #include "pixel/avx2_p.h"
-#include "pixel/kernelset_p.h"
+
+#ifdef PRIMOVA_AVX2_KERNELS
 
 namespace primova {
 namespace refine {
 
-#ifdef PRIMOVA_AVX2_KERNELS
-
-namespace {
-
-PRIMOVA_AVX2 void sumsAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
-                           const float* const* planes, SweepLanes& lanes)
+PRIMOVA_AVX2 void sweepSumsAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
+                                const float* const* planes, SweepLanes& lanes)
 {
     __m256 a0 = _mm256_loadu_ps(lanes.lane[0]);
     __m256 a1 = _mm256_loadu_ps(lanes.lane[1]);
@@ -40,8 +37,8 @@ PRIMOVA_AVX2 void sumsAvx2(const Piece* pieces, std::size_t count, std::uint32_t
     _mm256_storeu_ps(lanes.lane[2], a2);
 }
 
-PRIMOVA_AVX2 void moveAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
-                           float change, float* plane)
+PRIMOVA_AVX2 void sweepMoveAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
+                                float change, float* plane)
 {
     const __m256 c = _mm256_set1_ps(change);
     const float* w = weights;
@@ -58,23 +55,7 @@ PRIMOVA_AVX2 void moveAvx2(const Piece* pieces, std::size_t count, std::uint32_t
     }
 }
 
-const SweepKernels avx2Set{sumsAvx2, moveAvx2};
-
-} // namespace
-
-const SweepKernels* sweepAvx2()
-{
-    return pixel::avx2Kernels() ? &avx2Set : nullptr;
-}
-
-#else
-
-const SweepKernels* sweepAvx2()
-{
-    return nullptr;
-}
-
-#endif
-
 } // namespace refine
 } // namespace primova
+
+#endif
