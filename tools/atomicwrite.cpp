@@ -3,6 +3,7 @@
 #include "atomicwrite.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -33,6 +34,15 @@ std::string nameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A relative link's target, read from the folder of the link.
+std::string besideLink(const std::string& link, const std::string& target)
+{
+    if (target[0] == '/' || link.find('/') == std::string::npos)
+        return target;
+    const std::string folder = folderOf(link);
+    return folder == "/" ? "/" + target : folder + "/" + target;
 }
 
 mode_t newFileMode(const std::string& path)
@@ -99,9 +109,10 @@ int finishFile(int fd, const std::string& finalPath, int error)
 
 } // namespace
 
-TempStream::TempStream(std::string path) : m_path(std::move(path))
+TempStream::TempStream(std::string path) : m_path(std::move(path)), m_target(outputTarget(m_path))
 {
-    const std::string pattern = folderOf(m_path) + "/." + nameOf(m_path) + ".primova-XXXXXX";
+    // Beside the file replaced, so that the rename stays in its folder.
+    const std::string pattern = folderOf(m_target) + "/." + nameOf(m_target) + ".primova-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int createError = 0;
@@ -158,7 +169,7 @@ void TempStream::close()
         return;
     int error = writeAll(m_fd, m_buffer.data(), m_buffer.size());
     m_buffer = std::string();
-    error = finishFile(m_fd, m_path, error);
+    error = finishFile(m_fd, m_target, error);
     m_fd = -1;
     m_closed = true;
     if (error != 0)
@@ -237,7 +248,7 @@ void PendingOutputs::commit()
     for (TempStream& stream : m_streams)
         stream.close();
     for (TempStream& stream : m_streams) {
-        if (::rename(stream.m_temp.c_str(), stream.m_path.c_str()) != 0)
+        if (::rename(stream.m_temp.c_str(), stream.m_target.c_str()) != 0)
             fail(stream.m_path, errno);
         // Renamed: the temporary name no longer exists.
         stream.m_temp.clear();
@@ -263,18 +274,51 @@ void writeFilesAtomically(const std::vector<OutputFile>& files)
     pending.commit();
 }
 
-void checkWritable(const std::string& path)
+std::string outputTarget(const std::string& path)
 {
+    // As many as the kernel follows in one lookup.
+    constexpr int maxLinks = 40;
+    std::string target = path;
+    for (int followed = 0;; ++followed) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return target;
+        if (followed == maxLinks)
+            throw ToolError(path, std::string("cannot write: ") + std::strerror(ELOOP));
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
+        if (length < 0)
+            throw ToolError(path, std::string("cannot write: ") + std::strerror(errno));
+        if (length == 0 || static_cast<std::size_t>(length) == sizeof link)
+            throw ToolError(path, std::string("cannot write: ") + std::strerror(ENAMETOOLONG));
+        target = besideLink(target, std::string(link, static_cast<std::size_t>(length)));
+    }
+}
+
+void checkWritable(const std::string& path, bool force)
+{
+    const std::string target = outputTarget(path);
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
         throw ToolError(path, "cannot write: it is a folder");
-    const std::string folder = folderOf(path);
-    if (::stat(folder.c_str(), &info) != 0)
+    // A device or pipe reached by a link is not for replacing with a file.
+    if (exists && !S_ISREG(info.st_mode))
+        throw ToolError(path, "cannot write: it is not a regular file");
+    const std::string folder = folderOf(target);
+    struct stat folderInfo;
+    if (::stat(folder.c_str(), &folderInfo) != 0)
         throw ToolError(path, "cannot write: folder " + folder + " does not exist");
-    if (!S_ISDIR(info.st_mode))
+    if (!S_ISDIR(folderInfo.st_mode))
         throw ToolError(path, "cannot write: " + folder + " is not a folder");
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw ToolError(path, "cannot write: folder " + folder + " is not writable");
+    // access() lets root write anything, so a file nobody may write is
+    // read-only whoever runs the tool.
+    if (exists && !force && ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+        throw ToolError(path, std::string("is read-only") + (target != path ? " (it links to " + target + ")" : "") +
+                                  "; use --force to replace it",
+                        exitUsage);
 }
 
 } // namespace primova_tool

@@ -16,8 +16,9 @@ struct OutputFile {
     std::string bytes;
 };
 
-// A temporary file beside its final name, written piece by piece (an
-// encoder streams into it, so the file need never be held whole).
+// A temporary file beside the file its final name writes to (see
+// outputTarget), written piece by piece (an encoder streams into it, so the
+// file need never be held whole).
 class TempStream {
 public:
     explicit TempStream(std::string path);
@@ -34,7 +35,8 @@ private:
     friend class PendingOutputs;
     void flush();
     std::uint64_t m_size = 0;
-    std::string m_path;
+    std::string m_path;   // as given, for messages
+    std::string m_target; // what the rename replaces
     std::string m_temp;
     int m_fd = -1;
     int m_slot = -1;
@@ -69,9 +71,10 @@ private:
 // Outputs written to temporary files, then renamed over their final names
 // together by commit(), only when every one is complete. Whatever is not
 // committed is removed when this ends (and by a second interrupt), so an
-// existing file is either replaced whole or left as it was. A new file gets
-// the usual permissions (0666 less the umask); a replaced file keeps its
-// mode. Failures throw a ToolError naming the file.
+// existing file is either replaced whole or left as it was. A name that is a
+// symbolic link replaces the file the link leads to, and leaves the link. A
+// new file gets the usual permissions (0666 less the umask); a replaced file
+// keeps its mode. Failures throw a ToolError naming the file.
 class PendingOutputs {
 public:
     void add(const OutputFile& file);
@@ -88,8 +91,15 @@ private:
 // All files at once, as above.
 void writeFilesAtomically(const std::vector<OutputFile>& files);
 
-// The folder an output path will be written into must exist and be
-// writable; checked before the search so that no run is wasted.
-void checkWritable(const std::string& path);
+// The file an output name writes to: the name itself, or for a symbolic link
+// the end of its chain, which a dangling link creates (each relative link
+// read from its own folder). Throws a ToolError for a chain that loops.
+std::string outputTarget(const std::string& path);
+
+// The folder an output will be written into must exist and be writable, and
+// the file it replaces must be a regular file, writable unless force (as cp
+// refuses without -f; the mode bits too, which root's access() ignores).
+// Checked before the search so that no run is wasted.
+void checkWritable(const std::string& path, bool force);
 
 } // namespace primova_tool

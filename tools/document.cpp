@@ -3,10 +3,8 @@
 // named as the tool names them.
 #include "document.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "error.h"
+#include "input.h"
 
 namespace primova_tool {
 
@@ -21,14 +19,7 @@ Document readDocument(const std::string& text, const std::string& name)
 
 Document loadDocument(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ToolError(path, "cannot open the document");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw ToolError(path, "cannot read the document");
-    return readDocument(text.str(), path);
+    return readDocument(readInput(path, "a document"), displayName(path));
 }
 
 } // namespace primova_tool

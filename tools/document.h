@@ -18,7 +18,7 @@ using primova::document::writeDocument;
 // Reads and checks every member; throws ToolError(name, "<member>: <what is
 // wrong>") for a damaged document, another format or a newer version.
 Document readDocument(const std::string& text, const std::string& name);
-// The same from a file.
+// The same from a file, or standard input for "-".
 Document loadDocument(const std::string& path);
 
 } // namespace primova_tool

@@ -38,11 +38,13 @@ std::string readAll(int fd, const std::string& name)
     }
 }
 
-std::string readFile(const std::string& path)
+} // namespace
+
+std::string readInput(const std::string& path, const std::string& what)
 {
     if (path == "-") {
         if (::isatty(STDIN_FILENO))
-            throw ToolError("standard input", "is a terminal; pipe a picture in or name a file");
+            throw ToolError("standard input", "is a terminal; pipe " + what + " in or name a file");
         return readAll(STDIN_FILENO, "standard input");
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -63,8 +65,6 @@ std::string readFile(const std::string& path)
     }
 }
 
-} // namespace
-
 std::string displayName(const std::string& path)
 {
     return path == "-" ? "standard input" : path;
@@ -73,7 +73,7 @@ std::string displayName(const std::string& path)
 primova::image::WorkingPicture loadWorkingPicture(const std::string& path, std::uint64_t maxPixels,
                                                  std::uint32_t longerSide)
 {
-    const std::string bytes = readFile(path);
+    const std::string bytes = readInput(path, "a picture");
     try {
         return primova::image::decodeWorkingPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                                                     maxPixels, longerSide);
@@ -86,7 +86,7 @@ primova::image::WorkingPicture loadWorkingPicture(const std::string& path, std::
 
 RgbaImage loadPicture(const std::string& path, std::uint64_t maxPixels)
 {
-    const std::string bytes = readFile(path);
+    const std::string bytes = readInput(path, "a picture");
     try {
         return decodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), maxPixels);
     } catch (const DecodeError& e) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// input.h - reading and decoding the pictures named on the command line.
+// input.h - reading the files named on the command line, and decoding the
+// pictures.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@ namespace primova_tool {
 
 // The name used in messages: the path, or "standard input" for "-".
 std::string displayName(const std::string& path);
+
+// The whole file, or standard input for "-" (refused when it is a terminal:
+// "pipe <what> in"); throws a ToolError naming the file, with the reason.
+std::string readInput(const std::string& path, const std::string& what);
 
 // Reads the whole file, or standard input for "-", and decodes it; throws a
 // ToolError naming the file.

@@ -11,7 +11,8 @@
 
 namespace primova_tool {
 
-// quiet: no note on standard error when the first signal arrives.
+// quiet: no note on standard error when the first signal arrives. A signal
+// ignored at start is left ignored.
 void installInterruptHandlers(bool quiet);
 bool interruptRequested();
 

@@ -80,7 +80,7 @@ void checkAnimation(const Options& o, const std::vector<OutputRequest>& requests
     refuseIf(o.log, "the --log file");
     for (const std::string& path : o.outputs)
         refuseIf(path, "the output");
-    checkWritable(pattern.name(0));
+    checkWritable(pattern.name(0), o.force);
 }
 
 std::vector<OutputRequest> checkOutputs(const Options& o)
@@ -97,7 +97,8 @@ std::vector<OutputRequest> checkOutputs(const Options& o)
                 throw ToolError("-o -", "standard output given twice", exitUsage);
             toStdout = true;
         } else {
-            if (!seen.insert(normalPath(path)).second)
+            // A link and the file it leads to are one output.
+            if (!seen.insert(normalPath(outputTarget(path))).second)
                 throw ToolError(path, "given twice as output", exitUsage);
             if (o.input != "-" && sameFile(path, o.input))
                 throw ToolError(path, "is the input; refusing to overwrite it", exitUsage);
@@ -105,7 +106,7 @@ std::vector<OutputRequest> checkOutputs(const Options& o)
                 throw ToolError(path, "is the --start picture; refusing to overwrite it", exitUsage);
             if (!o.log.empty() && o.log != "-" && sameFile(path, o.log))
                 throw ToolError(path, "is also the --log file", exitUsage);
-            checkWritable(path);
+            checkWritable(path, o.force);
         }
         requests.push_back(request);
     }
@@ -114,11 +115,11 @@ std::vector<OutputRequest> checkOutputs(const Options& o)
         throw ToolError("--log -", "standard output already carries the SVG (-o -); give the log a file name",
                         exitUsage);
     if (!o.log.empty() && o.log != "-") {
-        if (seen.count(normalPath(o.log)))
+        if (seen.count(normalPath(outputTarget(o.log))))
             throw ToolError(o.log, "is both an output and the --log file", exitUsage);
         if (o.input != "-" && sameFile(o.log, o.input))
             throw ToolError(o.log, "is the input; refusing to overwrite it", exitUsage);
-        checkWritable(o.log);
+        checkWritable(o.log, o.force);
     }
     if (o.input == "-" && o.start == "-")
         throw ToolError("--start -", "standard input is already the input", exitUsage);
@@ -129,6 +130,29 @@ std::vector<OutputRequest> checkOutputs(const Options& o)
 std::string sizeText(Size size)
 {
     return std::to_string(size.width) + " x " + std::to_string(size.height);
+}
+
+// How to search a long strip that resizing thins below minSide: at full
+// size, or at the smallest -r that keeps minSide (empty when the picture
+// itself is too thin).
+std::string largerResize(Size full, Size work)
+{
+    const std::uint32_t longer = std::max(full.width, full.height);
+    const std::uint32_t shorter = std::min(full.width, full.height);
+    if (shorter < minSide || (work.width == full.width && work.height == full.height))
+        return "";
+    // round(shorter * r / longer) >= minSide from r = (minSide - 0.5) * longer / shorter on.
+    std::uint64_t r = ((2 * std::uint64_t{minSide} - 1) * longer + 2 * shorter - 1) / (2 * shorter);
+    while (r < longer) {
+        const Size fitted = fitLongerSide(full, static_cast<std::uint32_t>(r));
+        if (std::min(fitted.width, fitted.height) >= minSide)
+            break;
+        ++r;
+    }
+    std::string text = " (use -r 0 to search at full size";
+    if (r < longer)
+        text += ", or -r " + std::to_string(r) + " or more";
+    return text + ")";
 }
 
 std::string kindsText(primova::ShapeTypes kinds)
@@ -192,6 +216,7 @@ std::string boundsText(const std::vector<double>& bounds)
 void takeDocumentOptions(Options& o, const Document& document)
 {
     const DocumentInfo& d = document.info;
+    const std::string run = displayName(o.resume);
     const auto differs = [&](const std::string& name) -> std::string {
         if (name == "--kinds")
             return o.kinds != d.kinds ? kindsText(d.kinds) : "";
@@ -210,7 +235,7 @@ void takeDocumentOptions(Options& o, const Document& document)
     for (const std::string& name : o.searchGiven) {
         const std::string recorded = differs(name);
         if (!recorded.empty())
-            throw ToolError(name, "the run in " + o.resume + " used " + recorded +
+            throw ToolError(name, "the run in " + run + " used " + recorded +
                                       "; give the same or leave it out",
                             exitUsage);
     }
@@ -222,15 +247,15 @@ void takeDocumentOptions(Options& o, const Document& document)
     o.bounds = d.bounds;
     o.seed = d.seed;
     if (o.backgroundGiven)
-        throw ToolError("--background", "the start of a resumed run comes from " + o.resume, exitUsage);
+        throw ToolError("--background", "the start of a resumed run comes from " + run, exitUsage);
     if (d.startIsImage) {
         if (o.start.empty() && !d.startNameKnown)
-            throw ToolError("--start", o.resume + " names no start picture; give it with --start", exitUsage);
+            throw ToolError("--start", run + " names no start picture; give it with --start", exitUsage);
         if (o.start.empty())
             o.start = d.startImage;
     } else {
         if (!o.start.empty())
-            throw ToolError("--start", "the run in " + o.resume + " started from a colour", exitUsage);
+            throw ToolError("--start", "the run in " + run + " started from a colour", exitUsage);
         o.autoBackground = false;
         o.background = d.startColor;
     }
@@ -382,15 +407,16 @@ int renderDocument(int argc, char** argv)
         return parsed;
     const Document document = loadDocument(o.input);
     const DocumentInfo& d = document.info;
+    const std::string name = displayName(o.input);
     if (d.startIsImage && o.start.empty()) {
         if (!d.startNameKnown)
-            throw ToolError("--start", o.input + " names no start picture; give it with --start", exitUsage);
+            throw ToolError("--start", name + " names no start picture; give it with --start", exitUsage);
         o.start = d.startImage;
     }
     if (!d.startIsImage && !o.start.empty())
-        throw ToolError("--start", "the run in " + o.input + " started from a colour", exitUsage);
+        throw ToolError("--start", "the run in " + name + " started from a colour", exitUsage);
     if (o.placeholder && d.startIsImage)
-        throw ToolError("--placeholder", "the run in " + o.input +
+        throw ToolError("--placeholder", "the run in " + name +
                                              " started from a picture, which a placeholder cannot embed",
                         exitUsage);
     const std::vector<OutputRequest> requests = checkOutputs(o);
@@ -418,7 +444,7 @@ int renderDocument(int argc, char** argv)
     if (o.verbose)
         reportWritten(written);
     if (!o.quiet)
-        std::fprintf(stderr, "primova: drew %zu shapes of %s\n", document.shapes.size(), o.input.c_str());
+        std::fprintf(stderr, "primova: drew %zu shapes of %s\n", document.shapes.size(), name.c_str());
     return exitSuccess;
 }
 
@@ -451,10 +477,11 @@ int run(int argc, char** argv)
         throw ToolError(displayName(o.input), "picture is " + sizeText(workSize) + " pixels" +
                                                   (o.resize > 0 ? " after resizing" : "") +
                                                   "; at least " + std::to_string(minSide) + " x " +
-                                                  std::to_string(minSide) + " are needed");
+                                                  std::to_string(minSide) + " are needed" +
+                                                  largerResize(inputSize, workSize));
     if (resumed && (workSize.width != resumed->info.working.width || workSize.height != resumed->info.working.height))
         throw ToolError(displayName(o.input), "searched on " + sizeText(workSize) + " pixels, but the run in " +
-                                                  o.resume + " was searched on " +
+                                                  displayName(o.resume) + " was searched on " +
                                                   sizeText(resumed->info.working) +
                                                   " (give the photo it was made from, or the -r it used)");
     RgbaImage target = std::move(working.image);
@@ -512,13 +539,14 @@ int run(int argc, char** argv)
     if (o.verbose) {
         // Threads left without a search help the others, so all are used.
         const unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-        std::fprintf(stderr, "primova: %s: %s pixels, searching on %s, raster outputs %s\n",
+        std::fprintf(stderr, "primova: %s: %s pixels, searching on %s, outputs %s\n",
                      displayName(o.input).c_str(), sizeText(inputSize).c_str(), sizeText(workSize).c_str(),
                      sizeText(outputSize).c_str());
+        const std::string count = (o.shapesCounted ? "" : "up to ") + std::to_string(o.shapes);
         std::fprintf(stderr,
-                     "primova: %u shapes of %s, alpha %u, %u candidates, %u mutations, %u workers on %u threads, "
+                     "primova: %s shapes of %s, alpha %u, %u candidates, %u mutations, %u workers on %u threads, "
                      "seed %u\n",
-                     o.shapes, kindsText(o.kinds).c_str(), o.alpha, o.candidates, o.mutations, o.workers, threads,
+                     count.c_str(), kindsText(o.kinds).c_str(), o.alpha, o.candidates, o.mutations, o.workers, threads,
                      o.seed);
     }
 
@@ -541,7 +569,12 @@ int run(int argc, char** argv)
         results = resumed->shapes;
     }
 
-    Progress progress(o.progress, o.shapes, o.timeLimit);
+    ProgressGoal goal;
+    goal.shapes = o.shapesCounted ? o.shapes : 0;
+    goal.timeLimit = o.timeLimit;
+    goal.targetScore = o.targetScore;
+    goal.startScore = runner->getModel().getCurrentScore();
+    Progress progress(o.progress, goal);
     const SearchOutcome outcome = runSearch(*runner, settings, progress);
     progress.finish();
     results.insert(results.end(), outcome.results.begin(), outcome.results.end());
@@ -591,7 +624,9 @@ int run(int argc, char** argv)
                      o.refine == 1 ? "" : "s", refined->before, refined->score, refined->seconds);
     if (!o.quiet)
         std::fprintf(stderr, "primova: %s\n",
-                     formatSummary(static_cast<std::uint32_t>(results.size()), score, outcome.seconds).c_str());
+                     formatSummary(static_cast<std::uint32_t>(results.size()),
+                                   static_cast<std::uint32_t>(outcome.results.size()), score, outcome.seconds)
+                         .c_str());
     return outcome.interrupted ? exitInterrupted : exitSuccess;
 }
 

@@ -26,13 +26,14 @@ namespace primova_tool {
 namespace {
 
 const char* footer = R"(Outputs, chosen by extension (each -o may be repeated):
-  .svg   the shapes as SVG, at the input's size
+  .svg   the shapes as SVG, shown at --output-size
   .png .jpg .bmp .rgba   the final picture (.rgba: raw 8-bit RGBA bytes)
   .gif .webp   the picture building up, a frame every --frame-every shapes
   .json  the shape document: the shapes with the run's sizes, start and options
   .txt   the shape list, three lines per shape
   -      the SVG on standard output
-Raster outputs are drawn anew at --output-size, so edges stay sharp.
+Every output is shown at --output-size (default: the input's size), the SVG
+too; raster outputs are drawn anew at it, so edges stay sharp.
 
 Exit status: 0 done, 1 failure, 2 usage error, 130 interrupted (the outputs
 then hold the shapes found so far; a second interrupt quits at once).
@@ -210,6 +211,9 @@ void finishWebOptions(const CLI::App& app, Options& o, bool search)
         o.kinds = primova::exporter::placeholderKinds;
 }
 
+const char* outputSizeHelp =
+    "Longer side of every output, SVG included: its width and height (default: the input's size)";
+
 // The help of --refine; docs/defaults.md (table 5) has the measurements
 // behind it.
 const char* refineHelp =
@@ -245,6 +249,7 @@ void addDrawingOptions(CLI::App& app, Options& o, bool search)
     app.add_option("--svg-id-prefix", o.svgIdPrefix,
                    "Start of every id in the SVG (default: p and a hash of the shapes, then -)")
         ->type_name("PREFIX");
+    app.add_flag("--force", o.force, "Replace output files that are read-only (as cp -f), instead of refusing");
     addAnimationOptions(app, o);
     addWebOptions(app, o, search);
 }
@@ -332,9 +337,11 @@ int parseOptions(int argc, char** argv, Options& o)
         // input named "-photo.png" was then read as an option.
         ->expected(1)
         ->allow_extra_args(false);
-    app.add_option("-n,--shapes", o.shapes, "Number of shapes to add")
+    app.add_option("-n,--shapes", o.shapes,
+                   "Number of shapes to add; without -n, --time-limit and --target-score add shapes until met "
+                   "(at most " + std::to_string(Defaults::maxShapes) + ")")
         ->type_name("N")
-        ->transform(numberIn(1u, 1000000u))
+        ->transform(numberIn(1u, Defaults::maxShapes))
         ->capture_default_str();
     // Each -k adds its kinds to those of the others.
     std::vector<std::string> kindLists;
@@ -374,7 +381,7 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("PIXELS")
         ->transform(numberIn(0u, maxUint32))
         ->capture_default_str();
-    app.add_option("--output-size", o.outputSize, "Longer side of raster outputs (default: the input's size)")
+    app.add_option("--output-size", o.outputSize, outputSizeHelp)
         ->type_name("PIXELS")
         ->transform(numberIn(2u, 65535u));
     app.add_option("--bounds", o.bounds, "Rectangle the shapes are placed in, in percent of the picture")
@@ -388,10 +395,12 @@ int parseOptions(int argc, char** argv, Options& o)
         ->capture_default_str();
     app.add_option("--start", o.start, "Start from this picture (any input format) instead of a flat colour")
         ->type_name("IMAGE");
-    app.add_option("--target-score", o.targetScore, "Stop once the score (0 = exact, 1 = opposite) is at most S")
+    app.add_option("--target-score", o.targetScore,
+                   "Stop once the score (0 = exact, 1 = opposite) is at most S, or at -n shapes if given first")
         ->type_name("S")
         ->transform(numberIn(0.0, 1.0));
-    app.add_option("--time-limit", o.timeLimit, "Stop after this many seconds (the result then depends on timing)")
+    app.add_option("--time-limit", o.timeLimit,
+                   "Stop after this many seconds, or at -n shapes if given first (the result then depends on timing)")
         ->type_name("SECONDS")
         ->check(positiveNumber(" seconds"));
     std::string progressText = "auto";
@@ -407,7 +416,8 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("FILE.jsonl");
     addDrawingOptions(app, o, true);
     app.add_option("--resume", o.resume,
-                   "Carry on the run of this .json document with -n more shapes (its options and start are used)")
+                   "Carry on the run of this .json document (- for standard input) with -n more shapes (its options "
+                   "and start are used)")
         ->type_name("RUN.json");
     app.add_flag("-q,--quiet", o.quiet, "No progress and no summary");
     app.add_flag("-v,--verbose", o.verbose, "Also report sizes, settings and the files written");
@@ -456,6 +466,18 @@ int parseOptions(int argc, char** argv, Options& o)
             if (app.count(name) != 0)
                 o.searchGiven.push_back(name);
         finishWebOptions(app, o, true);
+        // A budget without -n runs until it is met; a placeholder keeps its count.
+        if (app.count("--shapes") == 0 && !o.placeholder && (o.timeLimit > 0.0 || o.targetScore >= 0.0)) {
+            o.shapes = Defaults::maxShapes;
+            o.shapesCounted = false;
+        }
+        // Standard input holds one file.
+        if (o.resume == "-" && o.input == "-")
+            throw ToolError("--resume - -", "standard input cannot be both the document and the picture; name one "
+                                            "of them",
+                            exitUsage);
+        if (o.resume == "-" && o.start == "-")
+            throw ToolError("--start -", "standard input is already the --resume document", exitUsage);
         // Quiet means no progress of any kind, whatever --progress says.
         if (o.quiet)
             o.progress = ProgressMode::None;
@@ -472,14 +494,16 @@ int parseRenderOptions(int argc, char** argv, Options& o)
                  "primova render");
     app.get_formatter()->column_width(30);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_option("DOCUMENT", o.input, "The .json document of a run")->required()->type_name("RUN.json");
+    app.add_option("DOCUMENT", o.input, "The .json document of a run, - for standard input")
+        ->required()
+        ->type_name("RUN.json");
     app.add_option("-o,--output", o.outputs,
                    "Output file (.svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json, .txt), - for the SVG")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1)
         ->allow_extra_args(false);
-    app.add_option("--output-size", o.outputSize, "Longer side of raster outputs (default: the input's size)")
+    app.add_option("--output-size", o.outputSize, outputSizeHelp)
         ->type_name("PIXELS")
         ->transform(numberIn(2u, 65535u));
     app.add_option("--start", o.start, "The start picture, when the document names none or it has moved")

@@ -18,6 +18,9 @@ namespace primova_tool {
 // docs/defaults.md has the measurements behind them.
 struct Defaults {
     static constexpr std::uint32_t shapes = 1000;
+    // The most -n takes, and the cap of a run that --time-limit or
+    // --target-score ends without -n: a bound on the outputs, not a stop.
+    static constexpr std::uint32_t maxShapes = 1000000;
     static constexpr const char* kinds = "rotated_rectangle,rotated_ellipse";
     static constexpr std::uint32_t alpha = 128;
     static constexpr std::uint32_t candidates = 50;
@@ -38,6 +41,7 @@ struct Options {
     std::string input;
     std::vector<std::string> outputs;
     std::uint32_t shapes = Defaults::shapes;
+    bool shapesCounted = true; // false: a time or score budget decides, shapes is only the cap
     std::string kindsText = Defaults::kinds;
     primova::ShapeTypes kinds = static_cast<primova::ShapeTypes>(0);
     std::uint32_t alpha = Defaults::alpha;
@@ -59,6 +63,7 @@ struct Options {
     std::string log;
     bool quiet = false;
     bool verbose = false;
+    bool force = false; // replace read-only outputs
     std::uint64_t maxPixels = Defaults::maxPixels;
     std::string svgIdPrefix; // empty: derived from the shapes
     std::string resume;      // a shape document to carry on

@@ -96,7 +96,10 @@ std::string OutputMaker::make(OutputKind kind)
             const Size embedded = std::max(in.width, in.height) > maxEmbeddedSide ? fitLongerSide(in, maxEmbeddedSide) : in;
             backgroundPng = encodePng(resizeImage(*m_picture.startImage, embedded.width, embedded.height));
         }
-        return buildSvgDocument(m_picture.results, m_picture.inputSize, m_picture.workSize, m_picture.background,
+        // Shown at the outputs' size, as the raster outputs are drawn; a
+        // placeholder is sizeless, of the input's aspect ratio.
+        const Size display = m_picture.svgStyle.placeholder ? m_picture.inputSize : m_picture.outputSize;
+        return buildSvgDocument(m_picture.results, display, m_picture.workSize, m_picture.background,
                                 backgroundPng, m_picture.bounds, m_picture.svgIdPrefix, m_picture.svgStyle);
     }
     case OutputKind::Json:

@@ -8,17 +8,17 @@
 
 namespace primova_tool {
 
-std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size inputSize, Size workSize,
+std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size displaySize, Size workSize,
                              primova::rgba background, const std::string& backgroundPng, ClipRect bounds,
                              const std::string& idPrefix, const SvgStyle& style)
 {
     primova::exporter::SvgDocumentOptions options;
     if (style.placeholder) {
-        options = primova::exporter::placeholderSvgOptions(workSize.width, workSize.height, inputSize.width,
-                                                           inputSize.height);
+        options = primova::exporter::placeholderSvgOptions(workSize.width, workSize.height, displaySize.width,
+                                                           displaySize.height);
     } else {
-        options.displayWidth = inputSize.width;
-        options.displayHeight = inputSize.height;
+        options.displayWidth = displaySize.width;
+        options.displayHeight = displaySize.height;
         // Rounding the working size may change the aspect ratio by a fraction
         // of a pixel, which must stretch, not letterbox.
         options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH;

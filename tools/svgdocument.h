@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// svgdocument.h - the SVG output: the picture at the input's size, drawn in
+// svgdocument.h - the SVG output: the picture at the output size, drawn in
 // the coordinates of the working copy, or a placeholder for web pages.
 #pragma once
 
@@ -24,8 +24,9 @@ struct SvgStyle {
     std::string dataUri;             // "percent", "base64" or empty: what -o - writes
 };
 
-// width and height are the input's size and the viewBox is the working size,
-// so the shapes are written as found. The document starts with the starting
+// width and height are displaySize (the outputs' size, at which the raster
+// ones are drawn) and the viewBox is the working size, so the shapes are written as
+// found, drawn for that display. The document starts with the starting
 // colour as a rectangle (none when it is fully transparent), or, when
 // backgroundPng is not empty, with that PNG
 // embedded as an image stretched over the view; shapes are clipped to bounds
@@ -34,9 +35,9 @@ struct SvgStyle {
 // when it is empty with the library's contentSvgIdPrefix(results).
 //
 // A placeholder (style.placeholder) is the library's placeholder spelling of
-// the same shapes: compact, sizeless, with the input's aspect ratio, blurred
+// the same shapes: compact, sizeless, with displaySize's aspect ratio, blurred
 // and rounded, on the starting colour; it takes no background picture.
-std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size inputSize, Size workSize,
+std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size displaySize, Size workSize,
                              primova::rgba background, const std::string& backgroundPng, ClipRect bounds,
                              const std::string& idPrefix, const SvgStyle& style);
 

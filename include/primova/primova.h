@@ -14,9 +14,13 @@
 // The same images, options and thread count give the same shapes, bit for bit.
 #pragma once
 
+#include <primova/base/bitmap.h>
+#include <primova/base/rgba.h>
+#include <primova/base/scanline.h>
 #include <primova/bitmap/bitmap.h>
 #include <primova/bitmap/drawlines.h>
 #include <primova/bitmap/rgba.h>
+#include <primova/cancel.h>
 #include <primova/commonutil.h>
 #include <primova/core.h>
 #include <primova/exporter/bitmapexporter.h>

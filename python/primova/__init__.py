@@ -2,7 +2,8 @@
 """primova: approximate images with semi-transparent shapes.
 
 The C++ library behind numpy arrays. A runner takes an (H, W, 3),
-(H, W, 4) or (H, W) grey uint8 array, or a PIL image of any usual mode,
+(H, W, 4) or (H, W) grey array of integers from 0 to 255 (uint8 or any
+integer dtype, or nested lists), or a PIL image of any usual mode,
 adds one shape per step, and hands back the kept shapes, which the writers
 turn into SVG, JSON or shape array text:
 
@@ -301,7 +302,7 @@ def svg_data_uri(svg: str, encoding: str = "percent") -> str:
 _BUFFERS = (bytes, bytearray, memoryview)
 
 
-def render(source: Any, size: Optional[int] = None):
+def render(source: Any, size: Optional[int] = None, *, max_pixels: int = DEFAULT_MAX_PIXELS):
     """The shapes drawn on their start colour, as the tool's raster outputs are.
 
     source: a Runner, or a shape document (a dict as to_document returns, or
@@ -310,6 +311,9 @@ def render(source: Any, size: Optional[int] = None):
     rasterized anew at that size, so edges stay sharp. Returns a read-only
     (H, W, 4) uint8 array; pixel for pixel the tool's PNG at --output-size.
     A run from a start picture, or with placement bounds, raises ValueError.
+    max_pixels: a picture of more pixels raises ValueError before any memory
+    is taken, as the tool's --max-pixels limits its raster outputs (the same
+    default, DEFAULT_MAX_PIXELS; at most 2**30).
     """
     if isinstance(source, Runner):
         color = source._start_color
@@ -332,7 +336,8 @@ def render(source: Any, size: Optional[int] = None):
         size = max(shown)
     if isinstance(size, bool) or not isinstance(size, int) or size < 1:
         raise ValueError("size must be a positive int or None, got %r" % (size,))
-    return _primova._render(results, work[0], work[1], shown[0], shown[1], size, *color)
+    return _primova._render(results, work[0], work[1], shown[0], shown[1], size, *color,
+                            max_pixels=_max_pixels(max_pixels))
 
 
 def _size_option(value: Any, name: str, none_means: int) -> int:
@@ -346,14 +351,22 @@ def _size_option(value: Any, name: str, none_means: int) -> int:
     return number
 
 
+def _max_pixels(value: Any) -> int:
+    """A max_pixels= argument: 1 to the largest the tool's --max-pixels takes."""
+    limit = _size_option(value, "max_pixels", 0)
+    if limit < 1:
+        raise ValueError("max_pixels must be at least 1, got %d" % limit)
+    if limit > _primova._MAX_PIXELS_LIMIT:
+        raise ValueError("max_pixels must be at most %d, got %d" % (_primova._MAX_PIXELS_LIMIT, limit))
+    return limit
+
+
 def _load(source: Any, resize: Optional[int], max_pixels: int):
     """load()'s picture and the decoded picture's own (width, height)."""
     longer_side = _size_option(resize, "resize", 0)
     if longer_side > 0xFFFFFFFF:
         raise ValueError("resize must be at most %d, got %d" % (0xFFFFFFFF, longer_side))
-    limit = _size_option(max_pixels, "max_pixels", 0)
-    if limit < 1:
-        raise ValueError("max_pixels must be at least 1, got %d" % limit)
+    limit = _max_pixels(max_pixels)
     if isinstance(source, _BUFFERS):
         return _primova._load(source, longer_side, limit, "image data")
     if not isinstance(source, (str, os.PathLike)):
@@ -378,10 +391,19 @@ def load(source: Any, resize: Optional[int] = DEFAULT_RESIZE, *, max_pixels: int
     default DEFAULT_RESIZE is the tool's: a picture whose longer side is
     larger is shrunk to that longer side, keeping its aspect ratio; None or
     0 keeps the full size. max_pixels: pictures with more pixels are refused
-    from their header (the tool's --max-pixels, default DEFAULT_MAX_PIXELS).
+    from their header (the tool's --max-pixels, default DEFAULT_MAX_PIXELS,
+    at most 2**30).
 
     A file the decoders refuse (not a picture, broken, cut off, too large)
     raises ValueError "<file>: <reason>"; a missing file FileNotFoundError.
+
+    Transparency: the search works on premultiplied pixels (the tool's
+    rules), but the array holds straight colours, which Runner premultiplies
+    again. At full size they are the colours as decoded, even under alpha 1,
+    and premultiply to exactly the tool's pixels; a transparent picture kept
+    at full size is decoded twice for that. A shrunk picture exists only
+    premultiplied (the tool shrinks it so), so its colours are undone from
+    those pixels, as exactly as each pixel's alpha holds them.
     """
     return _load(source, resize, max_pixels)[0]
 
@@ -394,6 +416,7 @@ def approximate(
     seed: int = 0,
     progress: Optional[Callable[[int, int, float], Any]] = None,
     refine: Optional[int] = None,
+    max_pixels: int = DEFAULT_MAX_PIXELS,
     **options: Any,
 ) -> Runner:
     """Approximate an image in one call and return the runner after its run.
@@ -408,12 +431,14 @@ def approximate(
     threads (0 = all cores; never changes the shapes), bounds. progress is
     passed on to Runner.run. refine: None, or the rounds of Runner.refine
     run after the steps (0 = colours only; the tool's --refine).
+    max_pixels: the largest picture, read or searched on, as for load and
+    Runner.
     """
     if refine is not None and (isinstance(refine, bool) or not isinstance(refine, int)):
         raise TypeError("refine must be None or a number of rounds, got %s" % type(refine).__name__)
     if isinstance(image, (str, os.PathLike)):
-        image = load(image)
-    runner = Runner(image, start=start, seed=seed)
+        image = load(image, max_pixels=max_pixels)
+    runner = Runner(image, start=start, seed=seed, max_pixels=max_pixels)
     runner.run(shapes, progress=progress, **options)
     if refine is not None:
         runner.refine(refine, threads=options.get("threads", 0))

@@ -78,6 +78,7 @@ def approximate(
     seed: int = 0,
     progress: Optional[Callable[[int, int, float], Any]] = None,
     refine: Optional[int] = None,
+    max_pixels: int = ...,
     kinds: Union[str, Iterable[str]] = "all",
     alpha: int = 128,
     candidates: int = 50,
@@ -86,4 +87,6 @@ def approximate(
     threads: int = 0,
     bounds: Optional[Sequence[float]] = None,
 ) -> Runner: ...
-def render(source: Union[Runner, str, bytes, Dict[str, Any]], size: Optional[int] = None) -> npt.NDArray[np.uint8]: ...
+def render(
+    source: Union[Runner, str, bytes, Dict[str, Any]], size: Optional[int] = None, *, max_pixels: int = ...
+) -> npt.NDArray[np.uint8]: ...

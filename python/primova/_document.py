@@ -256,13 +256,15 @@ def read_document(document: Union[str, bytes, Dict[str, Any]]) -> Dict[str, Any]
     return checked
 
 
-def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, start: Any = None) -> Any:
+def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, start: Any = None,
+                  max_pixels: int = _primova.DEFAULT_MAX_PIXELS) -> Any:
     """A Runner on target that carries the document's run on.
 
     document: a shape document (a dict as to_document returns, or its JSON
     text). target: the picture searched on, of the document's "working"
     size (the same picture gives the same steps as the uninterrupted run).
     start: the start picture, needed when the document starts from one.
+    max_pixels: the largest target, as for Runner.
     The shapes are redrawn on the recorded start, the seed counter and the
     score restored, and the recorded options become the defaults of
     run() and step(). A refined document's shapes are its refined ones;
@@ -279,7 +281,7 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
         _fail("start", "the run started from a picture: pass it as start=")
     if not image_start and start is not None:
         _fail("start", "the run started from a colour, not from a picture")
-    runner = _primova.Runner(target, start=start, seed=options["seed"])
+    runner = _primova.Runner(target, start=start, seed=options["seed"], max_pixels=max_pixels)
     working = (checked["working"]["width"], checked["working"]["height"])
     if (runner.width, runner.height) != working:
         _fail("working", "the target is %d x %d, the document's working size %d x %d" %

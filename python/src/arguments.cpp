@@ -7,6 +7,8 @@
 
 #include <primova/shape/shapekinds.h>
 
+#include "load.h"
+
 namespace primovapy {
 namespace {
 
@@ -68,6 +70,40 @@ std::uint32_t kindsOfText(const std::string& text)
     }
 }
 
+// A path or a file's contents where pixels are wanted: numpy would make a
+// string array of it, whose dtype says nothing of what to do.
+void refuseFiles(py::handle object, const char* name)
+{
+    const py::module_ os = py::module_::import("os");
+    if (PyUnicode_Check(object.ptr()) || py::isinstance(object, os.attr("PathLike"))) {
+        const std::string path = py::repr(os.attr("fsdecode")(os.attr("fspath")(object)));
+        throw py::type_error(std::string(name) + " is a path: load it with primova.load(" + path + ")");
+    }
+    if (PyBytes_Check(object.ptr()) || PyByteArray_Check(object.ptr()))
+        throw py::type_error(std::string(name) + " is " + typeName(object) +
+                             ": a picture file's contents load with primova.load(data), a path in bytes with "
+                             "primova.load(os.fsdecode(path))");
+}
+
+// An integer array other than uint8 as uint8, once every value is known to
+// fit: a wrapped 256 or -1 would be a silent wrong picture.
+py::array bytesOf(const py::array& array, const char* name)
+{
+    if (array.size() > 0) {
+        const py::object low = array.attr("min")(), high = array.attr("max")();
+        const py::int_ zero(0), top(255);
+        py::object bad;
+        if (PyObject_RichCompareBool(low.ptr(), zero.ptr(), Py_LT) == 1)
+            bad = low;
+        else if (PyObject_RichCompareBool(high.ptr(), top.ptr(), Py_GT) == 1)
+            bad = high;
+        if (bad)
+            throw py::value_error(std::string(name) + " values must be from 0 to 255, got " +
+                                  std::string(py::str(bad)));
+    }
+    return py::reinterpret_borrow<py::array>(array.attr("astype")(py::module_::import("numpy").attr("uint8")));
+}
+
 } // namespace
 
 std::string typeName(py::handle object)
@@ -90,10 +126,11 @@ long long integerArgument(py::handle value, const char* name, long long low, lon
     return result;
 }
 
-py::array imageArray(py::handle object, const char* name, std::uint32_t minimumSide)
+py::array imageArray(py::handle object, const char* name, std::uint32_t minimumSide, std::uint64_t maxPixels)
 {
     if (object.is_none())
         throw py::type_error(std::string(name) + " must be an image array, got None");
+    refuseFiles(object, name);
     py::array array;
     if (py::isinstance<py::array>(object)) {
         array = py::reinterpret_borrow<py::array>(object);
@@ -113,8 +150,21 @@ py::array imageArray(py::handle object, const char* name, std::uint32_t minimumS
         }
     }
     const py::dtype dtype = array.dtype();
-    if (dtype.kind() != 'u' || dtype.itemsize() != 1)
-        throw py::type_error(std::string(name) + " must have dtype uint8, got " + std::string(py::str(static_cast<const py::handle&>(dtype))));
+    const bool bytes = dtype.kind() == 'u' && dtype.itemsize() == 1;
+    if (dtype.kind() != 'u' && dtype.kind() != 'i') {
+        // Floats are not guessed at: 0..1 and 0..255 are both common.
+        throw py::type_error(std::string(name) + " must have dtype uint8 (or hold integers from 0 to 255), got " +
+                             std::string(py::str(static_cast<const py::handle&>(dtype))) +
+                             (dtype.kind() == 'f'
+                                  ? ": convert it first, e.g. (image * 255).round().astype(numpy.uint8) for floats "
+                                    "from 0 to 1"
+                                  : ""));
+    }
+    // (H, W, 1) is grey, as (H, W).
+    if (array.ndim() == 3 && array.shape(2) == 1) {
+        const py::object grey = array[py::make_tuple(py::ellipsis(), 0)];
+        array = py::reinterpret_borrow<py::array>(grey);
+    }
     if (!(array.ndim() == 2 || (array.ndim() == 3 && (array.shape(2) == 3 || array.shape(2) == 4)))) {
         std::string shape;
         for (py::ssize_t i = 0; i < array.ndim(); ++i)
@@ -130,15 +180,24 @@ py::array imageArray(py::handle object, const char* name, std::uint32_t minimumS
         throw py::value_error(std::string(name) + " must be at least " + std::to_string(minimumSide) + " x " +
                               std::to_string(minimumSide) + " pixels, got " + std::to_string(width) + " x " +
                               std::to_string(height));
+    const unsigned long long pixels = static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
+    // The tool's --max-pixels, before any memory is taken for the search.
+    if (maxPixels != 0 && pixels > maxPixels)
+        throw py::value_error(std::string(name) + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels, more than the limit of " + std::to_string(maxPixels) +
+                              ": pass a larger max_pixels= (at most " + std::to_string(maxPixelsLimit) +
+                              "), or search on a smaller copy, e.g. primova.load(path, resize=...)");
     // The library indexes pixel bytes in 32 bits.
-    if (static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 4ull > 0xFFFFFFFFull)
+    if (pixels * 4ull > 0xFFFFFFFFull)
         throw py::value_error(std::string(name) + " is too large: width * height * 4 must fit in 32 bits");
+    if (!bytes)
+        array = bytesOf(array, name);
     return array;
 }
 
-Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSide)
+Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSide, std::uint64_t maxPixels)
 {
-    const py::array array = imageArray(object, name, minimumSide);
+    const py::array array = imageArray(object, name, minimumSide, maxPixels);
     const py::ssize_t height = array.shape(0), width = array.shape(1);
     const py::ssize_t channels = array.ndim() == 2 ? 1 : array.shape(2);
     Image image;

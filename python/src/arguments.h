@@ -33,8 +33,9 @@ std::string typeName(py::handle object);
 // not bool, not float) within [low, high].
 long long integerArgument(py::handle value, const char* name, long long low, long long high);
 
-// An RGBA pixel store copied out of an (H, W) grey, (H, W, 3) or (H, W, 4)
-// uint8 array, or a PIL image of any mode primova._pictures converts.
+// An RGBA pixel store copied out of an (H, W) or (H, W, 1) grey, (H, W, 3) or
+// (H, W, 4) array of integers from 0 to 255 (any integer dtype, or a nested
+// list), or a PIL image of any mode primova._pictures converts.
 struct Image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -43,10 +44,12 @@ struct Image {
     primova::Bitmap bitmap() { return primova::Bitmap(width, height, pixels.data()); }
 };
 
-// The object as a checked image array, not copied.
-py::array imageArray(py::handle object, const char* name, std::uint32_t minimumSide);
+// The object as a checked (H, W), (H, W, 3) or (H, W, 4) uint8 array: a
+// uint8 array is not copied, other integers are. maxPixels 0: no limit on
+// width * height beyond the library's own.
+py::array imageArray(py::handle object, const char* name, std::uint32_t minimumSide, std::uint64_t maxPixels = 0);
 // The object checked and copied; the copy no longer depends on the caller's array.
-Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSide);
+Image imageArgument(py::handle object, const char* name, std::uint32_t minimumSide, std::uint64_t maxPixels = 0);
 // A read-only (H, W, 4) uint8 array holding a copy of the pixels.
 py::array_t<std::uint8_t> imageToArray(std::uint32_t width, std::uint32_t height,
                                        const std::vector<std::uint8_t>& pixels);

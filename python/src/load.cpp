@@ -40,6 +40,44 @@ private:
     Py_buffer m_view{};
 };
 
+// The premultiplied working picture, straight again. Undoing the
+// premultiplication loses the colour under a low alpha (at alpha 1 every
+// colour is one of two), so a picture at its full size is decoded again as
+// stored: its straight pixels premultiply to exactly the working picture,
+// which the verification makes sure of. A resized picture only exists
+// premultiplied; it is undone as closely as its 8 bits allow (a channel the
+// resize left above its alpha cannot be premultiplied back).
+RgbaImage straightPicture(const BufferView& bytes, std::uint64_t maxPixels, primova::image::Size fullSize,
+                          RgbaImage working)
+{
+    if (working.width == fullSize.width && working.height == fullSize.height) {
+        RgbaImage whole = primova::image::decodeImage(bytes.data(), bytes.size(), maxPixels);
+        bool same = whole.width == working.width && whole.height == working.height &&
+                    whole.pixels.size() == working.pixels.size();
+        for (std::size_t i = 0; same && i < whole.pixels.size(); i += 4) {
+            const std::uint8_t* s = &whole.pixels[i];
+            const primova::rgba p = primova::image::premultiplied(primova::rgba{s[0], s[1], s[2], s[3]});
+            const std::uint8_t* w = &working.pixels[i];
+            same = p.r == w[0] && p.g == w[1] && p.b == w[2] && p.a == w[3];
+        }
+        if (same)
+            return whole;
+    }
+    primova::image::unpremultiplyAlpha(working);
+    return working;
+}
+
+// The pipeline's reasons name the tool's option; Python's is a keyword.
+std::string pythonWords(std::string reason)
+{
+    const std::string toolWords = " (see --max-pixels)";
+    if (reason.size() >= toolWords.size() &&
+        reason.compare(reason.size() - toolWords.size(), toolWords.size(), toolWords) == 0)
+        reason.replace(reason.size() - toolWords.size(), toolWords.size(),
+                       ": pass a larger max_pixels= (at most " + std::to_string(maxPixelsLimit) + ")");
+    return reason;
+}
+
 } // namespace
 
 py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPixels, const std::string& name)
@@ -53,16 +91,15 @@ py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPi
         try {
             // The tool's own intake: decoded straight to the working size
             // (resize 0: full size), premultiplied when transparent. The
-            // caller gets it straight; the runner premultiplies it back to
-            // exactly the tool's picture.
+            // caller gets it straight; the runner premultiplies it back.
             primova::image::WorkingPicture picture =
                 primova::image::decodeWorkingPicture(bytes.data(), bytes.size(), maxPixels, resize);
             fullSize = picture.fullSize;
             working = std::move(picture.image);
             if (picture.transparent)
-                primova::image::unpremultiplyAlpha(working);
+                working = straightPicture(bytes, maxPixels, fullSize, std::move(working));
         } catch (const primova::image::DecodeError& error) {
-            failure = error.what();
+            failure = pythonWords(error.what());
         }
     }
     if (!failure.empty())

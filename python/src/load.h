@@ -17,6 +17,9 @@ namespace py = pybind11;
 // same numbers, so the tool and Python search on the same picture.
 constexpr std::uint32_t defaultResize = 512;
 constexpr std::uint64_t defaultMaxPixels = 100000000;
+// The largest --max-pixels the tool takes (its range in tools/options.cpp):
+// the largest max_pixels= too.
+constexpr std::uint64_t maxPixelsLimit = std::uint64_t{1} << 30;
 
 // Decodes the bytes of an encoded picture (any contiguous buffer) and
 // shrinks it as the tool does: the longer side at most resize, 0 for full

@@ -4,6 +4,7 @@
 // caller passes, shapes.h and runner.h hold the wrapped classes.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <primova/exporter/svgdocument.h>
 #include <pybind11/numpy.h>
@@ -11,6 +12,7 @@
 #include <pybind11/stl.h>
 
 #include <primova/primova.h>
+#include <primova/image/encode.h>
 #include <primova/image/render.h>
 #include <primova/image/resize.h>
 
@@ -34,6 +36,7 @@ PYBIND11_MODULE(_primova, m)
     m.attr("DEFAULT_WORKERS") = defaultWorkers;
     m.attr("DEFAULT_RESIZE") = defaultResize;
     m.attr("DEFAULT_MAX_PIXELS") = defaultMaxPixels;
+    m.attr("_MAX_PIXELS_LIMIT") = maxPixelsLimit;
     m.attr("_APPLIES_ORIENTATION") = appliesOrientation();
     m.attr("PLACEHOLDER_SHAPES") = primova::exporter::placeholderShapes;
     m.attr("PLACEHOLDER_RESIZE") = primova::exporter::placeholderWorkingSize;
@@ -94,14 +97,20 @@ are placed.
 
 An option left out takes the value shown, except on a runner that
 Runner.from_document or pickle restored: it takes the recorded one, so
-that run(n) carries the recorded run on.)doc";
+that run(n) carries the recorded run on.
+
+Ctrl-C raises KeyboardInterrupt within a fraction of a second, however long
+the step, and leaves the runner exactly as before the step: results, score,
+current image and seed state.)doc";
     static const std::string runDoc =
         "run($self, /, n, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
         ", threads=0, bounds=None, progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
 
 progress, if given, is called as progress(i, n, score) after step i (1 to n).
-Ctrl-C between two steps raises KeyboardInterrupt; shapes kept until then
-stay in results.)doc";
+Ctrl-C raises KeyboardInterrupt at once, also in the middle of a step: the
+steps done until then are kept (their shapes stay in results), and the
+interrupted step leaves no trace, so the next step finds what it would have
+found had that one never been asked for.)doc";
 
     static const char* refineDoc = R"doc(refine($self, /, rounds=2, *, mutations=None, threads=0)
 --
@@ -118,18 +127,30 @@ later steps carry on over the refined picture.
 mutations: failed mutations in a row that end one shape's re-climb; None is
 three times the last step's mutations. threads: 0 for every hardware thread; it
 never changes the result. The climbs draw from generators seeded from the
-runner's seed, the round and the shape's place.)doc";
+runner's seed, the round and the shape's place. Ctrl-C raises
+KeyboardInterrupt within a fraction of a second and leaves the runner as it
+was before the call.)doc";
 
-    py::class_<PyRunner>(m, "Runner", R"doc(
-Runner(target, start=None, seed=0)
-
+    static const std::string maxPixelsDefault = std::to_string(defaultMaxPixels);
+    static const std::string runnerInitDoc = "__init__(self, target, start=None, seed=0, *, max_pixels=" +
+                                             maxPixelsDefault + ")\n--\n\nSee help(primova.Runner).";
+    static const std::string runnerDoc = "\nRunner(target, start=None, seed=0, *, max_pixels=" + maxPixelsDefault +
+                                         ")\n" + R"doc(
 Approximates a target image with shapes, one step at a time.
 
-target: an (H, W, 3) or (H, W, 4) uint8 array (RGB gets alpha 255), an (H, W)
-uint8 array (grey), or a PIL image of any usual mode (16-bit grey keeps its top
-byte; an unsupported mode raises ValueError naming it), at least 2 x 2. start: an optional starting image of the same size; without one the
-current image starts as the target's average colour. Both are copied, so the
-caller's arrays may change or go away. seed: the base seed (0 to 2**32 - 1),
+target: an (H, W, 3) or (H, W, 4) array (RGB gets alpha 255), an (H, W) or
+(H, W, 1) array (grey), or a PIL image of any usual mode (16-bit grey keeps its
+top byte; an unsupported mode raises ValueError naming it), at least 2 x 2.
+Arrays and nested lists hold integers from 0 to 255, of any integer dtype;
+other values raise ValueError naming them, floats TypeError. A path or a
+file's bytes raise TypeError: read the file with primova.load(path), which
+decodes and shrinks it as the tool does. start: an optional starting image of
+the same size; without one the current image starts as the target's average
+colour. Both are copied, so the caller's arrays may change or go away.
+max_pixels: a target of more pixels (width * height) raises ValueError, as
+the tool's --max-pixels refuses it: DEFAULT_MAX_PIXELS unless given, at most
+2**30. The search's memory and time grow with the pixels; a copy shrunk with
+primova.load(path, resize=...) is far faster. seed: the base seed (0 to 2**32 - 1),
 set before every step; the same images, seed and options give the same
 shapes, bit for bit, on any machine. Of the step options, workers changes
 the shapes and threads never does.
@@ -142,9 +163,21 @@ Runner.from_document(document, target) carries it on.
 A runner runs one step at a time; steps and reads from other Python threads
 wait for it. The GIL is released while a step runs, so runners in different
 threads run in parallel.
-)doc")
-        .def(py::init<py::handle, py::handle, py::handle>(), py::arg("target"), py::arg("start") = py::none(),
-             py::arg("seed") = 0, "__init__(self, target, start=None, seed=0)\n--\n\nSee help(primova.Runner).")
+)doc";
+
+    py::class_<PyRunner>(m, "Runner", runnerDoc.c_str())
+        // The pictures are checked against max_pixels here and passed on
+        // converted, so a list or a PIL image is converted once.
+        .def(py::init([](py::handle target, py::handle start, py::handle seed, py::handle maxPixels) {
+                 const auto limit = static_cast<std::uint64_t>(
+                     integerArgument(maxPixels, "max_pixels", 1, static_cast<long long>(maxPixelsLimit)));
+                 const py::object checkedTarget = imageArray(target, "target", minimumTargetSide, limit);
+                 const py::object checkedStart =
+                     start.is_none() ? py::none() : py::object(imageArray(start, "start", minimumTargetSide, limit));
+                 return std::make_unique<PyRunner>(checkedTarget, checkedStart, seed);
+             }),
+             py::arg("target"), py::arg("start") = py::none(), py::arg("seed") = 0, py::kw_only(),
+             py::arg("max_pixels") = defaultMaxPixels, runnerInitDoc.c_str())
         // An option left out is the runner's default: the one the signature
         // shows, or the one a document or pickle recorded.
         .def("step", &PyRunner::step, py::kw_only(), py::arg("kinds") = unsetOption(),
@@ -277,9 +310,12 @@ kind raises ValueError naming it and the choices.)doc");
 
     m.def(
         "_check_target",
-        [](py::handle image, const std::string& name) { imageArray(image, name.c_str(), minimumTargetSide); },
-        py::arg("image"), py::arg("name"),
-        "_check_target(image, name)\n--\n\nRaises what Runner(image) would for a bad target, calling it name.");
+        [](py::handle image, const std::string& name, std::uint64_t maxPixels) {
+            imageArray(image, name.c_str(), minimumTargetSide, maxPixels);
+        },
+        py::arg("image"), py::arg("name"), py::arg("max_pixels") = defaultMaxPixels,
+        "_check_target(image, name, max_pixels=DEFAULT_MAX_PIXELS)\n--\n\n"
+        "Raises what Runner(image, max_pixels=max_pixels) would for a bad target, calling it name.");
 
     m.def("_load", &loadPicture, py::arg("data"), py::arg("resize"), py::arg("max_pixels"), py::arg("name"),
           "_load(data, resize, max_pixels, name)\n--\n\n"
@@ -289,29 +325,73 @@ kind raises ValueError naming it and the choices.)doc");
     m.def(
         "_render",
         [](py::handle results, std::uint32_t workWidth, std::uint32_t workHeight, std::uint32_t shownWidth,
-           std::uint32_t shownHeight, std::uint32_t longerSide,
-           std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-            if (workWidth == 0 || workHeight == 0 || shownWidth == 0 || shownHeight == 0 || longerSide == 0)
+           std::uint32_t shownHeight, py::handle longerSide,
+           std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, std::uint64_t maxPixels) {
+            // The tool's limit on raster outputs: --max-pixels. The other side
+            // is at least 1, so a longer side above the limit is over it too;
+            // it may be any Python int.
+            const std::uint32_t side =
+                PyObject_RichCompareBool(longerSide.ptr(), py::int_(maxPixels).ptr(), Py_GT) == 1
+                    ? 0
+                    : static_cast<std::uint32_t>(integerArgument(longerSide, "size", 1, 0xFFFFFFFFll));
+            const primova::image::Size out =
+                side == 0 ? primova::image::Size{0, 0} : primova::image::fitLongerSide({shownWidth, shownHeight}, side);
+            if (side == 0 || std::uint64_t{out.width} * out.height > maxPixels) {
+                const std::string drawn = side == 0 ? "more than " + std::to_string(maxPixels) + " pixels"
+                                                    : std::to_string(out.width) + " x " + std::to_string(out.height) +
+                                                          " pixels, more than the limit of " +
+                                                          std::to_string(maxPixels);
+                throw py::value_error("size " + std::string(py::str(longerSide)) + " draws " + drawn +
+                                      ": give a smaller size or a larger max_pixels= (at most " +
+                                      std::to_string(maxPixelsLimit) + ")");
+            }
+            if (workWidth == 0 || workHeight == 0 || shownWidth == 0 || shownHeight == 0)
                 throw py::value_error("sizes must be positive");
             const std::vector<primova::ShapeResult> list = resultsOf(results);
-            const primova::image::Size out = primova::image::fitLongerSide({shownWidth, shownHeight}, longerSide);
             primova::image::RgbaImage canvas(out.width, out.height);
             canvas.bitmap().fill(primova::rgba{r, g, b, a});
-            {
-                py::gil_scoped_release release;
-                primova::image::drawResultsOnCanvas(list, workWidth, workHeight,
-                                                    {0, 0, static_cast<std::int32_t>(workWidth),
-                                                     static_cast<std::int32_t>(workHeight)},
-                                                    canvas);
-            }
+            // Shape by shape, so that Ctrl-C ends a large picture at once;
+            // the same pixels as drawing the list in one call.
+            runInterruptibly([&](const std::atomic<bool>& stop) {
+                std::vector<primova::ShapeResult> one(1);
+                for (const primova::ShapeResult& result : list) {
+                    if (stop.load(std::memory_order_relaxed))
+                        throw primova::Cancelled();
+                    one[0] = result;
+                    primova::image::drawResultsOnCanvas(one, workWidth, workHeight,
+                                                        {0, 0, static_cast<std::int32_t>(workWidth),
+                                                         static_cast<std::int32_t>(workHeight)},
+                                                        canvas);
+                }
+            });
             return imageToArray(canvas.width, canvas.height, canvas.pixels);
         },
         py::arg("results"), py::arg("work_width"), py::arg("work_height"), py::arg("shown_width"),
         py::arg("shown_height"), py::arg("longer_side"), py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"),
-        "_render(results, work_width, work_height, shown_width, shown_height, longer_side, r, g, b, a)\n--\n\n"
+        py::arg("max_pixels") = defaultMaxPixels,
+        "_render(results, work_width, work_height, shown_width, shown_height, longer_side, r, g, b, a, "
+        "max_pixels=DEFAULT_MAX_PIXELS)\n--\n\n"
         "The results, found on the working grid, drawn on the colour at the shown size fitted to longer_side, "
         "as the tool's raster "
         "outputs are: an (H, W, 4) uint8 array; primova.render wraps it.");
+
+    m.def(
+        "_encode_png",
+        [](py::handle image) {
+            Image copy = imageArgument(image, "image", 1);
+            primova::image::RgbaImage picture;
+            picture.width = copy.width;
+            picture.height = copy.height;
+            picture.pixels = std::move(copy.pixels);
+            std::string bytes;
+            {
+                py::gil_scoped_release release;
+                bytes = primova::image::encodePng(picture);
+            }
+            return py::bytes(bytes);
+        },
+        py::arg("image"),
+        "_encode_png(image)\n--\n\nThe image as the tool writes its PNG outputs (RGB when opaque, else RGBA): bytes.");
 
     m.def(
         "to_json", [](py::handle results) { return primova::exporter::exportShapeJson(resultsOf(results)); },

@@ -3,15 +3,26 @@
 #include "runner.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+#include <primova/bitmap/drawlines.h>
+#include <primova/cancel.h>
 #include <primova/rasterizer/rasterizer.h>
 #include <primova/shape/shapekinds.h>
 
 // The clip rectangle of the library's searches, for shapes read back from text.
 #include "commonutil/bounds_p.h"
-#include "shape/defaultcreator_p.h"
+#include "rasterizer/defaultcreator_p.h"
+// The thread that runs interruptible work, and how its caller waits.
+#include "commonutil/wait_p.h"
+#include "model/workerpool_p.h"
 
 #include <primova/image/transparency.h>
 
@@ -60,6 +71,49 @@ double scoreArgument(py::handle value)
     return value.cast<double>();
 }
 
+// Draws the shapes over the model's picture as Model::drawShape does, without
+// its running score (which the caller then sets) and the copy of the whole
+// picture that score needs per shape.
+void drawUnscored(primova::Model& model, const std::vector<ShapeResult>& results)
+{
+    for (const ShapeResult& result : results)
+        primova::drawLines(model.getCurrent(), result.color, result.shape->rasterize(*result.shape));
+}
+
+long currentProcess()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    return long(getpid());
+#else
+    return 0;
+#endif
+}
+
+// Python runs signal handlers on its main thread only; in a forked child
+// that is the thread that forked. Called with the GIL, which guards the cache.
+bool onMainThread()
+{
+    static long process = -1;
+    static unsigned long ident = 0;
+    if (process != currentProcess()) {
+        ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+        process = currentProcess();
+    }
+    return PyThread_get_thread_ident() == ident;
+}
+
+// The main thread's helper: one thread beside the caller, kept between calls
+// (it spins a moment, then sleeps), so that steps follow each other without
+// a thread start. Never destroyed, so nothing joins at exit; a forked child,
+// which has no such thread, makes its own. Used from the main thread only.
+primova::detail::WorkerPool& mainThreadHelper()
+{
+    static primova::detail::WorkerPool* helper = nullptr;
+    if (helper == nullptr || !helper->ownedByThisProcess())
+        helper = new primova::detail::WorkerPool(2);
+    return *helper;
+}
+
 const char* const optionNames[] = {"kinds", "alpha", "candidates", "mutations", "workers", "bounds"};
 
 py::dict libraryDefaults()
@@ -75,6 +129,73 @@ py::dict libraryDefaults()
 }
 
 } // namespace
+
+void runInterruptibly(const std::function<void(const std::atomic<bool>& stop)>& work)
+{
+    static const std::atomic<bool> never{false};
+    // The main thread's own: set while it waits for its helper (a signal
+    // handler that makes such a call itself runs it in place), and how long
+    // its last such call took.
+    static bool helping = false;
+    static std::chrono::steady_clock::duration lastCall{};
+    if (!onMainThread() || helping) {
+        py::gil_scoped_release release;
+        work(never);
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint32_t> done{0};
+    std::exception_ptr failure;
+    std::exception_ptr signal;
+    {
+        py::gil_scoped_release release;
+        struct Helping {
+            Helping() { helping = true; }
+            ~Helping() { helping = false; }
+        } whileHelping;
+        const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
+            if (thread == 1) {
+                try {
+                    work(stop);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                done.store(1, std::memory_order_release);
+                primova::detail::wakeAll(done);
+                return;
+            }
+            // The caller. After a short call it spins, so that a run of
+            // short steps never waits for a sleeper to wake; after a long
+            // one, beside which waking costs nothing, it sleeps at once. A
+            // call that lasts is looked at for signals whenever the wait
+            // times out.
+            const auto finished = [&] { return done.load(std::memory_order_acquire) != 0; };
+            const auto spin = lastCall < std::chrono::milliseconds(1) ? std::chrono::microseconds(1000)
+                                                                      : std::chrono::microseconds(20);
+            if (primova::detail::spinFor(finished, spin))
+                return;
+            for (;;) {
+                primova::detail::sleepWhileFor(done, 0, std::chrono::milliseconds(20));
+                if (finished())
+                    return;
+                if (signal)
+                    continue;
+                py::gil_scoped_acquire gil;
+                if (PyErr_CheckSignals() != 0) {
+                    signal = std::make_exception_ptr(py::error_already_set());
+                    stop.store(true);
+                }
+            }
+        };
+        const auto started = std::chrono::steady_clock::now();
+        mainThreadHelper().run(2, job);
+        lastCall = std::chrono::steady_clock::now() - started;
+    }
+    if (signal)
+        std::rethrow_exception(signal);
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 py::handle unsetOption()
 {
@@ -292,23 +413,28 @@ std::vector<py::object> PyRunner::refine(py::handle rounds, py::handle mutations
                               "version), so it cannot be refined");
     // Only an opaque start colour is refit: it is its own premultiplied form.
     options.refitStart = m_startColor && m_startColor->a == 255;
-    std::vector<ShapeResult> refinedResults = locked([&] {
+    std::vector<ShapeResult> refinedResults;
+    runInterruptibly([&](const std::atomic<bool>& stop) {
+        const std::unique_lock<std::timed_mutex> lock = lockUnlessStopped(stop);
         primova::Model& model = m_runner->getModel();
         primova::RefineResult refined =
-            m_start ? primova::refineRun(model.getTarget(), m_startPicture->bitmap(), m_results, options)
-                    : primova::refineRun(model.getTarget(), premultiplied(*m_startColor), m_results, options);
+            m_start ? primova::refineRun(model.getTarget(), m_startPicture->bitmap(), m_results, options, stop)
+                    : primova::refineRun(model.getTarget(), premultiplied(*m_startColor), m_results, options, stop);
+        // Kept whole or not at all: a stop that comes now still leaves the
+        // runner as it was.
+        if (stop.load())
+            throw primova::Cancelled();
         // The model draws the refined run as the pass did, from its start.
         if (m_start)
             std::copy(m_startPicture->pixels.begin(), m_startPicture->pixels.end(), model.getCurrent().data());
         else
             model.reset(options.refitStart ? refined.startColor : premultiplied(*m_startColor));
-        for (const ShapeResult& result : refined.results)
-            model.drawShape(result.shape, result.color);
+        drawUnscored(model, refined.results);
         model.setCurrentScore(refined.score);
         m_results = refined.results;
         if (options.refitStart)
             m_startColor = refined.startColor;
-        return refined.results;
+        refinedResults = refined.results;
     });
     m_refined = options.rounds;
     return wrapResults(refinedResults);
@@ -353,8 +479,7 @@ void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle sco
         primova::Model& model = m_runner->getModel();
         if (color)
             model.reset(premultiplied(*color));
-        for (const ShapeResult& result : slotted)
-            model.drawShape(result.shape, result.color);
+        drawUnscored(model, slotted);
         model.setSeedCounter(counter);
         model.setCurrentScore(running);
         m_results = slotted;
@@ -456,14 +581,26 @@ std::vector<ShapeResult> PyRunner::withSlots(const std::vector<ShapeResult>& res
     return slotted;
 }
 
+std::unique_lock<std::timed_mutex> PyRunner::lockUnlessStopped(const std::atomic<bool>& stop)
+{
+    std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(10)))
+        if (stop.load())
+            throw primova::Cancelled();
+    return lock;
+}
+
 std::vector<ShapeResult> PyRunner::stepOnce(primova::ImageRunnerOptions options)
 {
-    return locked([&] {
+    std::vector<ShapeResult> kept;
+    // A step given up through stop leaves the runner as it was.
+    runInterruptibly([&](const std::atomic<bool>& stop) {
+        const std::unique_lock<std::timed_mutex> lock = lockUnlessStopped(stop);
         options.randomSeed = m_seed;
-        std::vector<ShapeResult> kept = m_runner->step(options);
+        kept = m_runner->step(options, stop);
         m_results.insert(m_results.end(), kept.begin(), kept.end());
-        return kept;
     });
+    return kept;
 }
 
 std::vector<ShapeResult> resultsOf(py::handle results)

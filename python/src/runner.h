@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // runner.h - the Runner wrapper: a library ImageRunner over images it owns,
 // stepped from Python without the GIL, and a Runner standing for its
-// results or size where the writers expect them.
+// results or size where the writers expect them; long calls that Ctrl-C
+// can end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,9 +81,12 @@ private:
     auto locked(F f) -> decltype(f())
     {
         py::gil_scoped_release release;
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::timed_mutex> guard(m_lock);
         return f();
     }
+    // The runner's lock for work under runInterruptibly: waiting for it
+    // while another thread steps gives up (primova::Cancelled) once stop is set.
+    std::unique_lock<std::timed_mutex> lockUnlessStopped(const std::atomic<bool>& stop);
 
     std::vector<primova::ShapeResult> stepOnce(primova::ImageRunnerOptions options);
     // Copies of shapes read back from text with the slots the recorded
@@ -111,8 +117,20 @@ private:
     std::optional<std::uint32_t> m_refined;
     py::dict m_defaults;
     py::dict m_last;
-    std::mutex m_lock;
+    std::timed_mutex m_lock;
 };
+
+// Runs work(stop) without the GIL, so that Ctrl-C ends it at once. Called
+// with the GIL. On Python's main thread (the only one that runs signal
+// handlers) the work runs on a helper thread while the caller looks for
+// signals every 20 ms; once a handler raises (Ctrl-C's KeyboardInterrupt),
+// stop is set, the work is waited for (a step or refine gives up within a
+// fraction of a second, changing nothing: primova::Cancelled) and the
+// handler's exception is raised. Work that had just finished stays done;
+// the exception is raised all the same, as for a signal just after the
+// call. On other threads the work runs on the calling thread and stop is
+// never set.
+void runInterruptibly(const std::function<void(const std::atomic<bool>& stop)>& work);
 
 // The default of a step option left out: the runner's default for it.
 py::handle unsetOption();

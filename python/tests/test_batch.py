@@ -54,8 +54,9 @@ def reference(path: Path, name: str, options=OPTIONS):
                mutations=options["mutations"], workers=options["workers"], threads=0)
     if options.get("refine") is not None:
         runner.refine(options["refine"])
-    png = io.BytesIO()
-    Image.fromarray(runner.current, "RGBA").save(png, format="PNG")
+    # The PNG as the tool writes it: the shapes drawn anew, by the tool's
+    # encoder (test_batch_raster holds it against the tool itself).
+    png = primova._primova._encode_png(primova.render(runner))
     # A picture with transparency starts from transparent black: no
     # background; an opaque one from its average colour, or the refined one.
     opaque = target.shape[-1] == 3 or bool((target[..., 3] == 255).all())
@@ -63,7 +64,7 @@ def reference(path: Path, name: str, options=OPTIONS):
         if opaque else None
     return {"svg": primova.to_svg(runner, background=background).encode(),
             "json": primova.to_document_json(runner, input_size=image.size).encode() + b"\n",
-            "png": png.getvalue(), "score": runner.score}
+            "png": png, "current": runner.current, "score": runner.score}
 
 
 def outputs(out: Path, names=GOOD, formats=FORMATS):
@@ -129,9 +130,11 @@ def test_collect_inputs(photos, tmp_path):
     assert by_name[str(tmp_path / "missing.png")] == "no such file or folder"
     assert by_name[str(tmp_path / "*.gif")] == "pattern matched no files"
     assert len(jobs) == 6, "the same file given twice is done once"
-    (tmp_path / "cat.jpg").write_bytes(b"")
-    clash = batch.collect_inputs([photos / "cat.png", tmp_path / "cat.jpg"])
-    assert [job.error for job in clash] == [None, "output name clashes with cat.jpg"]
+    # Outputs that would share a name keep the inputs' extensions (see
+    # test_batch_inputs); only the same name twice is left with no name of its own.
+    (tmp_path / "cat.png").write_bytes(b"")
+    clash = batch.collect_inputs([photos / "cat.png", tmp_path / "cat.png"])
+    assert [job.error for job in clash] == [None, "output name clashes with cat.png"]
 
 
 def test_batch_matches_a_plain_run_and_reports_bad_files(photos, expected, client, tmp_path):
@@ -441,7 +444,7 @@ def test_output_size_and_jpeg(photos, client, tmp_path):
     wanted = reference(photos / "cat.png", "cat.png")
     # The PNG and JPEG are drawn anew at output_size; the JPEG holds the PNG's pixels.
     with Image.open(out / "cat.png") as drawn:
-        assert (drawn.mode, drawn.size) == ("RGBA", (100, 70))
+        assert (drawn.mode, drawn.size) == ("RGB", (100, 70)), "an opaque picture, as the tool writes it"
         jpeg = io.BytesIO()
         drawn.convert("RGB").save(jpeg, format="JPEG", quality=92, optimize=True)
     assert (out / "cat.jpg").read_bytes() == jpeg.getvalue()
@@ -475,8 +478,7 @@ def test_the_json_output_is_a_shape_document_that_carries_the_run_on(photos, exp
     assert document["options"]["seed"] == batch.image_seed(OPTIONS["seed"], "cat.png")
     resumed = primova.Runner.from_document(text, target)
     assert resumed.score == expected["cat.png"]["score"]
-    with Image.open(io.BytesIO(expected["cat.png"]["png"])) as current:
-        assert np.array_equal(resumed.current, np.asarray(current))
+    assert np.array_equal(resumed.current, expected["cat.png"]["current"])
     # A json output from before the document (the bare shape list) is not
     # vouched for by its manifest: the image is done again.
     manifest_path = out / ".primova" / "cat.json"

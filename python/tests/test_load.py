@@ -158,3 +158,63 @@ def test_a_run_of_the_tool_goes_on_in_python(tool, tmp_path):
     tools = json.loads((tmp_path / "d40.json").read_text())
     assert mine["shapes"] == tools["shapes"]
     assert (mine["score"], mine["seedCounter"]) == (tools["score"], tools["seedCounter"])
+
+
+# Colours under every alpha: (141, 90, 69) under alpha 1 premultiplies to
+# (1, 0, 0, 1), which undone would be (255, 0, 0).
+def translucent_picture():
+    rng = np.random.default_rng(7)
+    picture = rng.integers(0, 256, (9, 13, 4), dtype=np.uint8)
+    picture[0, :4] = [(141, 90, 69, 1), (10, 200, 30, 128), (250, 251, 252, 254), (3, 4, 5, 0)]
+    picture[1:, :, 3] = rng.choice([0, 1, 2, 3, 17, 128, 254, 255], picture.shape[:1] + (13,))[1:]
+    return picture
+
+
+def premultiplied_and_back(picture):
+    """What load gave before: the pipeline's premultiplied pixels undone."""
+    rgba = picture.astype(np.int64)
+    alpha = rgba[..., 3:]
+    premultiplied = (rgba[..., :3] * alpha + 127) // 255
+    undone = np.where(alpha == 255, premultiplied,
+                      np.minimum(255, (premultiplied * 255 + alpha // 2) // np.maximum(alpha, 1)))
+    return np.dstack([undone, alpha]).astype(np.uint8)
+
+
+def encoded(picture, format, **options):
+    data = io.BytesIO()
+    Image.fromarray(picture, "RGBA").save(data, format=format, **options)
+    return data.getvalue()
+
+
+def turned(picture):
+    exif = Image.Exif()
+    exif[0x0112] = 6  # stored turned left: turn it right
+    return encoded(picture, "PNG", exif=exif), np.rot90(picture, -1)
+
+
+@pytest.mark.parametrize("make", [
+    lambda p: (encoded(p, "PNG"), p),
+    lambda p: (encoded(p, "WEBP", lossless=True, exact=True), p),
+    pytest.param(turned, marks=pytest.mark.skipif(not primova._primova._APPLIES_ORIENTATION,
+                                                  reason="this build reads no EXIF orientation")),
+], ids=["png", "webp", "png turned"])
+def test_transparent_colours_come_back_as_decoded(make):
+    data, expected = make(translucent_picture())
+    for resize in (None, primova.DEFAULT_RESIZE):
+        picture = primova.load(data, resize)
+        assert (picture == expected).all(), np.argwhere((picture != expected).any(axis=-1))[:5]
+    # The search still gets exactly the premultiplied pixels it got.
+    options = dict(shapes=8, seed=5, workers=1, candidates=6, mutations=6)
+    assert primova.approximate(picture, **options).results == \
+        primova.approximate(premultiplied_and_back(expected), **options).results
+
+
+def test_a_transparent_picture_gives_the_tools_shapes(tool, tmp_path):
+    path, out = tmp_path / "translucent.png", tmp_path / "x.json"
+    path.write_bytes(encoded(translucent_picture(), "PNG"))
+    options = ["-n", "10", "--seed", "3", "--workers", "1", "--candidates", "6", "--mutations", "6", "-k", "circle"]
+    subprocess.run([str(tool), str(path), *options, "-q", "-o", str(out)], check=True, timeout=60)
+    runner = primova.approximate(path, shapes=10, seed=3, workers=1, candidates=6, mutations=6, kinds="circle")
+    # The tool counts shapes kept, Python steps: the same steps keep the same shapes.
+    mine, tools = json.loads(primova.to_json(runner))["shapes"], json.loads(out.read_text())["shapes"]
+    assert 0 < len(mine) <= len(tools) and mine == tools[:len(mine)]

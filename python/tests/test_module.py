@@ -356,11 +356,11 @@ IMAGE = np.zeros((8, 8, 3), np.uint8)
 BAD_INPUTS = [
     # (call, exception, text naming the argument)
     (lambda: primova.Runner(IMAGE.astype(np.float32)), TypeError, "target must have dtype uint8"),
-    (lambda: primova.Runner(IMAGE.astype(np.int64)), TypeError, "target must have dtype uint8"),
+    (lambda: primova.Runner(IMAGE.astype(np.int64) + 256), ValueError, "target values must be from 0 to 255, got 256"),
     (lambda: primova.Runner(None), TypeError, "target"),
     (lambda: primova.Runner("picture.png"), TypeError, "target"),
-    (lambda: primova.Runner(IMAGE.tolist()), TypeError, "target must have dtype uint8, got int64"),
-    (lambda: primova.Runner(np.zeros((8, 8, 1), np.uint8)), ValueError, "target must have shape"),
+    (lambda: primova.Runner([[0, 1], [2, -1]]), ValueError, "target values must be from 0 to 255, got -1"),
+    (lambda: primova.Runner(np.zeros((8, 8, 1, 1), np.uint8)), ValueError, "target must have shape"),
     (lambda: primova.Runner(np.zeros((2, 8, 8, 3), np.uint8)), ValueError, "target must have shape"),
     (lambda: primova.Runner(np.zeros((8, 8, 2), np.uint8)), ValueError, "target must have shape (height, width) for grey"),
     (lambda: primova.Runner(np.zeros((1, 8, 3), np.uint8)), ValueError, "target must be at least 2 x 2"),
@@ -418,7 +418,7 @@ BAD_INPUTS = [
     (lambda: primova.to_json("shapes"), TypeError, "results must be an iterable"),
     (lambda: primova.to_shape_array([None]), TypeError, "results must hold primova.Shape"),
     (lambda: primova.to_bmp(np.zeros((4, 4, 5), np.uint8)), ValueError, "image must have shape"),
-    (lambda: primova.to_bmp(np.zeros((4, 4, 3), np.uint16)), TypeError, "image must have dtype uint8"),
+    (lambda: primova.to_bmp(np.full((4, 4, 3), 300, np.uint16)), ValueError, "image values must be from 0 to 255"),
 ]
 
 

@@ -129,7 +129,7 @@ REFUSED = [
     (lambda: primova.Runner(SOURCE[:4, :4], start=Image.new("I;16N", (4, 4))), "start: a PIL image of mode 'I;16N'"),
     (lambda: primova.Runner(np.zeros((8, 8, 2), np.uint8)), "target must have shape (height, width) for grey, "
      "(height, width, 3) for RGB or (height, width, 4) for RGBA, got shape (8, 8, 2)"),
-    (lambda: primova.Runner(np.zeros((8, 8, 1), np.uint8)), "got shape (8, 8, 1)"),
+    (lambda: primova.Runner(np.zeros((8, 8, 1, 1), np.uint8)), "got shape (8, 8, 1, 1)"),
     (lambda: primova.Runner(np.zeros(8, np.uint8)), "got shape (8,)"),
     (lambda: primova.Runner(Image.new("L", (1, 5))), "target must be at least 2 x 2 pixels, got 1 x 5"),
 ]

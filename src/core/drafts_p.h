@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/scanline.h>
 #include <primova/shape/shapetypes.h>
 
 #include "core/scoring_p.h"

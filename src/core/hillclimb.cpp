@@ -16,6 +16,10 @@
 // default energy, the value path can also hand its scoring to threads that
 // have no search left (drafts_p.h): the same shapes, scored elsewhere, read
 // back in order.
+//
+// A stop flag is read before every candidate and every mutation: a search
+// that finds it set throws Cancelled, having taken back the drafts it had
+// published and nobody had claimed.
 #include <primova/core/hillclimb.h>
 
 #include <algorithm>
@@ -30,14 +34,15 @@
 #include <primova/shape/shapes.h>
 
 #include "commonutil/randomsource_p.h"
+#include "commonutil/stop_p.h"
 #include "commonutil/wait_p.h"
 #include "core/drafts_p.h"
 #include "core/scoring_p.h"
 #include "core/search_p.h"
 #include "core/shapevalues_p.h"
 #include "fatal_p.h"
+#include "rasterizer/defaultcreator_p.h"
 #include "rasterizer/rasterizeinto_p.h"
-#include "shape/defaultcreator_p.h"
 
 namespace primova {
 namespace core {
@@ -49,6 +54,7 @@ using primova::detail::ClipBounds;
 using primova::detail::DefaultShapeCreator;
 using primova::detail::drawShapeKind;
 using primova::detail::rasterizeInto;
+using primova::detail::StopFlag;
 
 // How long the oldest draft may stay with a helper before its search scores
 // it too: a few scores' time.
@@ -81,10 +87,12 @@ struct Scoring {
 // a NaN-producing energy cannot keep the climb going forever.
 
 template <typename Source>
-double randomPhase(Source& source, std::uint64_t count)
+double randomPhase(Source& source, std::uint64_t count, const StopFlag& stop)
 {
+    stop.check();
     double bestEnergy = source.first();
     for (std::uint64_t i = 0; i < count; ++i) {
+        stop.check();
         const double energy = source.candidate(count - i);
         if (i == 0 || bestEnergy > energy) {
             source.keepCandidate();
@@ -95,10 +103,11 @@ double randomPhase(Source& source, std::uint64_t count)
 }
 
 template <typename Climb>
-double climbFrom(Climb& climb, double bestEnergy, std::uint32_t mutationLimit)
+double climbFrom(Climb& climb, double bestEnergy, std::uint32_t mutationLimit, const StopFlag& stop)
 {
     std::uint32_t failures = 0;
     while (failures != mutationLimit) {
+        stop.check();
         const double energy = climb.mutation(mutationLimit - failures);
         if (!(energy < bestEnergy)) {
             climb.reject();
@@ -199,16 +208,24 @@ public:
             m_next = m_tail = m_channel->published.load(std::memory_order_relaxed);
     }
 
-    State run(std::uint32_t candidateCount, std::uint32_t mutationLimit)
+    State run(std::uint32_t candidateCount, std::uint32_t mutationLimit, const StopFlag& stop)
     {
-        const double bestEnergy = randomPhase(*this, std::uint64_t(candidateCount) + 1);
-        releaseCurrent();
-        return withKind(m_bestKind, [&](auto* kind) {
-            using T = std::remove_pointer_t<decltype(kind)>;
-            Climb<T> climb(*this, m_best.get(kind));
-            const double energy = climbFrom(climb, bestEnergy, mutationLimit);
-            return climb.result(energy);
-        });
+        try {
+            const double bestEnergy = randomPhase(*this, std::uint64_t(candidateCount) + 1, stop);
+            releaseCurrent();
+            return withKind(m_bestKind, [&](auto* kind) {
+                using T = std::remove_pointer_t<decltype(kind)>;
+                Climb<T> climb(*this, m_best.get(kind));
+                const double energy = climbFrom(climb, bestEnergy, mutationLimit, stop);
+                return climb.result(energy);
+            });
+        } catch (const Cancelled&) {
+            // The channel is left as after an improving draft, so the next
+            // search on this thread can use it.
+            if (m_channel)
+                dropOutstanding();
+            throw;
+        }
     }
 
     // ---- The random phase, as a candidate source. ----
@@ -516,7 +533,7 @@ private:
 
 State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
                       const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared,
-                      DraftChannel* channel)
+                      DraftChannel* channel, const StopFlag& stop)
 {
     // A copy of the caller's function, as the search is defined to use.
     const EnergyFunction energy = energyFunction;
@@ -529,11 +546,11 @@ State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& en
         channel = nullptr;
     if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>())
         return ValueSearch(*creator, settings.alpha, scoring, shared, channel)
-            .run(settings.candidateCount, settings.mutationLimit);
+            .run(settings.candidateCount, settings.mutationLimit, stop);
     StateSource source(shapeCreator, settings.alpha, scoring);
-    randomPhase(source, std::uint64_t(settings.candidateCount) + 1); // the best state holds its energy
+    randomPhase(source, std::uint64_t(settings.candidateCount) + 1, stop); // the best state holds its energy
     StateClimb climb(source.best(), scoring);
-    climbFrom(climb, source.best().m_score, settings.mutationLimit);
+    climbFrom(climb, source.best().m_score, settings.mutationLimit, stop);
     return climb.result();
 }
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/scanline.h>
 
 #include "pixel/energy_p.h"
 #include "pixel/kernelset_p.h"

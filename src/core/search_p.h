@@ -10,10 +10,12 @@
 
 #include <cstdint>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/core/energy.h>
 #include <primova/core/state.h>
 #include <primova/shape/shape.h>
+
+#include "commonutil/stop_p.h"
 
 namespace primova {
 namespace core {
@@ -40,10 +42,11 @@ struct SearchImages {
 
 // With `shared` and `channel`, a search with the library's own creator and
 // energy publishes its drafts in `channel` for the helpers of `shared`
-// (see drafts_p.h); the result is the same either way.
+// (see drafts_p.h); the result is the same either way. A search that reads
+// `stop` set throws Cancelled (see primova/cancel.h).
 State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
                       const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared = nullptr,
-                      DraftChannel* channel = nullptr);
+                      DraftChannel* channel = nullptr, const primova::detail::StopFlag& stop = {});
 
 } // namespace detail
 } // namespace core

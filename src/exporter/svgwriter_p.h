@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 #include <primova/exporter/svgdocument.h>
 #include <primova/exporter/svgexporter.h>
 #include <primova/model/model.h>

@@ -4,7 +4,9 @@
 // A step is reproducible whatever the thread timing: every worker's seed is
 // fixed on the calling thread before it starts, workers write only their own
 // scratch image (if any) and random source, and results are combined in
-// worker order.
+// worker order. A step whose stop flag is set before its searches are over
+// gives up with nothing changed: the seed counter goes back, and nothing
+// has been drawn yet.
 #include <primova/model/model.h>
 
 #include <algorithm>
@@ -31,7 +33,7 @@
 #include "core/drafts_p.h"
 #include "fatal_p.h"
 #include "model/modelimpl_p.h"
-#include "shape/defaultcreator_p.h"
+#include "rasterizer/defaultcreator_p.h"
 
 namespace primova {
 
@@ -114,7 +116,8 @@ core::detail::DraftChannel* ModelImpl::channels(std::uint32_t count)
     return m_channels.get();
 }
 
-std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, const StepHooks& hooks)
+std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, const StepHooks& hooks,
+                                                const detail::StopFlag& stop)
 {
     const std::uint32_t threadCount = settings.threadCount;
     const ShapeCreator& shapeCreator = hooks.shapeCreator;
@@ -140,15 +143,17 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
         commonutil::seedRandomGenerator(seed);
         if (!energyFunction)
             return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
-                                                 {m_target, m_current, nullptr, score}, shared, channel);
+                                                 {m_target, m_current, nullptr, score}, shared, channel, stop);
         PixelCopy scratch(m_current);
         return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
-                                             {m_target, m_current, &scratch.bitmap(), score});
+                                             {m_target, m_current, &scratch.bitmap(), score}, nullptr, nullptr,
+                                             stop);
     };
 
     // Every seed is fixed, in search order, before any search starts: which
     // thread runs a search never matters.
     std::vector<std::uint32_t> seeds(n);
+    const std::uint32_t counterBefore = m_seedCounter.load();
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t base = m_seedBase.load();
         seeds[i] = base + m_seedCounter.fetch_add(1);
@@ -156,14 +161,17 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
 
     std::vector<State> states(n);
     bool failed = false;
+    bool cancelled = false;
     // Searches run on the calling thread too, which seeds this thread's
     // generator: the caller's own random sequence is put back afterwards.
     std::mt19937& generator = commonutil::threadGenerator();
     const std::mt19937 callersGenerator = generator;
     if (threads <= 1) {
-        for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t i = 0; i < n && !cancelled; ++i) {
             try {
                 states[i] = search(seeds[i], nullptr, nullptr);
+            } catch (const Cancelled&) {
+                cancelled = true;
             } catch (...) {
                 failed = true;
             }
@@ -181,6 +189,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
         std::atomic<std::uint32_t> nextSearch{0};
         std::atomic<std::uint32_t> finished{0};
         std::atomic<bool> anyFailed{false};
+        std::atomic<bool> anyCancelled{false};
         std::atomic<std::uint32_t> napping{0};
         const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
             // Threads beyond the searches only help, and only with cores
@@ -198,6 +207,8 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
                 try {
                     states[i] = search(seeds[i], shareable ? &shared : nullptr,
                                        shareable ? &shared.channels[thread] : nullptr);
+                } catch (const Cancelled&) {
+                    anyCancelled.store(true);
                 } catch (...) {
                     anyFailed.store(true);
                 }
@@ -245,18 +256,26 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
         };
         workers.run(threads, job);
         failed = anyFailed.load();
+        cancelled = anyCancelled.load();
     }
     generator = callersGenerator;
     if (failed)
         PRIMOVA_CHECK(0 && "Encountered exception when getting hill climb state");
+    // Read once more after the searches: a flag set as they end still keeps
+    // the step from being drawn.
+    if (cancelled || stop.requested()) {
+        m_seedCounter.store(counterBefore);
+        throw Cancelled();
+    }
     return states;
 }
 
-std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const StepHooks& hooks)
+std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const StepHooks& hooks,
+                                         const detail::StopFlag& stop)
 {
     const std::uint8_t alpha = settings.search.alpha;
     const ShapeAcceptancePreconditionFunction& acceptancePrecondition = hooks.acceptancePrecondition;
-    const std::vector<State> states = getHillClimbState(settings, hooks);
+    const std::vector<State> states = getHillClimbState(settings, hooks, stop);
     if (states.empty())
         PRIMOVA_CHECK(0 && "Failed to get a hill climb state");
 
@@ -336,6 +355,16 @@ std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint
     // every search calls.
     return m_impl->step({{alpha, candidateCount, mutationLimit}, threadCount},
                         {shapeCreator, energyFunction, acceptancePrecondition});
+}
+
+std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint8_t alpha,
+                                     std::uint32_t candidateCount, std::uint32_t mutationLimit,
+                                     std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
+                                     const ShapeAcceptancePreconditionFunction& acceptancePrecondition,
+                                     const std::atomic<bool>& stop)
+{
+    return m_impl->step({{alpha, candidateCount, mutationLimit}, threadCount},
+                        {shapeCreator, energyFunction, acceptancePrecondition}, detail::StopFlag(stop));
 }
 
 ShapeResult Model::drawShape(std::shared_ptr<Shape> shape, rgba color)

@@ -7,12 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/core/energy.h>
 #include <primova/core/state.h>
 #include <primova/model/model.h>
 #include <primova/shape/shape.h>
 
+#include "commonutil/stop_p.h"
 #include "core/drafts_p.h"
 #include "core/search_p.h"
 #include "model/workerpool_p.h"
@@ -68,12 +69,16 @@ public:
     ModelImpl(const Bitmap& target, const Bitmap& startImage);
 
     void reset(rgba color);
-    std::vector<ShapeResult> step(const StepSettings& settings, const StepHooks& hooks);
+    // With `stop` set before the searches are over, throws Cancelled with
+    // the image, score and seed counter as they were.
+    std::vector<ShapeResult> step(const StepSettings& settings, const StepHooks& hooks,
+                                  const detail::StopFlag& stop = {});
     ShapeResult drawShape(std::shared_ptr<Shape> shape, rgba color);
     void setSeed(std::uint32_t seed);
 
     // One best state per worker, in worker order.
-    std::vector<State> getHillClimbState(const StepSettings& settings, const StepHooks& hooks);
+    std::vector<State> getHillClimbState(const StepSettings& settings, const StepHooks& hooks,
+                                         const detail::StopFlag& stop = {});
 
     Bitmap m_target;
     Bitmap m_current;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/scanline.h>
 
 #include "pixel/blend_p.h"
 #include "pixel/colorsums_p.h"

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <primova/bitmap/rgba.h>
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/rgba.h>
+#include <primova/base/scanline.h>
 
 namespace primova {
 namespace pixel {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/rgba.h>
+#include <primova/base/scanline.h>
 
 #include "pixel/plane_p.h"
 

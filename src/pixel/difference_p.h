@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/scanline.h>
 
 #include "pixel/plane_p.h"
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/rgba.h>
+#include <primova/base/scanline.h>
 
 #include "pixel/blend_p.h"
 #include "pixel/kernelset_p.h"

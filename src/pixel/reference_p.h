@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/scanline.h>
 
 namespace primova {
 namespace reference {

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/scanline.h>
 
 #include "pixel/blend_p.h"
 #include "pixel/colorsums_p.h"

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/scanline.h>
 #include <primova/shape/shapes.h>
 
 #include "rasterizer/scanconvert_p.h"

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/scanline.h>
 #include <primova/shape/quadraticbezier.h>
 #include <primova/shape/rotatedellipse.h>
 #include <primova/shape/rotatedrectangle.h>
 
-#include "commonutil/bounds_p.h"
+#include "base/clipbounds_p.h"
 #include "pixel/pixelset_p.h"
 
 namespace primova {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
-#include <primova/bitmap/rgba.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/rgba.h>
 #include <primova/model/model.h>
 #include <primova/shape/shape.h>
 

@@ -88,6 +88,7 @@ ClimbState climbShape(const ClimbContext& context, ClimbState state)
         before = std::make_unique<std::mt19937>();
     std::uint32_t failures = 0;
     while (failures < context.mutationLimit) {
+        context.stop.check();
         const std::uint32_t count = std::min(batch, context.mutationLimit - failures);
         if (count > 1)
             *before = generator;

@@ -10,16 +10,18 @@
 // Mutations are drawn one after another from the calling thread's
 // generator. Large shapes try them in batches scored on several threads; a
 // batch is cut at its first success and the generator is put where the
-// plain climb would have it, so batches change nothing but the speed.
+// plain climb would have it, so batches change nothing but the speed. A set
+// stop flag ends the climb with Cancelled before the next batch.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 #include <primova/shape/shape.h>
 
+#include "commonutil/stop_p.h"
 #include "refine/climbsums_p.h"
 #include "refine/helpboard_p.h"
 #include "refine/pieces_p.h"
@@ -41,6 +43,8 @@ struct ClimbContext {
     // least batchPixels pixels.
     std::uint32_t batch;
     std::uint64_t batchPixels;
+    // Read before every batch of mutations.
+    detail::StopFlag stop{};
 };
 
 // Below this many pixels a mutation scores in about a microsecond, no more

@@ -85,6 +85,7 @@ void computeWeights(const Canvas& canvas, const std::vector<Layer>& layers, cons
         float* through = startWeights.data();
         std::fill(through + std::size_t(y0) * w, through + std::size_t(y1) * w, 1.0f);
         for (std::size_t i = layers.size(); i-- > 0;) {
+            team.checkStop();
             const Layer& layer = layers[i];
             const BlendWeights once = blendWeights(layer.color.a, 1);
             const std::size_t base = entries.firstPiece[i];
@@ -220,6 +221,7 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
     const bool start = refitStart && canvas.flatStart;
     std::vector<double> squares(n), cross(n, 0.0);
     for (std::uint32_t i = 0; i < n; ++i) {
+        team.checkStop();
         const float* w = weights.data() + entries.layer[i];
         squares[i] = planeProducts(w, w, entries.layer[i + 1] - entries.layer[i]);
         if (start)
@@ -232,6 +234,7 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
     const SweepKernels& kernels = activeRefineKernels().sweep;
 
     for (std::uint32_t sweep = 0; sweep < sweeps; ++sweep) {
+        team.checkStop();
         if (start) {
             double sums[3];
             startSums(startWeights, residual, pixels, sums);
@@ -244,6 +247,7 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
             }
         }
         for (std::uint32_t i = 0; i < n; ++i) {
+            team.checkStop();
             const float* w = weights.data() + entries.layer[i];
             double sums[3];
             layerSums(canvas, layers[i], w, residual, kernels, sums);

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 
 #include "refine/canvas_p.h"
 #include "refine/render_p.h"

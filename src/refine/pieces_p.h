@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/scanline.h>
 
 namespace primova {
 namespace refine {

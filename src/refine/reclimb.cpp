@@ -55,6 +55,7 @@ Through throughOf(const Canvas& canvas, const std::vector<Layer>& layers, const 
         const std::int32_t y0 = bands.first(band), y1 = bands.last(band);
         std::fill(product.get() + std::size_t(y0) * w, product.get() + std::size_t(y1) * w, 1.0f);
         for (std::size_t i = layers.size(); i-- > 0;) {
+            team.checkStop();
             const Box& r = regions[i].pixels;
             if (r.empty())
                 continue;
@@ -174,6 +175,8 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
                             !canvas.opaque};
 
     schedule.run(team, [&](std::uint32_t k, std::uint32_t thread, HelpBoard* board) {
+        // Once stopped, the shapes still to come throw at once.
+        team.checkStop();
         Layer& layer = layers[k];
         const Region& region = regions[k];
         if (region.empty())
@@ -183,8 +186,8 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
         thread_local ClimbPlanes climbPlanes;
         const ClimbView view = prepareClimb(round, region.pixels, t, layer.color, climbPlanes);
         commonutil::seedRandomGenerator(climbSeed(settings.seed, settings.round, k));
-        const ClimbContext context{view,   region, canvas.height, kernel, settings.mutationLimit,
-                                   board, thread, std::min(team.size(), maxBatch), batchPixels};
+        const ClimbContext context{view,  region, canvas.height, kernel, settings.mutationLimit,
+                                   board, thread, std::min(team.size(), maxBatch), batchPixels, team.stop()};
         ClimbState state = climbShape(context, {layer.shape, layer.pieces, layer.color});
         sortPieces(state.pieces);
         moveLayer(round, region.pixels, t, state.pieces, state.color, true);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // refine.cpp - the finishing pass: colour refit, then rounds of geometry
 // re-climbing and refit, each kept only when the picture drawn anew scores
-// lower.
+// lower. A stop flag is read between shapes (team_p.h); the pass then ends
+// with Cancelled, and its input was never touched.
 #include <primova/model/refine.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "commonutil/randomsource_p.h"
+#include "commonutil/stop_p.h"
 #include "fatal_p.h"
 #include "refine/canvas_p.h"
 #include "refine/colorrefit_p.h"
@@ -71,13 +73,15 @@ std::vector<Layer> layersOf(const std::vector<ShapeResult>& results, std::uint32
     std::vector<Layer> layers(results.size());
     constexpr std::uint32_t chunk = 32;
     team.forEach(std::uint32_t((results.size() + chunk - 1) / chunk), [&](std::uint32_t c, std::uint32_t) {
+        team.checkStop();
         for (std::size_t i = std::size_t(c) * chunk; i < std::min(results.size(), std::size_t(c + 1) * chunk); ++i)
             layers[i] = layerOf(results[i], height);
     });
     return layers;
 }
 
-RefineResult refineCanvas(Canvas canvas, const std::vector<ShapeResult>& results, const RefineOptions& options)
+RefineResult refineCanvas(Canvas canvas, const std::vector<ShapeResult>& results, const RefineOptions& options,
+                          detail::StopFlag stop)
 {
     // The passes seed this thread's generator for the climbs they run here:
     // the caller's own sequence is put back afterwards.
@@ -89,7 +93,7 @@ RefineResult refineCanvas(Canvas canvas, const std::vector<ShapeResult>& results
         ~Restore() { generator = saved; }
     } restore{generator, callersGenerator};
 
-    Team team(options.threadLimit);
+    Team team(options.threadLimit, stop);
     Current current;
     current.canvas = std::move(canvas);
     current.layers = layersOf(results, current.canvas.height, team);
@@ -125,27 +129,49 @@ Canvas canvasOf(const Bitmap& target)
     return canvas;
 }
 
-} // namespace
-
-RefineResult refineRun(const Bitmap& target, rgba startColor, const std::vector<ShapeResult>& results,
-                       const RefineOptions& options)
+Canvas flatCanvas(const Bitmap& target, rgba startColor)
 {
     Canvas canvas = canvasOf(target);
     canvas.fillStart(startColor);
     canvas.flatStart = true;
     canvas.opaque = canvas.opaque && startColor.a == 255;
-    return refineCanvas(std::move(canvas), results, options);
+    return canvas;
 }
 
-RefineResult refineRun(const Bitmap& target, const Bitmap& startImage, const std::vector<ShapeResult>& results,
-                       const RefineOptions& options)
+Canvas imageCanvas(const Bitmap& target, const Bitmap& startImage)
 {
     PRIMOVA_CHECK(startImage.getWidth() == target.getWidth());
     PRIMOVA_CHECK(startImage.getHeight() == target.getHeight());
     Canvas canvas = canvasOf(target);
     canvas.start.assign(startImage.data(), startImage.data() + startImage.size());
     canvas.opaque = canvas.opaque && allOpaque(startImage.data(), startImage.pixels());
-    return refineCanvas(std::move(canvas), results, options);
+    return canvas;
+}
+
+} // namespace
+
+RefineResult refineRun(const Bitmap& target, rgba startColor, const std::vector<ShapeResult>& results,
+                       const RefineOptions& options)
+{
+    return refineCanvas(flatCanvas(target, startColor), results, options, {});
+}
+
+RefineResult refineRun(const Bitmap& target, const Bitmap& startImage, const std::vector<ShapeResult>& results,
+                       const RefineOptions& options)
+{
+    return refineCanvas(imageCanvas(target, startImage), results, options, {});
+}
+
+RefineResult refineRun(const Bitmap& target, rgba startColor, const std::vector<ShapeResult>& results,
+                       const RefineOptions& options, const std::atomic<bool>& stop)
+{
+    return refineCanvas(flatCanvas(target, startColor), results, options, detail::StopFlag(stop));
+}
+
+RefineResult refineRun(const Bitmap& target, const Bitmap& startImage, const std::vector<ShapeResult>& results,
+                       const RefineOptions& options, const std::atomic<bool>& stop)
+{
+    return refineCanvas(imageCanvas(target, startImage), results, options, detail::StopFlag(stop));
 }
 
 } // namespace primova

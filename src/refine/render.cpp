@@ -73,8 +73,10 @@ void render(const Canvas& canvas, const std::vector<Layer>& layers, Team& team, 
         std::memcpy(out.picture.data() + from, canvas.start.data() + from, bytes);
         starts[band] = pixel::squaredDifferenceTotal(canvas.target.data + from, out.picture.data() + from,
                                                      std::uint32_t(bytes));
-        for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < n; ++i) {
+            team.checkStop();
             changes[band * n + i] = drawPieces(canvas, out.picture.data(), layers[i].pieces, layers[i].color, y0, y1);
+        }
     });
     out.startTotal = 0;
     for (std::uint64_t s : starts)

@@ -9,8 +9,8 @@
 
 namespace primova {
 namespace refine {
-Team::Team(std::uint32_t threads)
-    : m_threads(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency()))
+Team::Team(std::uint32_t threads, detail::StopFlag stop)
+    : m_threads(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())), m_stop(stop)
 {
     if (m_threads > 1)
         m_pool = std::make_unique<detail::WorkerPool>(m_threads);

@@ -4,7 +4,9 @@
 // Work is split into items whose results never depend on which thread ran
 // them, so the thread count only changes the speed. An exception thrown by
 // an item is rethrown on the calling thread once every thread has stopped;
-// of several, the one of the lowest item.
+// of several, the one of the lowest item. The team also holds the pass's
+// stop flag, which the work reads between shapes (checkStop throws
+// Cancelled once it is set).
 #pragma once
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "commonutil/stop_p.h"
 #include "model/workerpool_p.h"
 
 namespace primova {
@@ -22,12 +25,14 @@ namespace refine {
 class Team {
 public:
     // threads: 0 = every hardware thread.
-    explicit Team(std::uint32_t threads);
+    explicit Team(std::uint32_t threads, detail::StopFlag stop = {});
     ~Team();
     Team(const Team&) = delete;
     Team& operator=(const Team&) = delete;
 
     std::uint32_t size() const { return m_threads; }
+    const detail::StopFlag& stop() const { return m_stop; }
+    void checkStop() const { m_stop.check(); }
 
     // work(item, thread) for every item in 0 .. count - 1, in any order and
     // on any thread; returns when all are done.
@@ -39,6 +44,7 @@ public:
 
 private:
     std::uint32_t m_threads;
+    detail::StopFlag m_stop;
     std::unique_ptr<detail::WorkerPool> m_pool;
 };
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// shapefactory.cpp - bare shapes, random kinds and the default shape creator.
+// shapefactory.cpp - bare shapes and random kinds. The default shape creator,
+// which also attaches the rasterizer, is rasterizer/defaultcreator.cpp.
 #include <primova/shape/shapefactory.h>
 
 #include <cstddef>
@@ -8,13 +9,11 @@
 #include <type_traits>
 
 #include <primova/commonutil.h>
-#include <primova/rasterizer/rasterizer.h>
-#include <primova/shape/shapemutator.h>
 #include <primova/shape/shapes.h>
 
 #include "fatal_p.h"
-#include "shape/defaultcreator_p.h"
 #include "shape/kindtable_p.h"
+#include "shape/shapefactory_p.h"
 
 namespace primova {
 namespace {
@@ -24,20 +23,6 @@ ShapeTypes drawAnyKind()
 {
     return allShapes[static_cast<std::size_t>(
         commonutil::randomRange(0, static_cast<std::int32_t>(allShapes.size()) - 1))];
-}
-
-// Fills the three slots with the per-kind functions of T, each carrying the
-// bounds by value and nothing else, so clones may be used on any thread.
-template <typename T>
-void bindSlots(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
-{
-    shape.setup = [xMin, yMin, xMax, yMax](Shape& s) { primova::setup(static_cast<T&>(s), xMin, yMin, xMax, yMax); };
-    shape.mutate = [xMin, yMin, xMax, yMax](Shape& s) {
-        primova::mutate(static_cast<T&>(s), xMin, yMin, xMax, yMax);
-    };
-    shape.rasterize = [xMin, yMin, xMax, yMax](const Shape& s) {
-        return primova::rasterize(static_cast<const T&>(s), xMin, yMin, xMax, yMax);
-    };
 }
 
 } // namespace
@@ -69,22 +54,6 @@ ShapeTypes drawShapeKind(ShapeTypes types)
     return candidates[commonutil::randomRange(0, count - 1)];
 }
 
-void bindDefaultSlots(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax, std::int32_t yMax)
-{
-    const bool known = visitShape(shape, [&](auto& s) {
-        bindSlots<std::remove_reference_t<decltype(s)>>(shape, xMin, yMin, xMax, yMax);
-    });
-    if (!known)
-        PRIMOVA_CHECK(0 && "Bad shape type");
-}
-
-std::shared_ptr<Shape> DefaultShapeCreator::operator()() const
-{
-    std::shared_ptr<Shape> shape = randomShapeOf(types);
-    bindDefaultSlots(*shape, xMin, yMin, xMax, yMax);
-    return shape;
-}
-
 } // namespace detail
 
 std::shared_ptr<Shape> randomShape()
@@ -95,13 +64,6 @@ std::shared_ptr<Shape> randomShape()
 std::shared_ptr<Shape> randomShapeOf(ShapeTypes types)
 {
     return create(detail::drawShapeKind(types));
-}
-
-ShapeCreator createDefaultShapeCreator(ShapeTypes types, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
-                                       std::int32_t yMax)
-{
-    // A named type, so that the search can recognise the default creator.
-    return detail::DefaultShapeCreator{types, xMin, yMin, xMax, yMax};
 }
 
 } // namespace primova

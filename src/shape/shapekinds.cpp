@@ -3,7 +3,10 @@
 #include <primova/shape/shapekinds.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "shape/kindtable_p.h"
 
@@ -26,6 +29,14 @@ std::string trimmed(const std::string& text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A caller's error, as every function of the kind table reports a shape of
+// a class it does not know.
+[[noreturn]] void throwUnknownKind(const char* operation, ShapeTypes type)
+{
+    throw std::invalid_argument(std::string("primova::") + operation + ": the shape's type " +
+                                std::to_string(static_cast<std::uint32_t>(type)) + " is none of the nine kinds");
 }
 
 template <typename T>
@@ -121,12 +132,15 @@ ShapeTypes parseShapeKinds(const std::string& text)
 
 std::vector<float> shapeFieldValues(const Shape& shape)
 {
+    const ShapeTypes type = shape.getType();
+    if (!detail::isKind(type))
+        throwUnknownKind("shapeFieldValues", type);
     std::vector<float> values;
-    const bool known = detail::visitShape(shape, [&](const auto& s) {
-        detail::forEachFieldValue(s, [&](float value, FieldRole) { values.push_back(value); });
+    detail::withKind(type, [&](auto* kind) {
+        using T = std::remove_pointer_t<decltype(kind)>;
+        detail::forEachFieldValue(static_cast<const T&>(shape),
+                                  [&](float value, FieldRole) { values.push_back(value); });
     });
-    if (!known)
-        throw std::invalid_argument("not a shape of the nine kinds");
     return values;
 }
 
@@ -145,10 +159,14 @@ std::shared_ptr<Shape> shapeFromFieldValues(ShapeTypes kind, const std::vector<f
 
 std::shared_ptr<Shape> scaleShapeFromOrigin(const Shape& shape, float factor)
 {
+    // Checked before the clone of factor 1, so that every factor gives the same answer.
+    const ShapeTypes type = shape.getType();
+    if (!detail::isKind(type))
+        throwUnknownKind("scaleShapeFromOrigin", type);
     if (factor == 1.0f)
         return shape.clone();
     std::vector<float> values = shapeFieldValues(shape);
-    const ShapeKindInfo& kind = *findShapeKind(shape.getType());
+    const ShapeKindInfo& kind = *findShapeKind(type);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const FieldRole role = kind.pointList ? (i % 2 == 0 ? FieldRole::X : FieldRole::Y) : kind.fields[i].role;
         if (role != FieldRole::Angle)

@@ -627,6 +627,14 @@ void input(const std::string& dir, const std::string& bytes, const std::string& 
     writeFile(dir + "/" + name, bytes);
 }
 
+// A file nobody may write, which a run must not replace without --force
+// (root too, whom the permission bits do not stop).
+void readOnly(const std::string& dir, const std::string& name)
+{
+    writeFile(dir + "/" + name, "read-only");
+    ::chmod((dir + "/" + name).c_str(), 0444);
+}
+
 TEST_F(Cli, ExifOrientedJpegGivesUprightOutputsOfTheTurnedSize)
 {
     RgbaImage stored = decodeFile(photo); // 451 x 300
@@ -682,6 +690,8 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
         return primova::image::encodeJpeg(decodeFile(photo), 90);
     };
     const std::string swallowed = "--refine: '" + photo + "' is not a number of rounds";
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "32", "-q", "-o", io("doc.json")}).status, 0);
+    const std::string document = readFile(io("doc.json"));
     const std::vector<BadCase> cases = {
         {"text file", [](auto d) { input(d, "hello\n"); }, {"in.png"}, 1,
          "in.png: not a picture in a supported format (PNG, JPEG, WebP, GIF, TIFF or BMP)"},
@@ -707,11 +717,54 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
          "in.png: picture is 1 x 1 pixels after resizing; at least 2 x 2 are needed"},
         {"a strip that resizes to one row", [](auto d) { input(d, tinyPng(600, 2)); }, {"in.png", "-r", "256"}, 1,
          "in.png: picture is 256 x 1 pixels after resizing"},
+        {"a strip that the default size thins to one row", [](auto d) { input(d, tinyPng(3000, 2)); }, {"in.png"}, 1,
+         "in.png: picture is 512 x 1 pixels after resizing; at least 2 x 2 are needed (use -r 0 to search at full "
+         "size, or -r 2250 or more)"},
         {"too many pixels", [](auto) {}, {photo, "--max-pixels", "100000"}, 1,
          "chelsea.png: picture is 451 x 300 pixels, more than the limit of 100000 (see --max-pixels)"},
         {"missing input", [](auto) {}, {"nothing.png"}, 1, "nothing.png: cannot open: No such file or directory"},
         {"input is a folder", [](auto d) { fs::create_directory(d + "/pics"); }, {"pics"}, 1,
          "pics: cannot read: it is a folder"},
+        {"read-only output", [](auto d) { readOnly(d, "ro.png"); }, {photo, "-o", "ro.png"}, 2,
+         "primova: ro.png: is read-only; use --force to replace it\n"},
+        {"read-only log", [](auto d) { readOnly(d, "ro.jsonl"); }, {photo, "--log", "ro.jsonl"}, 2,
+         "primova: ro.jsonl: is read-only; use --force to replace it\n"},
+        {"read-only first frame", [](auto d) { readOnly(d, "f-0.png"); }, {photo, "--frames", "f-%d.png"}, 2,
+         "primova: f-0.png: is read-only; use --force to replace it\n"},
+        {"read-only file behind a link",
+         [](auto d) {
+             readOnly(d, "ro.svg");
+             fs::create_symlink("ro.svg", d + "/link.svg");
+         },
+         {photo, "-o", "link.svg"}, 2, "primova: link.svg: is read-only (it links to ro.svg); use --force to replace it\n"},
+        {"read-only output of render",
+         [&](auto d) {
+             readOnly(d, "ro.png");
+             writeFile(d + "/doc.json", document);
+         },
+         {"render", "doc.json", "-o", "ro.png"}, 2, "primova: ro.png: is read-only; use --force to replace it\n"},
+        {"a link that loops", [](auto d) { fs::create_symlink("loop.svg", d + "/loop.svg"); },
+         {photo, "-o", "loop.svg"}, 1, "primova: loop.svg: cannot write: Too many levels of symbolic links\n"},
+        {"a link and the file it leads to", [](auto d) { fs::create_symlink("t.svg", d + "/link.svg"); },
+         {photo, "-o", "link.svg", "-o", "t.svg"}, 2, "primova: t.svg: given twice as output\n"},
+        {"a dangling link into a missing folder", [](auto d) { fs::create_symlink("nope/t.svg", d + "/link.svg"); },
+         {photo, "-o", "link.svg"}, 1, "primova: link.svg: cannot write: folder nope does not exist\n"},
+        {"a link to a pipe",
+         [](auto d) {
+             ::mkfifo((d + "/pipe").c_str(), 0644);
+             fs::create_symlink("pipe", d + "/pipe.svg");
+         },
+         {photo, "-o", "pipe.svg"}, 1, "primova: pipe.svg: cannot write: it is not a regular file\n"},
+        {"document and picture both on standard input", [](auto) {}, {"--resume", "-", "-"}, 2,
+         "primova: --resume - -: standard input cannot be both the document and the picture; name one of them\n"},
+        {"document and start both on standard input", [](auto) {}, {"--resume", "-", photo, "--start", "-"}, 2,
+         "primova: --start -: standard input is already the --resume document\n"},
+        {"missing document to resume", [](auto) {}, {"--resume", "missing.json", photo}, 1,
+         "primova: missing.json: cannot open: No such file or directory\n"},
+        {"missing document to render", [](auto) {}, {"render", "missing.json"}, 1,
+         "primova: missing.json: cannot open: No such file or directory\n"},
+        {"document is a folder", [](auto d) { fs::create_directory(d + "/runs"); }, {"render", "runs"}, 1,
+         "primova: runs: cannot read: it is a folder\n"},
         {"unknown output extension", [](auto) {}, {photo, "-o", "out.tga"}, 2,
          "out.tga: unknown file extension .tga (use .svg, .png, .jpg, .bmp, .rgba, .gif, .webp, .json or .txt)"},
         {"output is the input", [](auto d) { input(d, photoBytes()); }, {"in.png", "-o", "in.png"}, 2,
@@ -939,6 +992,25 @@ TEST_P(CliInterrupt, SecondSignalWhileTheFramesAreWrittenLeavesNoFile)
     EXPECT_EQ(r.err.find("wrote"), std::string::npos) << r.err;
     EXPECT_EQ(files(), std::set<std::string>{"i.gif"});
     EXPECT_TRUE(readFile(path("i.gif")) == "old animation");
+}
+
+// Started with the signal ignored (a script's background job, trap ''), the
+// tool leaves it ignored: sent twice, it neither stops the search nor quits.
+TEST_P(CliInterrupt, ASignalIgnoredAtStartStaysIgnored)
+{
+    const pid_t pid = start({photo, "-v", "-r", "128", "--workers", "2", "--time-limit", "2", "-o", "i.json"},
+                            "/dev/null", {GetParam()});
+    waitForSearch();
+    ::kill(pid, GetParam());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended before the signals were sent";
+    const Result r = finish(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" shapes, score "), std::string::npos) << r.err;
+    EXPECT_EQ(files(), std::set<std::string>{"i.json"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),
@@ -1504,4 +1576,265 @@ TEST_F(Cli, RenderDrawsADocumentAsTheRunDrewItsOutputs)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "primova: cut.json: document: not valid JSON\n");
     EXPECT_FALSE(fs::exists(path("c.png")));
+}
+
+// Without -n a time or score budget decides how many shapes: the run goes on
+// until it is met or the picture stops improving, past the default 1000;
+// with -n too, whichever comes first. The 32 px grid stops improving after
+// 1528 shapes at a score of 0.0338 (a 16 px one after a few hundred), so the
+// time limit is never what ends these runs.
+TEST_F(Cli, ABudgetWithoutACountRunsUntilItIsMet)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t shapes;   // 0: not known beforehand
+        bool stalled;         // ended by the refused steps
+        double target;        // checked when not below 0: the first score at most this ends the run
+    };
+    const std::vector<Case> cases = {
+        {{"--time-limit", "600"}, 1528, true, -1.0},
+        {{"--target-score", "0.0345"}, 0, false, 0.0345},
+        {{"--target-score", "0.05"}, 0, false, 0.05},
+        {{"--target-score", "0.0345", "--time-limit", "600"}, 0, false, 0.0345},
+        {{"-n", "500", "--target-score", "0.0345"}, 500, false, -1.0},
+        {{"-n", "1200", "--time-limit", "600"}, 1200, false, -1.0},
+        {{"-n", "2000", "--target-score", "0.0345"}, 0, false, 0.0345},
+    };
+    std::size_t nearTarget = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+        const Result r = run(with({photo, "-r", "32", "--log", "b.jsonl", "-o", "b.json"}, c.args));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> log = lines(readFile(path("b.jsonl")));
+        ASSERT_GE(log.size(), 2u);
+        const std::size_t shapes = static_cast<std::size_t>(field(log.back(), "shapes"));
+        EXPECT_EQ(nlohmann::json::parse(readFile(path("b.json")))["shapes"].size(), shapes);
+        if (c.shapes > 0) {
+            EXPECT_EQ(shapes, c.shapes);
+        }
+        EXPECT_EQ(r.err.find("stopped early") != std::string::npos, c.stalled) << r.err;
+        if (c.target >= 0.0) {
+            EXPECT_LE(field(log.back(), "score"), c.target);
+            EXPECT_GT(field(log[log.size() - 2], "score"), c.target);
+        }
+        if (c.target == 0.0345 && c.args[0] != "-n")
+            nearTarget = shapes;
+    }
+    // This target takes more than the default count, so 1000 was no stop.
+    EXPECT_GT(nearTarget, 1000u);
+
+    // Progress and the settings without a count; the help says so.
+    Result r = run({photo, "-r", "32", "--target-score", "0.05", "--progress", "plain", "-v", "-o", "b.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("primova: up to 1000000 shapes of "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" shapes, score 0.0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" (target 0.05), "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("/1000 shapes"), std::string::npos) << r.err;
+    r = run({"--help"});
+    EXPECT_NE(r.out.find("without -n, --time-limit and --target-score add shapes until met (at most 1000000)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("or at -n shapes if given first"), std::string::npos) << r.out;
+}
+
+// The summary of a resumed run counts the document's shapes, says how many
+// this run added, and gives the speed of those.
+TEST_F(Cli, AResumedRunsSummarySaysWhatItAdded)
+{
+    ASSERT_EQ(run({photo, "-q", "-n", "300", "-r", "64", "-o", "h.json"}).status, 0);
+    const Result r = run({"--resume", "h.json", photo, "-n", "100", "-o", "more.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    unsigned shapes = 0, added = 0;
+    double score = 0.0, seconds = 0.0, rate = 0.0;
+    ASSERT_EQ(std::sscanf(r.err.c_str(), "primova: %u shapes (%u added), score %lf, %lf s, %lf shapes/s", &shapes,
+                          &added, &score, &seconds, &rate),
+              5)
+        << r.err;
+    EXPECT_EQ(shapes, 400u);
+    EXPECT_EQ(added, 100u);
+    // rate x seconds is the shapes added (up to the rounding of the
+    // seconds), far from the 400 held.
+    EXPECT_LT(rate * seconds, 250.0) << r.err;
+    EXPECT_GT(rate, 0.0);
+}
+
+// An output that is a symbolic link replaces the file at the end of the
+// chain, with a temporary file in that file's folder, and leaves the link.
+TEST_F(Cli, AnOutputThatIsALinkReplacesTheFileItLeadsTo)
+{
+    fs::create_directory(path("sub"));
+    // Another file system where there is one, where a temporary file beside
+    // the link could not be renamed over the file.
+    std::string elsewhere = io("far");
+    char shm[] = "/dev/shm/primova-tool-XXXXXX";
+    struct stat work, other;
+    if (::stat(m_dir.c_str(), &work) == 0 && ::mkdtemp(shm) != nullptr) {
+        if (::stat(shm, &other) == 0 && other.st_dev != work.st_dev)
+            elsewhere = shm;
+        else
+            fs::remove(shm);
+    }
+    if (elsewhere == io("far"))
+        fs::create_directory(elsewhere);
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> links; // name, what it holds
+        std::string output;
+        std::string written; // the file replaced or created
+    };
+    const std::vector<Case> cases = {
+        {{{"a.svg", "t.svg"}}, "a.svg", "t.svg"},
+        {{{"b.svg", "sub/c.svg"}, {"sub/c.svg", "d.svg"}}, "b.svg", "sub/d.svg"}, // each read from its own folder
+        {{{"sub/e.svg", "../f.svg"}}, "sub/e.svg", "f.svg"},
+        {{{"dangling.svg", "sub/new.svg"}}, "dangling.svg", "sub/new.svg"},
+        {{{"far.svg", elsewhere + "/far.svg"}}, "far.svg", elsewhere + "/far.svg"},
+    };
+    writeFile(path("t.svg"), "old");
+    ::chmod(path("t.svg").c_str(), 0640);
+    writeFile(path("sub/d.svg"), "old");
+    writeFile(elsewhere + "/far.svg", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        for (const auto& link : c.links)
+            fs::create_symlink(link.second, path(link.first));
+        const std::string written = c.written[0] == '/' ? c.written : path(c.written);
+        const bool existed = fs::exists(written);
+        const Result r = run(with(quick, {photo, "-q", "-o", c.output}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& link : c.links) {
+            EXPECT_TRUE(fs::is_symlink(path(link.first))) << link.first;
+            EXPECT_EQ(fs::read_symlink(path(link.first)).string(), link.second);
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << written;
+        EXPECT_EQ(readFile(written).rfind("<?xml", 0), 0u) << written;
+        EXPECT_TRUE(readFile(path(c.output)) == readFile(written));
+        if (existed && c.written == "t.svg") {
+            struct stat info;
+            ASSERT_EQ(::stat(written.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0640u); // the file's mode, kept
+        }
+    }
+    // No temporary file left anywhere.
+    for (const std::string& folder : {m_dir, path("sub"), elsewhere})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".primova-"), std::string::npos) << entry.path();
+    if (elsewhere != io("far"))
+        fs::remove_all(elsewhere);
+}
+
+// A read-only output is refused before the search (see the refusals above);
+// --force replaces it, through a link too, and it keeps its mode.
+TEST_F(Cli, ForceReplacesAReadOnlyOutput)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {photo, "-n", "5", "-r", "32", "-q", "--force", "-o", "ro.png", "--log", "ro.jsonl"},
+        {photo, "-n", "5", "-r", "32", "-q", "-o", "link.png", "--force", "-o", "run.json"},
+        {"render", "run.json", "-q", "--force", "-o", "ro.png"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args[0]);
+        for (const char* name : {"ro.png", "ro.jsonl"}) {
+            fs::remove(path(name));
+            writeFile(path(name), "read-only");
+            ::chmod(path(name).c_str(), 0444);
+        }
+        fs::remove(path("link.png"));
+        fs::create_symlink("ro.png", path("link.png"));
+        const Result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readFile(path("ro.png")).substr(0, 4), "\x89PNG");
+        struct stat info;
+        ASSERT_EQ(::stat(path("ro.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0444u);
+        EXPECT_TRUE(fs::is_symlink(path("link.png")));
+        if (std::find(args.begin(), args.end(), "--log") != args.end()) {
+            EXPECT_EQ(readFile(path("ro.jsonl")).rfind("{\"step\":1,", 0), 0u);
+        }
+    }
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"render", "--help"}}) {
+        const Result r = run(help);
+        EXPECT_NE(r.out.find("--force"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Replace output files that are read-only"), std::string::npos) << r.out;
+    }
+}
+
+// A picture that resizing thins below 2 pixels can be searched as the
+// message says; one that is that thin itself gets no such advice.
+TEST_F(Cli, AStripThinnedByResizingCanBeSearchedAsTheMessageSays)
+{
+    writeFile(path("strip.png"), tinyPng(3000, 2));
+    writeFile(path("dot.png"), tinyPng(1, 1));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"strip.png", "-r", "0"}, 0, ""},
+        {{"strip.png", "-r", "2250"}, 0, ""},
+        {{"strip.png", "-r", "2249"}, 1,
+         "primova: strip.png: picture is 2249 x 1 pixels after resizing; at least 2 x 2 are needed (use -r 0 to "
+         "search at full size, or -r 2250 or more)\n"},
+        {{"dot.png"}, 1, "primova: dot.png: picture is 1 x 1 pixels after resizing; at least 2 x 2 are needed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Result r = run(with(c.args, {"-n", "5", "-q", "-o", "s.svg"}));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// "-" is standard input for a document too: render and --resume read it
+// there, with the same results as from the file.
+TEST_F(Cli, DocumentsComeFromStandardInput)
+{
+    ASSERT_EQ(run({photo, "-q", "-n", "20", "-r", "64", "-o", "h.json", "-o", "h.png"}).status, 0);
+    ASSERT_EQ(run({photo, "-q", "-n", "30", "-r", "64", "-o", "full.json"}).status, 0);
+    Result r = run({"render", "-", "-o", "r.png"}, path("h.json"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "primova: drew 20 shapes of standard input\n");
+    EXPECT_TRUE(readFile(path("r.png")) == readFile(path("h.png")));
+    r = run({"--resume", "-", photo, "-q", "-n", "10", "-o", "res.json"}, path("h.json"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(path("res.json")) == readFile(path("full.json")));
+    // Named as standard input in messages.
+    r = run({"--resume", "-", photo, "-a", "100", "-o", "res.json"}, path("h.json"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "primova: --alpha: the run in standard input used 128; give the same or leave it out\n");
+    r = run({"render", "-", "-o", "r.png"}, photo);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "primova: standard input: document: not valid JSON\n");
+}
+
+// -o FILE.svg is shown at --output-size, as the raster outputs are drawn:
+// its width and height are theirs, in a run and in render.
+TEST_F(Cli, TheSvgIsShownAtTheOutputSize)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t width, height;
+    };
+    const std::vector<Case> cases = {
+        {{photo, "-n", "20", "-r", "64", "-o", "run.json"}, 451, 300},
+        {{photo, "-n", "20", "-r", "64", "--output-size", "902"}, 902, 600},
+        {{photo, "-n", "20", "-r", "64", "--output-size", "200"}, 200, 133},
+        {{"render", "run.json", "--output-size", "1200"}, 1200, 798},
+        {{"render", "run.json"}, 451, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Result r = run(with(c.args, {"-q", "-o", "s.svg", "-o", "s.png", "-o", "-"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string size =
+            "width=\"" + std::to_string(c.width) + "\" height=\"" + std::to_string(c.height) + "\" viewBox=";
+        EXPECT_NE(readFile(path("s.svg")).find(size), std::string::npos) << readFile(path("s.svg")).substr(0, 300);
+        EXPECT_TRUE(r.out == readFile(path("s.svg")));
+        const RgbaImage png = decodeFile(path("s.png"));
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+    }
+    const Result help = run({"--help"});
+    EXPECT_NE(help.out.find("Longer side of every output, SVG included: its width and height"), std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find(".svg   the shapes as SVG, shown at --output-size"), std::string::npos) << help.out;
 }

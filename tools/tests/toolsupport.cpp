@@ -2,6 +2,7 @@
 // toolsupport.cpp - what the tool's tests share.
 #include "toolsupport.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -78,7 +79,8 @@ std::set<std::string> ToolTest::files() const
     return names;
 }
 
-pid_t ToolTest::start(const std::vector<std::string>& args, const std::string& input) const
+pid_t ToolTest::start(const std::vector<std::string>& args, const std::string& input,
+                      const std::vector<int>& ignored) const
 {
     const std::string tool = PRIMOVA_CLI_PATH;
     const pid_t pid = ::fork();
@@ -93,6 +95,9 @@ pid_t ToolTest::start(const std::vector<std::string>& args, const std::string& i
         argv.push_back(nullptr);
         if (::chdir(m_dir.c_str()) != 0)
             ::_exit(127);
+        // Ignored dispositions survive exec.
+        for (const int signal : ignored)
+            ::signal(signal, SIG_IGN);
         ::execv(tool.c_str(), argv.data());
         ::_exit(127);
     }

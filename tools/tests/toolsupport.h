@@ -45,8 +45,11 @@ protected:
     // The names in the work folder.
     std::set<std::string> files() const;
 
-    // Starts the tool in the work folder, input on its standard input.
-    pid_t start(const std::vector<std::string>& args, const std::string& input = "/dev/null") const;
+    // Starts the tool in the work folder, input on its standard input, with
+    // the signals ignored set to SIG_IGN (as a shell's background job or
+    // trap '' starts it).
+    pid_t start(const std::vector<std::string>& args, const std::string& input = "/dev/null",
+                const std::vector<int>& ignored = {}) const;
     Result finish(pid_t pid) const;
     Result run(const std::vector<std::string>& args, const std::string& input = "/dev/null") const
     {

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/scanline.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 
 namespace primova {
 

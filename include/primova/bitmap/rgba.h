@@ -1,18 +1,6 @@
 // SPDX-License-Identifier: MIT
-// primova/bitmap/rgba.h - a colour of four 8-bit channels, straight alpha.
+// primova/bitmap/rgba.h - the colour type, rgba, at its first path. It lives
+// in primova/base/rgba.h, below every part of the library that uses it.
 #pragma once
 
-#include <cstdint>
-
-#include <primova/export.h>
-
-namespace primova {
-
-struct rgba {
-    std::uint8_t r, g, b, a;
-};
-
-PRIMOVA_API bool operator==(rgba first, rgba second);
-PRIMOVA_API bool operator!=(rgba first, rgba second);
-
-} // namespace primova
+#include <primova/base/rgba.h>

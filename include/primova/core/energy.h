@@ -14,9 +14,9 @@
 #include <functional>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/scanline.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 
 namespace primova {
 namespace core {

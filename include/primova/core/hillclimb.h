@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/core/energy.h>
 #include <primova/core/state.h>
 #include <primova/export.h>

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 #include <primova/export.h>
 
 namespace primova {

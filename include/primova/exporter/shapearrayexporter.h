@@ -3,7 +3,8 @@
 //
 // Three lines per result: the type code, the raw shape data separated by
 // ",", and r,g,b,a. No trailing newline. Numbers are printed like printf
-// "%g" in the classic locale, whatever the process locale.
+// "%g" in the classic locale, whatever the process locale. A result without
+// a shape, or with a shape of none of the nine kinds, is fatal.
 #pragma once
 
 #include <string>

@@ -3,7 +3,8 @@
 //
 // {"shapes":\n[{"type":T, "data":[...],"color":[r,g,b,a],"score":S},\n...\n]}
 // Numbers as printf "%g" in the classic locale. JSON has no NaN or infinity,
-// so such values are written as null.
+// so such values are written as null. A result without a shape, or with a
+// shape of none of the nine kinds, is fatal.
 #pragma once
 
 #include <string>

@@ -5,6 +5,8 @@
 // same plus angle, Triangle x1 y1 x2 y2 x3 y3, Ellipse x y rx ry,
 // RotatedEllipse x y rx ry angle, Circle x y r, Line x1 y1 x2 y2,
 // QuadraticBezier start, control, end, Polyline x0 y0 x1 y1 ...
+// getRawShapeData(const Shape&) dispatches on getType(): a type that is none
+// of the nine kinds is fatal.
 #pragma once
 
 #include <vector>

@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 #include <primova/export.h>
 #include <primova/exporter/svgexporter.h>
 #include <primova/model/model.h>

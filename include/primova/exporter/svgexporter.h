@@ -6,13 +6,14 @@
 // getSingleShapeSVGData writes one styled element followed by "\n".
 // A RotatedEllipse is written as a transformed unit ellipse (GROUP_TRANSFORM)
 // or as the 20-point polygon that the rasterizer fills (POINT_POLYGON).
+// A shape of none of the nine kinds is fatal.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 #include <primova/export.h>
 #include <primova/model/model.h>
 #include <primova/shape/shape.h>

@@ -16,6 +16,11 @@
 // fatal. An exception from the acceptance rule passes to the caller with the
 // model left as it was before the step.
 //
+// The overload with a stop flag gives the step up once the flag is read set
+// before its searches are over (primova/cancel.h): it throws Cancelled with
+// the image, score and seed counter as they were, and the base seed and
+// thread cap as last set.
+//
 // Threads. The searches run on the calling thread and on threads the model
 // starts at its first step that can use them and keeps, idle, between steps
 // (they spin for a fraction of a millisecond, then sleep); the destructor
@@ -33,15 +38,17 @@
 // parent is inside a step of the same model.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
+#include <primova/base/scanline.h>
+#include <primova/cancel.h>
 #include <primova/core/energy.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 #include <primova/shape/shape.h>
 
 namespace primova {
@@ -72,6 +79,11 @@ public:
                                   std::uint32_t candidateCount, std::uint32_t mutationLimit,
                                   std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
                                   const ShapeAcceptancePreconditionFunction& acceptancePrecondition);
+    std::vector<ShapeResult> step(const ShapeCreator& shapeCreator, std::uint8_t alpha,
+                                  std::uint32_t candidateCount, std::uint32_t mutationLimit,
+                                  std::uint32_t threadCount, const core::EnergyFunction& energyFunction,
+                                  const ShapeAcceptancePreconditionFunction& acceptancePrecondition,
+                                  const std::atomic<bool>& stop);
     ShapeResult drawShape(std::shared_ptr<Shape> shape, rgba color);
 
     std::uint32_t getWidth() const;

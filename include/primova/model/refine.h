@@ -27,16 +27,22 @@
 // give the same result whatever threadLimit; the caller's own random
 // sequence is put back afterwards.
 //
+// The overloads with a stop flag give the pass up with Cancelled once the
+// flag is read set (primova/cancel.h); it is read between the shapes of
+// each part of the pass and between the mutations of a climb.
+//
 //   primova::RefineOptions options;
 //   options.rounds = 2;
 //   primova::RefineResult refined = primova::refineRun(target, startColor, results, options);
 //   // refined.results, refined.startColor, refined.score
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
+#include <primova/cancel.h>
 #include <primova/export.h>
 #include <primova/model/model.h>
 
@@ -81,5 +87,11 @@ PRIMOVA_API RefineResult refineRun(const Bitmap& target, rgba startColor, const 
 // The run drawn over a start image of the target's size (read only).
 PRIMOVA_API RefineResult refineRun(const Bitmap& target, const Bitmap& startImage,
                                    const std::vector<ShapeResult>& results, const RefineOptions& options = {});
+// The same, given up once `stop` is read set.
+PRIMOVA_API RefineResult refineRun(const Bitmap& target, rgba startColor, const std::vector<ShapeResult>& results,
+                                   const RefineOptions& options, const std::atomic<bool>& stop);
+PRIMOVA_API RefineResult refineRun(const Bitmap& target, const Bitmap& startImage,
+                                   const std::vector<ShapeResult>& results, const RefineOptions& options,
+                                   const std::atomic<bool>& stop);
 
 } // namespace primova

@@ -13,14 +13,17 @@
 //
 // Queries on run lists: scanlinesOverlap, scanlinesContain (run by run), and
 // their shape forms, plus shapeToPixels.
+//
+// The forms that take a Shape& dispatch on its getType(): a type that is none
+// of the nine kinds is fatal.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include <primova/base/scanline.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 #include <primova/shape/shapes.h>
 
 namespace primova {

@@ -7,12 +7,18 @@
 // and runs Model::step. The seed counter keeps advancing, so the k-th step of
 // a new runner with t searches (threadCount) seeds them with randomSeed + k*t
 // ... randomSeed + k*t + t - 1, whatever the thread cap.
+//
+// step(options, stop, ...) is the same step, given up with Cancelled and
+// nothing changed once `stop` is read set (primova/cancel.h); the next
+// step then finds what it would have found had this one never been asked for.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
+#include <primova/cancel.h>
 #include <primova/core/energy.h>
 #include <primova/export.h>
 #include <primova/model/model.h>
@@ -31,6 +37,9 @@ public:
 
     std::vector<ShapeResult> step(const ImageRunnerOptions& options, ShapeCreator shapeCreator = {},
                                   core::EnergyFunction energyFunction = {},
+                                  ShapeAcceptancePreconditionFunction acceptancePrecondition = {});
+    std::vector<ShapeResult> step(const ImageRunnerOptions& options, const std::atomic<bool>& stop,
+                                  ShapeCreator shapeCreator = {}, core::EnergyFunction energyFunction = {},
                                   ShapeAcceptancePreconditionFunction acceptancePrecondition = {});
 
     Bitmap& getTarget();

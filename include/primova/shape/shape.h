@@ -5,15 +5,17 @@
 // three behaviour slots that a shape creator fills in. A slot is invoked on the
 // shape that holds it: s.setup(s), s.mutate(s), s.rasterize(s).
 // clone() copies the geometry and the slots; the base's clone and getType
-// throw the string "Unimplemented".
+// throw the string "Unimplemented", so a subclass that overrides neither gets
+// that string from every function that asks a shape its kind. A subclass
+// whose getType is none of the nine kinds: see docs/architecture.md, Errors.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <primova/base/scanline.h>
 #include <primova/export.h>
-#include <primova/rasterizer/scanline.h>
 #include <primova/shape/shapetypes.h>
 
 namespace primova {

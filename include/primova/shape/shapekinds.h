@@ -71,7 +71,9 @@ PRIMOVA_API std::shared_ptr<Shape> shapeFromFieldValues(ShapeTypes kind, const s
 // A bare copy of the shape with every coordinate and length multiplied by
 // factor in single precision (angles stay): the shape on a grid factor times
 // as large. Unlike scale(), which works about the shape's own centre, this
-// moves every point away from the origin. factor 1 gives a plain clone.
+// moves every point away from the origin. factor 1 gives a plain clone. A
+// shape whose type is none of the nine throws std::invalid_argument, whatever
+// the factor.
 PRIMOVA_API std::shared_ptr<Shape> scaleShapeFromOrigin(const Shape& shape, float factor);
 
 } // namespace primova

@@ -15,6 +15,9 @@
 // their centroid by the factor, like a Triangle. scale() of a Polyline scales
 // consecutive pairs about their midpoints; a lone last point (odd count) is
 // kept where it is.
+//
+// The Shape& forms dispatch on getType(): a type that is none of the nine
+// kinds is fatal, except in rotate(), which leaves such a shape as it is.
 #pragma once
 
 #include <cstdint>

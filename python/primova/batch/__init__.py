@@ -47,7 +47,8 @@ from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Unio
 
 # Everything primova.batch has offered is importable from it, wherever it lives now.
 from .driver import CONNECT_TIMEOUT, Pending, SchedulerUnreachable, cluster_client, run_pending
-from .inputs import IMAGE_EXTENSIONS, Job, check_out_dir, collect_inputs, image_seed
+from .inputs import (IMAGE_EXTENSIONS, Inputs, Job, check_out_dir, collect_inputs, image_seed, is_picture, printable,
+                     scan_inputs)
 from .options import (DEFAULTS, FORMATS, PLACEHOLDER_DEFAULTS, check_data_uri, check_retries, normalise_formats,
                       normalise_options)
 from .outputs import (MANIFEST_DIR, MANIFEST_VERSION, TEMP_SUFFIX, complete_manifest, fingerprint, output_paths,
@@ -56,7 +57,7 @@ from .process import process_image
 from .records import BatchResult, Records, progress_printer
 
 __all__ = ["CONNECT_TIMEOUT", "FORMATS", "IMAGE_EXTENSIONS", "PLACEHOLDER_DEFAULTS", "BatchResult", "Job", "SchedulerUnreachable", "collect_inputs",
-           "image_seed", "run"]
+           "image_seed", "is_picture", "run", "scan_inputs"]
 
 
 def run(
@@ -77,12 +78,16 @@ def run(
 ) -> BatchResult:
     """Approximate every input image and write the requested formats.
 
-    inputs: files, folders (searched recursively for image files) and glob
-    patterns. out_dir: where OUT_DIR/<relative path>.<format> is written.
+    inputs: files, folders (searched recursively, through symlinked folders,
+    for image files: by extension, or without one by their first bytes) and
+    glob patterns. out_dir: where OUT_DIR/<relative path>.<format> is
+    written, the input's extension dropped unless two inputs would then share
+    a name (see collect_inputs).
     formats: any of "svg" (the shapes over a background rect of the start
     colour, the target's average), "json" (the shape document of
-    primova.to_document_json, which Runner.from_document reads), and "png" and "jpg" (the final current image; the JPEG at the tool's
-    quality, 92, without alpha).
+    primova.to_document_json, which Runner.from_document reads), and "png" and "jpg" (the final image as the tool draws
+    it; the PNG by the tool's encoder, the JPEG at the tool's quality, 92,
+    without alpha).
 
     client: a distributed.Client to run on; or scheduler="tcp://host:8786"
     (SchedulerUnreachable when it does not answer within CONNECT_TIMEOUT s);
@@ -101,9 +106,9 @@ def run(
     shapes), threads (library threads per task, 1; never changes the
     shapes), bounds (None), as for primova.Runner.step; resize (primova.DEFAULT_RESIZE, 512): search
     on a copy whose longer side is at most this many pixels, 0 for full
-    size. The SVG is then shown at the input's size, or with output_size
-    (2 to 65535, None by default) on its longer side; the PNG and JPEG are
-    the working size, or drawn anew by primova.render at output_size.
+    size. output_size (2 to 65535, None by default) is the longer side of
+    every output, SVG included; without it the SVG is shown at the input's
+    size and the PNG and JPEG are the working size.
     refine (None by default): the rounds of primova.Runner.refine run after
     the steps (0 = colours only); the SVG's background is then the refined
     start colour.
@@ -118,7 +123,8 @@ def run(
     the input's size}, for a site generator; data_uri "percent" (the
     default) or "base64" encodes the URIs. blur also blurs a plain SVG.
 
-    Returns a BatchResult; result.ok is False when any image failed.
+    Returns a BatchResult; result.ok is False when any image failed, and
+    result.not_pictures lists the files of the folders that are not images.
     """
     started = time.monotonic()
     formats = normalise_formats(formats)
@@ -131,7 +137,8 @@ def run(
     check_out_dir(inputs, out_dir)
     out_dir = Path(out_dir)
     out_dir.mkdir(parents=True, exist_ok=True)
-    jobs = collect_inputs(inputs, out_dir)
+    scanned = scan_inputs(inputs, out_dir)
+    jobs = scanned.jobs
 
     records = Records(options["seed"], progress_printer(progress, len(jobs)))
     # Sort out what is already complete before starting any cluster.
@@ -141,8 +148,10 @@ def run(
             run_pending(active, pending, out_dir, formats, options, retries, records.record)
 
     result = records.finish(jobs, time.monotonic() - started)
+    result.not_pictures = [printable(str(path)) for path in scanned.not_pictures]
     if options["placeholder"] and placeholder_map is not None:
-        result.placeholders = write_placeholder_map(out_dir / placeholder_map, out_dir, result.images, data_uri)
+        result.placeholders = write_placeholder_map(out_dir / placeholder_map, out_dir, result.images, data_uri,
+                                                    {job.name: job.stem for job in jobs})
     if report is not None:
         result.report = write_report(out_dir / report, result, options, formats)
     return result
@@ -164,10 +173,10 @@ def _pending_images(jobs: Sequence[Job], out_dir: Path, formats: Sequence[str], 
             continue
         seed = image_seed(options["seed"], job.name)
         image_fingerprint = fingerprint(options, seed)
-        manifest = None if force else complete_manifest(out_dir, job.name, _sha256(data), image_fingerprint, formats)
+        manifest = None if force else complete_manifest(out_dir, job.stem, _sha256(data), image_fingerprint, formats)
         if manifest is not None:
             record(job, "skipped", score=manifest.get("score"), shapes=manifest.get("shapes"),
-                   outputs=output_paths(out_dir, job.name, formats))
+                   outputs=output_paths(out_dir, job.stem, formats))
         else:
             pending.append(Pending(job, image_fingerprint, seed))
         del data

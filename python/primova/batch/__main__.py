@@ -58,7 +58,7 @@ def parser():
                    help="search on a copy whose longer side is at most this many pixels, 0 = full size "
                         "(default %d; %d with --placeholder)" % (d["resize"], w["resize"]))
     p.add_argument("--output-size", type=int, metavar="PIXELS",
-                   help="longer side the SVG is shown at and the PNG and JPEG are drawn at, 2 to 65535 "
+                   help="the longer side of every output, SVG included, 2 to 65535 "
                         "(default: the SVG at the input's size, the PNG and JPEG at the size searched on)")
     p.add_argument("--placeholder", action="store_true",
                    help="the SVG as a web placeholder (few blurred shapes, sized by the page), and a map of every "

@@ -144,6 +144,6 @@ def _finish(future, running: Tuple[Pending, str], out_dir: Path, formats: Sequen
     if "error" in outcome:
         record(job, "failed", error=outcome["error"])
     else:
-        store(out_dir, job.name, source_sha, image.fingerprint, image.seed, formats, outcome)
+        store(out_dir, job.name, job.stem, source_sha, image.fingerprint, image.seed, formats, outcome)
         record(job, "done", score=outcome["score"], shapes=outcome["shapes"],
-               outputs=output_paths(out_dir, job.name, formats), seconds=round(outcome["seconds"], 3))
+               outputs=output_paths(out_dir, job.stem, formats), seconds=round(outcome["seconds"], 3))

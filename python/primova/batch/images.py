@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Images in and out of a task: decoding an input's bytes into the array a
-runner searches on, and encoding the final image as PNG or JPEG."""
+runner searches on, and encoding the final image as PNG (with the tool's
+encoder) or JPEG."""
 import io
 
 from primova import DEFAULT_MAX_PIXELS, _primova
@@ -32,12 +33,10 @@ def load_image(data: bytes, resize: int):
     return target, original
 
 
-def encode_png(current) -> bytes:
-    from PIL import Image
-
-    buffer = io.BytesIO()
-    Image.fromarray(current, "RGBA").save(buffer, format="PNG")
-    return buffer.getvalue()
+def encode_png(picture) -> bytes:
+    """The picture as the tool writes its PNGs, byte for byte: RGB when
+    every pixel is opaque, else RGBA."""
+    return _primova._encode_png(picture)
 
 
 def encode_jpeg(current, quality: int) -> bytes:

@@ -6,15 +6,27 @@ import hashlib
 import os
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Dict, Iterable, List, Optional, Union
+from typing import Dict, Iterable, List, Optional, Tuple, Union
 
 from .outputs import output_stem
 
-# What a folder contributes; files named explicitly or by a glob are taken
-# whatever their extension.
+# What a folder contributes by name; a file without an extension is taken by
+# its first bytes, and files named explicitly or by a glob are taken whatever
+# their extension.
 IMAGE_EXTENSIONS = frozenset(
     ".png .jpg .jpeg .jpe .jfif .bmp .gif .tif .tiff .webp .ppm .pgm .pbm .pnm .tga".split()
 )
+# The bytes is_picture needs.
+SIGNATURE_BYTES = 12
+
+
+def is_picture(head: bytes) -> bool:
+    """Whether a file starting with these bytes is one the decoders read: the
+    signatures the picture pipeline tells PNG, JPEG, WebP, GIF, TIFF and BMP
+    by (image/src/decode.cpp)."""
+    return (head.startswith(b"\x89PNG\r\n\x1a\n") or head.startswith(b"\xff\xd8\xff")
+            or (head[:4] == b"RIFF" and head[8:12] == b"WEBP") or head[:6] in (b"GIF87a", b"GIF89a")
+            or head[:4] in (b"II*\0", b"II+\0", b"MM\0*", b"MM\0+") or head[:2] == b"BM")
 
 
 def image_seed(base_seed: int, relative_path: str) -> int:
@@ -32,8 +44,23 @@ class Job:
     """One input image: where it is and what it is called in the output."""
 
     source: Path  # the file to read
-    name: str  # relative path with "/" separators: output name and seed
+    name: str  # relative path with "/" separators: seed and, through stem, output names
     error: Optional[str] = None  # set when the input itself is unusable
+    # The outputs' path in OUT_DIR without the format's extension: the name
+    # without its own, unless that would clash (see collect_inputs).
+    stem: str = ""
+
+    def __post_init__(self) -> None:
+        self.stem = self.stem or output_stem(self.name)
+
+
+@dataclass
+class Inputs:
+    """What the inputs hold: the jobs, and the files of the folders searched
+    that are no pictures the batch reads."""
+
+    jobs: List[Job]
+    not_pictures: List[Path]
 
 
 def printable(text: str) -> str:
@@ -73,40 +100,128 @@ def _glob_root(pattern: str) -> Path:
     return Path(*fixed) if fixed else Path(".")
 
 
-def _expand(item: Union[str, os.PathLike]) -> List[Job]:
-    """The jobs of one input, unsorted; a missing one is a job with an error."""
+def _inside(path: Path, root: Path) -> bool:
+    return path == root or root in path.parents
+
+
+def _folder_files(root: Path, out_root: Optional[Path]) -> List[Path]:
+    """The files under root that are not hidden, by the routes they are found
+    on. Symlinked folders are followed after the folder's own tree, so a file
+    is known by a route through no link where it has one, and each real
+    folder is searched once, which also ends the loop of a link to a folder
+    above it. The output folder, reached through a link, is not searched."""
+    files: List[Path] = []
+    links: List[Path] = []
+    searched = set()
+
+    def search(start: Path) -> None:
+        stack = [start]
+        while stack:
+            folder = stack.pop()
+            try:
+                info = folder.stat()
+                if (info.st_dev, info.st_ino) in searched:
+                    continue
+                searched.add((info.st_dev, info.st_ino))
+                if out_root is not None and _inside(folder.resolve(), out_root):
+                    continue
+                entries = sorted(os.scandir(folder), key=lambda entry: entry.name)
+            except OSError:
+                continue  # as a recursive glob does: an unreadable folder holds nothing
+            below = []
+            for entry in entries:
+                if entry.name.startswith("."):
+                    continue
+                path = folder / entry.name
+                try:
+                    if entry.is_dir():
+                        (links if entry.is_symlink() else below).append(path)
+                    elif entry.is_file():
+                        files.append(path)
+                except OSError:
+                    continue
+            stack.extend(reversed(below))
+
+    search(root)
+    while links:
+        search(links.pop(0))
+    return files
+
+
+def _is_folder_image(path: Path) -> Tuple[bool, Optional[str]]:
+    """Whether a file of a folder is one to do, and why it cannot be read."""
+    if path.suffix.lower() in IMAGE_EXTENSIONS:
+        return True, None
+    if path.suffix:
+        return False, None
+    try:
+        with open(path, "rb") as file:
+            head = file.read(SIGNATURE_BYTES)
+    except OSError as error:
+        return True, "cannot read: %s" % (error.strerror or error)
+    return is_picture(head), None
+
+
+def _expand(item: Union[str, os.PathLike], out_root: Optional[Path]) -> Tuple[List[Job], List[Path]]:
+    """The jobs of one input, unsorted, and the files of a folder that are not
+    pictures; a missing input is a job with an error."""
     text = os.fspath(item)
     path = Path(text)
     if path.is_dir():
-        return [Job(file, _relative(file, path)) for file in sorted(path.rglob("*"))
-                if (file.is_file() and file.suffix.lower() in IMAGE_EXTENSIONS
-                    and not any(part.startswith(".") for part in file.relative_to(path).parts))]
+        jobs, others = [], []
+        for file in _folder_files(path, out_root):
+            image, error = _is_folder_image(file)
+            if image:
+                jobs.append(Job(file, _relative(file, path), error))
+            else:
+                others.append(file)
+        return jobs, others
     if path.is_file():
-        return [Job(path, path.name)]
+        return [Job(path, path.name)], []
     if glob.has_magic(text):
         root = _glob_root(text)
         matches = sorted(Path(m) for m in glob.glob(text, recursive=True) if Path(m).is_file())
         if not matches:
-            return [Job(path, text, "pattern matched no files")]
-        return [Job(file, _relative(file, root)) for file in matches]
-    return [Job(path, text, "no such file or folder")]
+            return [Job(path, text, "pattern matched no files")], []
+        return [Job(file, _relative(file, root)) for file in matches], []
+    return [Job(path, text, "no such file or folder")], []
 
 
-def collect_inputs(inputs: Iterable[Union[str, os.PathLike]], out_dir: Union[str, os.PathLike, None] = None) -> List[Job]:
-    """Expand files, folders (recursively, image extensions only) and glob
-    patterns into jobs, sorted by name. Names are relative to the folder or
-    the fixed part of the pattern; a named file is known by its file name.
-    A missing file, an empty pattern or two inputs with the same output name
-    become jobs that carry an error. Files under out_dir are left out.
-    """
+def _output_stems(jobs: List[Job]) -> None:
+    """Gives jobs whose outputs would share a path their own extension in
+    the outputs' names (pal.gif.svg and pal.bmp.svg, not two pal.svg), and
+    again until no two share one; the others keep the name without it. The
+    names are unique, so the full names cannot clash."""
+    while True:
+        owners: Dict[str, List[Job]] = {}
+        for job in jobs:
+            owners.setdefault(job.stem, []).append(job)
+        clashing = [job for group in owners.values() if len(group) > 1 for job in group if job.stem != job.name]
+        if not clashing:
+            return
+        for job in clashing:
+            job.stem = job.name
+
+
+def scan_inputs(inputs: Iterable[Union[str, os.PathLike]], out_dir: Union[str, os.PathLike, None] = None) -> Inputs:
+    """collect_inputs' jobs, and the files that the folders hold besides
+    pictures: those with an extension that is not an image's, and those
+    without one whose first bytes are no picture's (is_picture). Hidden
+    files and folders are neither."""
     if isinstance(inputs, (str, os.PathLike)):
         inputs = [inputs]
     out_root = Path(out_dir).resolve() if out_dir is not None else None
-    found = [job for item in inputs for job in _expand(item)]
+    found: List[Job] = []
+    not_pictures: Dict[Path, Path] = {}
+    for item in inputs:
+        jobs, others = _expand(item, out_root)
+        found += jobs
+        for other in others:
+            not_pictures.setdefault(other.resolve(), other)
 
     jobs: List[Job] = []
     seen_files = set()
-    stems: Dict[str, str] = {}
+    names: Dict[str, Job] = {}
     for job in sorted(found, key=lambda j: j.name):
         if job.error is None and printable(job.name) != job.name:
             # The name gives the seed and the output names, both UTF-8.
@@ -114,15 +229,28 @@ def collect_inputs(inputs: Iterable[Union[str, os.PathLike]], out_dir: Union[str
             job.error = "file name is not valid UTF-8"
         if job.error is None:
             resolved = job.source.resolve()
-            if out_root is not None and (resolved == out_root or out_root in resolved.parents):
+            if out_root is not None and _inside(resolved, out_root):
                 continue
             if resolved in seen_files:
                 continue
             seen_files.add(resolved)
-            stem = output_stem(job.name)
-            if stem in stems:
-                job.error = "output name clashes with %s" % stems[stem]
+            if job.name in names:
+                job.error = "output name clashes with %s" % job.name
             else:
-                stems[stem] = job.name
+                names[job.name] = job
         jobs.append(job)
-    return jobs
+    _output_stems(list(names.values()))
+    return Inputs(jobs, sorted(not_pictures.values()))
+
+
+def collect_inputs(inputs: Iterable[Union[str, os.PathLike]], out_dir: Union[str, os.PathLike, None] = None) -> List[Job]:
+    """Expand files, folders (recursively, through symlinked folders: image
+    extensions, and files without an extension that start as a picture does)
+    and glob patterns into jobs, sorted by name. Names are relative to the
+    folder or the fixed part of the pattern; a named file is known by its
+    file name. Each job's outputs are its name without the extension, or with
+    it where two would share a path. A missing file, an empty pattern or two
+    inputs of the same name become jobs that carry an error. Files under
+    out_dir are left out.
+    """
+    return scan_inputs(inputs, out_dir).jobs

@@ -22,6 +22,18 @@ def _svg(runner, background, original: Tuple[int, int], options: Dict[str, Any])
     return primova.to_svg(runner, background=background, display_size=shown, blur=options["blur"] or 0.0)
 
 
+def _raster(runner, options: Dict[str, Any]):
+    """What the PNG and JPEG show: the shapes drawn anew on the start colour,
+    at output_size or the working size, as the tool draws its raster outputs
+    (the runner's own picture is composed otherwise and differs in edge
+    pixels). primova.render clips to no bounds, so under bounds at the
+    working size it is the runner's picture."""
+    size = options["output_size"]
+    if size is None and options["bounds"] is not None:
+        return runner.current
+    return primova.render(runner, size)
+
+
 def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
     """Approximate one encoded image; return its outputs as bytes.
 
@@ -39,9 +51,6 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
     if options["refine"] is not None:
         runner.refine(options["refine"], threads=options["threads"])
     outputs: Dict[str, bytes] = {}
-    # Raster outputs are drawn anew at output_size, as the tool's are;
-    # without it they are the working picture itself.
-    size = options["output_size"]
     raster = None
     for fmt in formats:
         if fmt == "svg":
@@ -55,7 +64,7 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
             outputs[fmt] = primova.to_document_json(runner, input_size=original).encode("utf-8") + b"\n"
         elif fmt in ("png", "jpg"):
             if raster is None:
-                raster = runner.current if size is None else primova.render(runner, size)
+                raster = _raster(runner, options)
             outputs[fmt] = encode_png(raster) if fmt == "png" else encode_jpeg(raster, JPEG_QUALITY)
     return {
         "outputs": outputs,

@@ -20,6 +20,8 @@ class BatchResult:
     images: List[Dict[str, Any]] = field(default_factory=list)
     report: Optional[Path] = None
     placeholders: Optional[Path] = None  # the map of placeholder URIs, when written
+    # The files of the folders searched that are no pictures the batch reads, by path.
+    not_pictures: List[str] = field(default_factory=list)
 
     @property
     def ok(self) -> bool:
@@ -27,7 +29,9 @@ class BatchResult:
         return self.failed == 0
 
     def summary(self) -> str:
-        return "done %d, skipped %d, failed %d in %.1f s" % (self.done, self.skipped, self.failed, self.seconds)
+        others = ", not pictures %d" % len(self.not_pictures) if self.not_pictures else ""
+        return "done %d, skipped %d, failed %d%s in %.1f s" % (self.done, self.skipped, self.failed, others,
+                                                             self.seconds)
 
 
 def progress_printer(progress: Union[bool, Callable[[Dict[str, Any]], Any]], total: int):

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // bitmap.cpp - the RGBA image view and its own stores.
-#include <primova/bitmap/bitmap.h>
+#include <primova/base/bitmap.h>
 
 #include <cstdint>
 #include <stdexcept>

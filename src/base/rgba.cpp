@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // rgba.cpp - colour comparison.
-#include <primova/bitmap/rgba.h>
+#include <primova/base/rgba.h>
 
 namespace primova {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // scanline.cpp - run comparison and clipping.
-#include <primova/rasterizer/scanline.h>
+#include <primova/base/scanline.h>
 
 #include <algorithm>
 

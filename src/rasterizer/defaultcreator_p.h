@@ -5,6 +5,9 @@
 // recognise it (std::function::target) and work on plain shape values with
 // exactly the same random draws: the kind (drawShapeKind, the one draw of
 // randomShapeOf), then the kind's setup and mutate draws.
+//
+// It lives with the rasterizer, above the shapes, because the slots it fills
+// include rasterize: the shapes themselves know nothing of scan conversion.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,8 @@
 #include <primova/shape/shape.h>
 #include <primova/shape/shapetypes.h>
 
-#include "commonutil/bounds_p.h"
+#include "base/clipbounds_p.h"
+#include "shape/shapefactory_p.h"
 
 namespace primova {
 namespace detail {
@@ -28,9 +32,6 @@ struct DefaultShapeCreator {
     std::shared_ptr<Shape> operator()() const;
     ClipBounds bounds() const { return {xMin, yMin, xMax, yMax}; }
 };
-
-// The kind randomShapeOf(types) creates, drawn with its single randomRange call.
-ShapeTypes drawShapeKind(ShapeTypes types);
 
 // Fills the three slots of a shape of one of the nine kinds as the default
 // creator does, bound to the given bounds.
