@@ -20,6 +20,8 @@
 #include <primova/shape/shapefactory.h>
 #include <primova/shape/shapekinds.h>
 
+#include "core/search_p.h"
+#include "shape/placement_p.h"
 #include "testshapes.h"
 
 using namespace primova;
@@ -260,10 +262,10 @@ TEST(HillClimb, DefaultEnergySearchIsReproducibleAndScoresItsResult)
             ASSERT_EQ(current.getPixel(x, y), (rgba{40, 40, 40, 255}));
 }
 
-// The search runs over two kinds of candidates: the library's own creator
-// gets plain shape values, any other creator States with slotted shapes.
-// On the same seeds both must give the same shape, energy and number of
-// random draws, with the default energy and with a caller's.
+// The search runs over two kinds of candidates: the library's own placement
+// gets plain shape values, a creator (the default one included) States with
+// slotted shapes. On the same seeds both must give the same shape, energy
+// and number of random draws, with the default energy and with a caller's.
 TEST(HillClimb, ValueAndStateCandidatesAgree)
 {
     const Bitmap target = gradient(64, 48);
@@ -280,19 +282,19 @@ TEST(HillClimb, ValueAndStateCandidatesAgree)
         {static_cast<ShapeTypes>(ROTATED_ELLIPSE | CIRCLE), 20, 1},
     };
     for (const Case& c : cases) {
-        const ShapeCreator own = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
-        const ShapeCreator wrapped = [own] { return own(); };
+        const primova::detail::Placement own{c.kinds, {0, 0, 63, 47}};
+        const ShapeCreator creator = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
         for (const core::EnergyFunction& energy : {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
             for (std::uint32_t seed : {1u, 7u, 12345u}) {
                 SCOPED_TRACE("kinds " + std::to_string(c.kinds) + " candidates " + std::to_string(c.candidates) +
                              " mutations " + std::to_string(c.mutations) + " seed " + std::to_string(seed) +
                              (energy ? " caller's energy" : " default energy"));
                 commonutil::seedRandomGenerator(seed);
-                const State a = core::bestHillClimbState(own, 128, c.candidates, c.mutations, target, current,
-                                                         buffer, score, energy);
+                const State a = core::detail::searchBestState(own, energy, {128, c.candidates, c.mutations},
+                                                              {target, current, &buffer, score});
                 const std::int32_t nextA = commonutil::randomRange(0, 1 << 30);
                 commonutil::seedRandomGenerator(seed);
-                const State b = core::bestHillClimbState(wrapped, 128, c.candidates, c.mutations, target, current,
+                const State b = core::bestHillClimbState(creator, 128, c.candidates, c.mutations, target, current,
                                                          buffer, score, energy);
                 const std::int32_t nextB = commonutil::randomRange(0, 1 << 30);
                 EXPECT_EQ(a.m_score, b.m_score);

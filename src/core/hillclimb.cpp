@@ -7,10 +7,11 @@
 //
 // The search is written once (randomPhase, climbFrom) over two kinds of
 // candidates that give the same results. A caller's shape creator gets
-// States, exactly its calls. The library's own creator is recognised by
-// type, and the search then works on plain shape values of each kind: the
-// same draws (the kind, setup, mutate), undo by copying fields, runs in one
-// reused buffer, and a shared Shape with its slots made only for the result.
+// States, exactly its calls. The library's own placement (placement_p.h)
+// makes the search work on plain shape values of each kind: the draws of
+// the default creator's shapes (the kind, setup, mutate), undo by copying
+// fields, runs in one reused buffer, and a shared Shape with its slots made
+// only for the result.
 // Either path scores with the caller's energy function, or, when there is
 // none, with the default energy computed without a scratch image. With the
 // default energy, the value path can also hand its scoring to threads that
@@ -43,6 +44,8 @@
 #include "fatal_p.h"
 #include "rasterizer/defaultcreator_p.h"
 #include "rasterizer/rasterizeinto_p.h"
+#include "shape/placement_p.h"
+#include "shape/shapefactory_p.h"
 
 namespace primova {
 namespace core {
@@ -51,8 +54,8 @@ namespace {
 
 using primova::detail::bindDefaultSlots;
 using primova::detail::ClipBounds;
-using primova::detail::DefaultShapeCreator;
 using primova::detail::drawShapeKind;
+using primova::detail::Placement;
 using primova::detail::rasterizeInto;
 using primova::detail::StopFlag;
 
@@ -191,14 +194,14 @@ private:
     const Scoring& m_scoring;
 };
 
-// ---- The library's own creator: plain shape values of each kind. ----
+// ---- The library's own placement: plain shape values of each kind. ----
 
 class ValueSearch {
 public:
-    ValueSearch(const DefaultShapeCreator& creator, std::uint8_t alpha, const Scoring& scoring, SharedDrafts* shared,
+    ValueSearch(const Placement& placement, std::uint8_t alpha, const Scoring& scoring, SharedDrafts* shared,
                 DraftChannel* channel)
-        : m_creator(creator),
-          m_bounds(creator.bounds()),
+        : m_kinds(placement.kinds),
+          m_bounds(placement.bounds),
           m_alpha(alpha),
           m_scoring(scoring),
           m_shared(shared),
@@ -400,7 +403,7 @@ private:
     // The creator's kind draw, then setup's draws, into one value per kind.
     ShapeTypes placeCandidateDraws(ShapeValues& values)
     {
-        const ShapeTypes kind = drawShapeKind(m_creator.types);
+        const ShapeTypes kind = drawShapeKind(m_kinds);
         withKind(kind, [&](auto* type) {
             auto& shape = values.get(type);
             makeFresh(shape);
@@ -507,7 +510,7 @@ private:
         m_tail = m_next;
     }
 
-    const DefaultShapeCreator& m_creator;
+    const ShapeTypes m_kinds;
     const ClipBounds m_bounds;
     const std::uint8_t m_alpha;
     const Scoring& m_scoring;
@@ -531,27 +534,46 @@ private:
 
 } // namespace
 
-State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
-                      const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared,
-                      DraftChannel* channel, const StopFlag& stop)
+namespace {
+
+// Runs search(scoring) with the scoring of the caller's energy function, or
+// of the default energy when there is none.
+template <typename Search>
+State scoredBy(const EnergyFunction& energyFunction, const SearchImages& images, Search&& search)
 {
     // A copy of the caller's function, as the search is defined to use.
     const EnergyFunction energy = energyFunction;
     if (energy)
         PRIMOVA_CHECK(images.buffer != nullptr);
-    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels()};
+    return search(Scoring{energy ? &energy : nullptr, images, activeKernels()});
+}
+
+} // namespace
+
+State searchBestState(const Placement& placement, const EnergyFunction& energyFunction,
+                      const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared,
+                      DraftChannel* channel, const StopFlag& stop)
+{
     // Only the default energy may be scored by other threads and ahead of
     // need: a caller's function sees exactly the calls of a search alone.
-    if (energy || !shared)
+    if (energyFunction || !shared)
         channel = nullptr;
-    if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>())
-        return ValueSearch(*creator, settings.alpha, scoring, shared, channel)
+    return scoredBy(energyFunction, images, [&](const Scoring& scoring) {
+        return ValueSearch(placement, settings.alpha, scoring, shared, channel)
             .run(settings.candidateCount, settings.mutationLimit, stop);
-    StateSource source(shapeCreator, settings.alpha, scoring);
-    randomPhase(source, std::uint64_t(settings.candidateCount) + 1, stop); // the best state holds its energy
-    StateClimb climb(source.best(), scoring);
-    climbFrom(climb, source.best().m_score, settings.mutationLimit, stop);
-    return climb.result();
+    });
+}
+
+State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
+                      const SearchSettings& settings, const SearchImages& images, const StopFlag& stop)
+{
+    return scoredBy(energyFunction, images, [&](const Scoring& scoring) {
+        StateSource source(shapeCreator, settings.alpha, scoring);
+        randomPhase(source, std::uint64_t(settings.candidateCount) + 1, stop); // the best state holds its energy
+        StateClimb climb(source.best(), scoring);
+        climbFrom(climb, source.best().m_score, settings.mutationLimit, stop);
+        return climb.result();
+    });
 }
 
 } // namespace detail

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // search_p.h - one worker's search, as the model runs it.
 //
-// searchBestState is bestHillClimbState with its settings in one value and
-// an optional scratch image: with no energy function the candidates are
-// scored without one (the default energy never lets anyone see it), so the
-// buffer may be null; a caller's energy function gets *buffer, which must
-// then exist.
+// searchBestState is bestHillClimbState with its settings in one value, its
+// shapes placed by the library's own placement or made by a caller's
+// creator, and an optional scratch image: with no energy function the
+// candidates are scored without one (the default energy never lets anyone
+// see it), so the buffer may be null; a caller's energy function gets
+// *buffer, which must then exist.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <primova/shape/shape.h>
 
 #include "commonutil/stop_p.h"
+#include "shape/placement_p.h"
 
 namespace primova {
 namespace core {
@@ -40,13 +42,20 @@ struct SearchImages {
     double score;
 };
 
-// With `shared` and `channel`, a search with the library's own creator and
-// energy publishes its drafts in `channel` for the helpers of `shared`
-// (see drafts_p.h); the result is the same either way. A search that reads
-// `stop` set throws Cancelled (see primova/cancel.h).
-State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
+// The library's own search, on plain shape values placed by `placement`.
+// With `shared` and `channel` and the default energy, it publishes its
+// drafts in `channel` for the helpers of `shared` (see drafts_p.h); the
+// result is the same either way.
+State searchBestState(const primova::detail::Placement& placement, const EnergyFunction& energyFunction,
                       const SearchSettings& settings, const SearchImages& images, SharedDrafts* shared = nullptr,
                       DraftChannel* channel = nullptr, const primova::detail::StopFlag& stop = {});
+// A caller's creator's search, through the slots of the shapes it makes.
+// Both give the same state, and the same draws, for a creator that makes
+// the shapes `placement` would. A search that reads `stop` set throws
+// Cancelled (see primova/cancel.h).
+State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
+                      const SearchSettings& settings, const SearchImages& images,
+                      const primova::detail::StopFlag& stop = {});
 
 } // namespace detail
 } // namespace core

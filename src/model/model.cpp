@@ -16,6 +16,7 @@
 #include <functional>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -33,7 +34,6 @@
 #include "core/drafts_p.h"
 #include "fatal_p.h"
 #include "model/modelimpl_p.h"
-#include "rasterizer/defaultcreator_p.h"
 
 namespace primova {
 
@@ -128,11 +128,11 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
     const std::uint32_t limit = m_threadLimit.load();
     const std::uint32_t hardware = limit != 0 ? limit : workerCount(0, std::thread::hardware_concurrency());
 
-    // Searches of the library's own creator and energy can share their
+    // Searches of the library's own placement and energy can share their
     // scoring, so every thread is of use whatever the number of searches;
     // other searches run one per thread.
-    const auto* creator = shapeCreator.target<primova::detail::DefaultShapeCreator>();
-    const bool shareable = creator != nullptr && !energyFunction;
+    const std::optional<detail::Placement>& placement = hooks.placement;
+    const bool shareable = placement && !energyFunction;
     const std::uint32_t threads = shareable ? hardware : std::min(hardware, n);
 
     // Workers only read the images. With the default energy nobody can see
@@ -141,13 +141,14 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
     const double score = m_currentScore;
     auto search = [&](std::uint32_t seed, core::detail::SharedDrafts* shared, core::detail::DraftChannel* channel) {
         commonutil::seedRandomGenerator(seed);
-        if (!energyFunction)
-            return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
-                                                 {m_target, m_current, nullptr, score}, shared, channel, stop);
-        PixelCopy scratch(m_current);
-        return core::detail::searchBestState(shapeCreator, energyFunction, settings.search,
-                                             {m_target, m_current, &scratch.bitmap(), score}, nullptr, nullptr,
-                                             stop);
+        std::optional<PixelCopy> scratch;
+        if (energyFunction)
+            scratch.emplace(m_current);
+        const core::detail::SearchImages images{m_target, m_current, scratch ? &scratch->bitmap() : nullptr, score};
+        if (placement)
+            return core::detail::searchBestState(*placement, energyFunction, settings.search, images, shared, channel,
+                                                 stop);
+        return core::detail::searchBestState(shapeCreator, energyFunction, settings.search, images, stop);
     };
 
     // Every seed is fixed, in search order, before any search starts: which
@@ -182,8 +183,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
         if (shareable) {
             shared.channels = channels(threads);
             shared.channelCount = threads;
-            shared.scoring = {&m_target, &m_current, score, settings.search.alpha,
-                              creator->bounds(),
+            shared.scoring = {&m_target, &m_current, score, settings.search.alpha, placement->bounds,
                               &core::detail::activeKernels()};
         }
         std::atomic<std::uint32_t> nextSearch{0};
