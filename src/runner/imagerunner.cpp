@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// imagerunner.cpp - options in, Model::step out.
+// imagerunner.cpp - options in, a model step out.
 #include <primova/runner/imagerunner.h>
 
 #include <optional>
