@@ -51,7 +51,7 @@ done
 stage=build/web-package
 rm -rf "$stage"
 mkdir -p "$stage"
-cp web/package/package.json web/package/*.mjs web/package/index.d.ts web/package/README.md "$stage"/
+cp web/package/package.json web/package/*.mjs web/package/node.cjs web/package/threads-node.cjs web/package/index.d.ts web/package/README.md "$stage"/
 cp LICENSE "$stage"/
 cp build/web-single/primova.mjs build/web-single/primova.wasm build/web-single/primova-node.cjs "$stage"/
 cp build/web-threads/primova-threads.mjs build/web-threads/primova-threads.wasm \

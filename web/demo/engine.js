@@ -27,6 +27,17 @@ export async function loadEngine(isolated) {
     // most size): {pixels, width, height, transparent}, the tool's bytes,
     // premultiplied when transparent.
     working: (pixels, width, height, size) => primova.workingPicture(pixels, width, height, { size, premultiplied: true }),
+    // The picture after the first `count` shapes of a run's document,
+    // drawn anew at the working size as the tool draws its frames: straight RGBA.
+    pictureAfter(work, document, count) {
+      const prefix = { ...document, shapes: document.shapes.slice(0, count) };
+      const runner = primova.Runner.fromDocument(prefix, work.pixels, work.width, work.height);
+      try {
+        return runner.render({ width: work.width, height: work.height });
+      } finally {
+        runner.delete();
+      }
+    },
     runner(work, seed) {
       const options = { seed, premultiplied: work.transparent };
       return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, options));

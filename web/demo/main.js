@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // main.js - the page's main thread: takes the photo and the options, shows
-// what the worker reports and hands out the downloads. All decoding and
-// searching happens in worker.js, so nothing here takes long.
+// what the worker reports and hands out the downloads. All decoding,
+// searching and drawing happens in worker.js, so nothing here takes long.
 
 import { readOptions, applyQuery } from './options.js';
+import { applyPreset, presetOf } from './presets.js';
+import { splitShare } from './split.js';
 
 const $ = (id) => document.getElementById(id);
 const form = $('options');
@@ -14,29 +16,37 @@ const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'modu
 const page = {
   engine: null,      // { threaded, maxThreads }
   photo: null,       // the File or Blob being approximated
-  state: 'idle',     // idle, loading, running, paused, done, error
+  state: 'idle',     // idle, loading, running, paused, done, replaying, error
   run: 0,            // increases with every start, so late reports of an old run are dropped
   count: 0,
+  limit: 0,          // the shapes asked for
   score: NaN,
   elapsed: 0,
   droppedAt: 0,      // performance.now() when the photo was given
   firstShapeMs: NaN, // from then to the first shape on the canvas
   timings: null,     // the worker's decoding and resizing times, in ms
+  work: null,        // the working picture's {width, height}
   sizes: '',         // the photo's size and the working size, in words
   error: '',
 };
 window.primovaPage = page;
 
 applyQuery(form, location.search);
-const shapesCanvas = $('shapes').transferControlToOffscreen();
-const targetCanvas = $('target').transferControlToOffscreen();
-worker.postMessage({ type: 'init', shapesCanvas, targetCanvas }, [shapesCanvas, targetCanvas]);
+const split = $('split');
+const canvas = $('shapes').transferControlToOffscreen();
+worker.postMessage({ type: 'init', canvas, split: Number(split.value) / 1000 }, [canvas]);
 
 worker.onmessage = ({ data }) => {
   const handler = handlers[data.type];
   if (handler && (data.run === undefined || data.run === page.run)) handler(data);
 };
 worker.onerror = (event) => fail(event.message || 'the worker stopped');
+
+// The thread count a run takes unless the address names one.
+// A thread per search: more than that, or than cores, made steps slower.
+function defaultThreads(engine) {
+  return Math.max(1, Math.min(engine.maxThreads, Number(form.elements.workers.value) || 1));
+}
 
 const handlers = {
   engine(data) {
@@ -48,12 +58,17 @@ const handlers = {
     $('threads-option').hidden = !data.threaded;
     const threads = form.elements.threads;
     threads.max = String(data.maxThreads);
-    if (!new URLSearchParams(location.search).has('threads')) threads.value = String(data.maxThreads);
+    if (!new URLSearchParams(location.search).has('threads')) threads.value = String(defaultThreads(data));
     if (page.photo) start(page.photo);
+    else setState(page.state);
   },
   photo(data) {
     page.timings = { decodeMs: data.decodeMs, workingMs: data.workingMs };
+    page.work = { width: data.workWidth, height: data.workHeight };
     page.sizes = `${data.width} × ${data.height} photo, searched at ${data.workWidth} × ${data.workHeight}.`;
+    for (const id of ['split', 'tag-before', 'tag-after']) $(id).hidden = false;
+    $('drop').hidden = true;
+    sendSplit();
   },
   progress(data) {
     page.count = data.count;
@@ -69,6 +84,7 @@ const handlers = {
   },
   file(data) {
     save(data.blob, data.name);
+    if (page.state !== 'error') setState(page.state);
   },
   error(data) {
     fail(data.message);
@@ -77,27 +93,39 @@ const handlers = {
 };
 
 function showStats() {
-  $('count').textContent = String(page.count);
+  const count = $('count');
+  count.textContent = String(page.count);
+  // As wide as the total from the start, so the " / " never moves.
+  count.style.minWidth = `${String(page.limit).length}ch`;
+  $('total').textContent = String(page.limit);
+  const bar = $('bar');
+  bar.max = Math.max(1, page.limit);
+  bar.value = Math.min(page.count, page.limit);
   $('score').textContent = Number.isFinite(page.score) ? page.score.toFixed(5) : '–';
   $('rate').textContent = page.elapsed > 0 ? (page.count / page.elapsed).toFixed(1) : '–';
   $('elapsed').textContent = page.elapsed > 0 ? `${page.elapsed.toFixed(2)} s` : '–';
 }
 
+// Every control follows the state: nothing offers what it cannot do now.
 function setState(state) {
   page.state = state;
-  const busy = state === 'loading';
-  const ready = ['running', 'paused', 'done'].includes(state);
-  $('restart').disabled = !page.photo || busy || !page.engine;
-  $('pause').disabled = !ready || state === 'done' && !moreWanted();
-  $('pause').textContent = state === 'running' ? 'Pause' : 'Resume';
-  for (const id of ['get-svg', 'get-json', 'get-png']) $(id).disabled = !ready;
+  const hasRun = ['running', 'paused', 'done', 'replaying'].includes(state);
+  $('restart').disabled = !page.photo || state === 'loading' || !page.engine;
+  const pause = $('pause');
+  pause.textContent = { paused: 'Resume', done: 'Continue' }[state] || 'Pause';
+  pause.disabled = !['running', 'paused', 'done'].includes(state) || (state === 'done' && !moreWanted());
+  $('replay').disabled = !['paused', 'done'].includes(state) || page.count === 0;
+  for (const id of ['get-svg', 'get-json', 'get-png', 'get-gif', 'get-uri']) $(id).disabled = !hasRun;
   const said = {
-    running: () => 'Running…',
-    paused: () => `Paused at ${page.count} shapes.`,
+    idle: () => (page.engine ? 'No photo yet.' : 'Loading the engine…'),
+    loading: () => 'Reading the photo…',
+    running: () => `Running… ${page.sizes}`,
+    paused: () => `Paused at ${page.count} shapes. ${page.sizes}`,
+    replaying: () => 'Replaying the build-up…',
     done: () => `Done: ${page.count} shapes` + (Number.isNaN(page.firstShapeMs) ? '.'
-      : `, the first ${(page.firstShapeMs / 1000).toFixed(2)} s after the photo was given.`),
+      : `, the first after ${(page.firstShapeMs / 1000).toFixed(2)} s.`) + ` ${page.sizes}`,
   }[state];
-  if (said) $('status').textContent = `${said()} ${page.sizes}`;
+  if (said) $('status').textContent = said();
 }
 
 function moreWanted() {
@@ -110,13 +138,29 @@ function fail(message) {
   $('status').textContent = `Error: ${message}`;
 }
 
+// The form's options, unfolding the options first when one is wrong, so
+// that the browser can point at it.
+function formOptions() {
+  const settings = $('settings');
+  if (!form.checkValidity() || !form.querySelector('input[name=kind]:checked')) settings.open = true;
+  return readOptions(form);
+}
+
 // A new photo, or the same one again with the options of the form.
 function start(photo) {
-  const options = readOptions(form);
-  if (!options) return;
+  const options = formOptions();
+  if (!options) {
+    // Kept when nothing else runs, so Start again takes it once the options are right.
+    if (['idle', 'error'].includes(page.state)) {
+      page.photo = photo;
+      setState(page.state);
+    }
+    return;
+  }
   page.photo = photo;
   page.run += 1;
   page.count = 0;
+  page.limit = options.shapes;
   page.score = NaN;
   page.elapsed = 0;
   page.firstShapeMs = NaN;
@@ -124,7 +168,6 @@ function start(photo) {
   page.sizes = '';
   showStats();
   setState('loading');
-  $('status').textContent = 'Reading the photo…';
   if (page.engine) worker.postMessage({ type: 'start', run: page.run, photo, options });
 }
 
@@ -144,26 +187,38 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-function baseName() {
+// The downloads are named after the photo, so they never take its own
+// name: chelsea.png gives chelsea-shapes.png.
+function fileName(suffix) {
   const name = page.photo && page.photo.name ? page.photo.name : 'photo';
-  return name.replace(/\.[^.]*$/, '') || 'photo';
+  return `${name.replace(/\.[^.]*$/, '') || 'photo'}-shapes${suffix}`;
 }
 
-const drop = $('drop');
-drop.addEventListener('dragover', (event) => {
-  event.preventDefault();
-  drop.classList.add('over');
+// A photo may be dropped anywhere on the page; a veil says it will be taken.
+let dragDepth = 0;
+const carriesFiles = (event) => [...(event.dataTransfer?.types || [])].includes('Files');
+document.addEventListener('dragenter', (event) => {
+  if (!carriesFiles(event)) return;
+  dragDepth += 1;
+  document.body.classList.add('dragging');
 });
-drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-drop.addEventListener('drop', (event) => {
+document.addEventListener('dragleave', () => {
+  dragDepth = Math.max(0, dragDepth - 1);
+  if (dragDepth === 0) document.body.classList.remove('dragging');
+});
+// Without these a dropped photo would replace the page.
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', (event) => {
   event.preventDefault();
-  drop.classList.remove('over');
+  dragDepth = 0;
+  document.body.classList.remove('dragging');
   takePhoto(event.dataTransfer.files[0]);
 });
-// A photo dropped beside the zone would otherwise replace the page.
-window.addEventListener('dragover', (event) => event.preventDefault());
-window.addEventListener('drop', (event) => event.preventDefault());
-$('file').addEventListener('change', (event) => takePhoto(event.target.files[0]));
+// The field is cleared after each pick, so the same photo picked again starts again.
+$('file').addEventListener('change', (event) => {
+  takePhoto(event.target.files[0]);
+  event.target.value = '';
+});
 
 form.addEventListener('submit', (event) => {
   event.preventDefault();
@@ -176,14 +231,58 @@ $('pause').addEventListener('click', () => {
   if (page.state === 'running') {
     worker.postMessage({ type: 'pause', run: page.run });
   } else {
-    const options = readOptions(form);
-    if (options) worker.postMessage({ type: 'resume', run: page.run, shapes: options.shapes });
+    const options = formOptions();
+    if (!options) return;
+    page.limit = options.shapes;
+    showStats();
+    worker.postMessage({ type: 'resume', run: page.run, shapes: options.shapes });
   }
 });
-form.elements.shapes.addEventListener('input', () => setState(page.state));
+$('replay').addEventListener('click', () => worker.postMessage({ type: 'replay', run: page.run }));
 
-for (const [id, format] of [['get-svg', 'svg'], ['get-json', 'json'], ['get-png', 'png']]) {
+// A preset fills the form and, with a photo, starts it again at once.
+function markPreset() {
+  const current = presetOf(form);
+  for (const button of $('presets').querySelectorAll('button')) {
+    button.setAttribute('aria-pressed', String(button.dataset.preset === current));
+  }
+}
+$('presets').addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-preset]');
+  if (!button) return;
+  applyPreset(form, button.dataset.preset);
+  markPreset();
+  showAskedTotal();
+  if (page.photo && page.engine) form.requestSubmit();
+});
+// Before a photo, the total shown is the one the form asks for.
+function showAskedTotal() {
+  if (page.state !== 'idle') return;
+  page.limit = Number(form.elements.shapes.value) || 0;
+  showStats();
+}
+form.addEventListener('input', () => {
+  markPreset();
+  showAskedTotal();
+  setState(page.state);
+});
+markPreset();
+showAskedTotal();
+
+function sendSplit() {
+  if (!page.work) return;
+  const box = $('stage').getBoundingClientRect();
+  const share = splitShare(Number(split.value) / 1000, box, page.work);
+  worker.postMessage({ type: 'split', split: share });
+}
+split.addEventListener('input', sendSplit);
+new ResizeObserver(sendSplit).observe($('stage'));
+
+const downloads = [['get-svg', 'svg', '.svg'], ['get-json', 'json', '.json'], ['get-png', 'png', '.png'],
+  ['get-gif', 'gif', '.gif'], ['get-uri', 'uri', '-data-uri.txt']];
+for (const [id, format, suffix] of downloads) {
   $(id).addEventListener('click', () => {
-    worker.postMessage({ type: 'export', run: page.run, format, name: `${baseName()}.${format}` });
+    if (format === 'gif') $('status').textContent = 'Making the GIF…';
+    worker.postMessage({ type: 'export', run: page.run, format, name: fileName(suffix) });
   });
 }

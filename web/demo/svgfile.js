@@ -23,3 +23,19 @@ export function shapesJsonOf(documentText) {
 export function svgFile(svgText) {
   return svgText.endsWith('\n') ? svgText : `${svgText}\n`;
 }
+
+// The SVG as a data: URI for an <img src> or a CSS url("..."), spelt as
+// the tool's --data-uri spells it: percent-encoded but for the printable
+// ASCII that a URL keeps and an attribute in double quotes does not read
+// as markup, with " turned to ' when the text has no ' of its own.
+export function svgDataUri(svgText) {
+  const svg = svgText.replace(/\n$/, '');
+  const swapQuotes = !svg.includes("'");
+  let uri = 'data:image/svg+xml,';
+  for (const byte of new TextEncoder().encode(svg)) {
+    if (byte === 0x22 && swapQuotes) uri += "'";
+    else if (byte >= 0x20 && byte < 0x7f && !'"#%<>&[\\]^`{|}'.includes(String.fromCharCode(byte))) uri += String.fromCharCode(byte);
+    else uri += `%${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+  }
+  return uri;
+}

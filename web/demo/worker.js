@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
 // worker.js - the page's Web Worker: decodes the photo, runs the steps and
-// draws after each one, so the page's own thread only shows numbers.
+// draws after each one, replays the build-up and writes the downloads, so
+// the page's own thread only shows numbers.
 
 import { loadEngine } from './engine.js';
 import { decodePhoto } from './decode.js';
-import { Painter, straightened } from './draw.js';
+import { Stage, straightened } from './draw.js';
+import { buildUp } from './frames.js';
+import { GifWriter } from './gif.js';
 import { encodePng } from './png.js';
-import { contentIdPrefix, shapesJsonOf, svgFile } from './svgfile.js';
+import { contentIdPrefix, shapesJsonOf, svgDataUri, svgFile } from './svgfile.js';
 
 // As the command-line tool: a run that finds no better shape this many
 // steps in a row has stalled and stops.
 const maxRefusedInARow = 100;
+// A replay shows the build-up's frames over about this long.
+const replayMs = 3000;
 
 let engine = null;
-let shapes = null;
-let target = null;
+let stage = null;
 let job = null; // the current run
 
 const ready = loadEngine(self.crossOriginIsolated).then((loaded) => {
@@ -40,8 +44,8 @@ function turn() {
 
 const handlers = {
   init(data) {
-    shapes = new Painter(data.shapesCanvas);
-    target = new Painter(data.targetCanvas);
+    stage = new Stage(data.canvas);
+    stage.setSplit(data.split);
   },
   async start(data) {
     await ready;
@@ -60,16 +64,24 @@ const handlers = {
     if (job && job.run === data.run) job.paused = true;
   },
   resume(data) {
-    if (!job || job.run !== data.run || job.looping) return;
+    if (!job || job.run !== data.run || job.looping || job.replaying) return;
     job.paused = false;
     job.limit = data.shapes;
     run(job);
   },
+  split(data) {
+    stage?.setSplit(data.split);
+  },
+  replay(data) {
+    if (!job || job.run !== data.run || job.looping || job.replaying || !job.runner) return;
+    replay(job).catch((error) => post({ type: 'error', run: job.run, message: error.message || String(error) }));
+  },
   export(data) {
     if (!job || job.run !== data.run || !job.runner) return;
-    exportFile(job, data.format).then(
-      (blob) => post({ type: 'file', run: job.run, blob, name: data.name }),
-      (error) => post({ type: 'error', run: job.run, message: error.message || String(error) }));
+    const mine = job;
+    exportFile(mine, data.format).then(
+      (blob) => post({ type: 'file', run: mine.run, blob, name: data.name }),
+      (error) => post({ type: 'error', run: mine.run, message: error.message || String(error) }));
   },
 };
 
@@ -97,10 +109,9 @@ async function prepare(mine, photo) {
   mine.runner = engine.runner(work, seed);
   mine.steps = pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers']);
   if (engine.threaded) mine.steps.threads = mine.options.threads;
-  shapes.resize(work.width, work.height);
-  target.resize(work.width, work.height);
-  target.draw(work.transparent ? straightened(work.pixels) : work.pixels);
-  shapes.draw(mine.runner.current());
+  stage.resize(work.width, work.height);
+  stage.setPhoto(work.transparent ? straightened(work.pixels) : work.pixels);
+  stage.draw(mine.runner.current());
   post({
     type: 'photo', run: mine.run, ...mine.input, workWidth: work.width, workHeight: work.height, decodeMs, workingMs,
   });
@@ -131,7 +142,7 @@ async function loop(mine) {
       mine.refused = 0;
       count += 1;
       mine.count = count;
-      shapes.draw(mine.runner.current());
+      stage.draw(mine.runner.current());
     } else {
       mine.refused += 1;
     }
@@ -143,19 +154,60 @@ async function loop(mine) {
   }
   mine.looping = false;
   if (job !== mine) return;
-  const finished = count >= mine.limit || mine.refused >= maxRefusedInARow;
-  post({ type: 'state', run: mine.run, state: finished ? 'done' : 'paused' });
+  post({ type: 'state', run: mine.run, state: finished(mine) ? 'done' : 'paused' });
+}
+
+function finished(mine) {
+  return (mine.count || 0) >= mine.limit || mine.refused >= maxRefusedInARow;
+}
+
+// The run's frames on the canvas, from the start colour to every shape.
+async function replay(mine) {
+  mine.replaying = true;
+  post({ type: 'state', run: mine.run, state: 'replaying' });
+  try {
+    const frames = buildUp(engine, mine);
+    const delay = replayMs / frames.count;
+    let due = performance.now();
+    for (const pixels of frames) {
+      if (job !== mine) return;
+      stage.draw(pixels);
+      due += delay;
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, due - performance.now())));
+    }
+  } finally {
+    mine.replaying = false;
+    if (job === mine) {
+      stage.draw(mine.runner.current());
+      post({ type: 'state', run: mine.run, state: finished(mine) ? 'done' : 'paused' });
+    }
+  }
 }
 
 // The files are the tool's: the same bytes as `primova -o photo.svg -o
-// photo.json`, and the pixels of its photo.png.
+// photo.json`, the pixels of its photo.png, and its .gif's frames and
+// delays (drawn at the working size).
 async function exportFile(mine, format) {
   if (format === 'png') return encodePng(mine.runner.render(mine.input), mine.input.width, mine.input.height);
+  if (format === 'gif') return gifOf(mine);
   const document = mine.runner.document(mine.input);
   if (format === 'json') return new Blob([document], { type: 'application/json' });
-  if (format === 'svg') {
-    const svg = mine.runner.svg(mine.input, contentIdPrefix(shapesJsonOf(document)));
-    return new Blob([svgFile(svg)], { type: 'image/svg+xml' });
-  }
+  const svg = svgFile(mine.runner.svg(mine.input, contentIdPrefix(shapesJsonOf(document))));
+  if (format === 'svg') return new Blob([svg], { type: 'image/svg+xml' });
+  if (format === 'uri') return new Blob([`${svgDataUri(svg)}\n`], { type: 'text/plain' });
   throw new Error(`no ${format} download`);
+}
+
+// 100 ms a frame, 2 s on the last, as the tool's defaults; a turn between
+// frames lets a pause in.
+async function gifOf(mine) {
+  const frames = buildUp(engine, mine);
+  const gif = new GifWriter(mine.work.width, mine.work.height);
+  let index = 0;
+  for (const pixels of frames) {
+    index += 1;
+    gif.addFrame(pixels, index === frames.count ? 2000 : 100);
+    await turn();
+  }
+  return gif.finish();
 }

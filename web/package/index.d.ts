@@ -55,8 +55,8 @@ export interface StepOptions {
   /** Searches per step, 1 to 1024 (4): it changes the shapes. */
   workers?: number;
   /**
-   * The threads that run the searches, 0 (default) for as many as the
-   * module has: it never changes the shapes. The single-threaded module
+   * The threads that run the searches, 0 (default) for one per search
+   * (workers): it never changes the shapes. The single-threaded module
    * always runs on one; the threaded one on at most one per core (and 16).
    */
   threads?: number;
@@ -116,8 +116,12 @@ export declare class Runner {
   readonly score: number;
   /** A copy of the current picture, straight RGBA. */
   readonly current: Uint8Array;
-  /** Every shape kept so far, in order. */
+  /** Every shape kept so far, in order: a new array of new objects each read (read shapeCount in a loop). */
   readonly results: Shape[];
+  /** How many shapes are kept, without copying them. */
+  readonly shapeCount: number;
+  /** The last shape kept (a new object), or null before any. */
+  readonly lastShape: Shape | null;
   readonly width: number;
   readonly height: number;
   /** The base seed of the next steps. */

@@ -94,6 +94,8 @@ EMSCRIPTEN_BINDINGS(primova)
         .property("score", &Runner::score)
         .property("current", &Runner::current)
         .property("results", &Runner::results)
+        .property("shapeCount", &Runner::shapeCount)
+        .property("lastShape", &Runner::lastShape)
         .property("width", &Runner::width)
         .property("height", &Runner::height)
         .property("seed", &Runner::seed,

@@ -89,12 +89,17 @@ SearchOptions recordedOptions(const primova::document::DocumentInfo& info)
 // Threads never change the shapes, so the request is only capped: by one
 // without thread support; else by the cores and the module's workers, and,
 // for a pool larger than the one the runner has, by the workers ready now.
-std::uint32_t Runner::threadLimit(std::uint32_t requested)
+// Left to the runner, a step takes a thread per search: threads beyond the
+// searches share the scoring of a shape, and more of them than cores (or on a
+// busy machine) made steps slower than fewer threads would.
+std::uint32_t Runner::threadLimit(std::uint32_t requested, std::uint32_t searches)
 {
 #if defined(__EMSCRIPTEN_PTHREADS__)
-    const std::uint32_t capacity =
-        std::min<std::uint32_t>(std::max(1u, std::thread::hardware_concurrency()), PRIMOVA_WEB_MAX_THREADS);
-    const std::uint32_t wanted = requested == 0 ? capacity : std::min(requested, capacity);
+    // Asked once: in Node the answer comes from os.cpus(), which costs more
+    // than a small step.
+    static const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint32_t capacity = std::min<std::uint32_t>(cores, PRIMOVA_WEB_MAX_THREADS);
+    const std::uint32_t wanted = std::min(requested == 0 ? std::max(1u, searches) : requested, capacity);
     if (wanted <= m_poolThreads)
         return wanted;
     // The library makes a pool of exactly the threads of the step.
@@ -106,6 +111,7 @@ std::uint32_t Runner::threadLimit(std::uint32_t requested)
     return possible;
 #else
     (void)requested;
+    (void)searches;
     (void)m_poolThreads;
     return 1;
 #endif
@@ -222,7 +228,7 @@ std::vector<ShapeResult> Runner::stepOnce(const SearchOptions& options, std::uin
     o.randomSeed = m_seed;
     o.threadCount = options.workers;
     o.placementBounds = libraryBounds(options.bounds);
-    o.threadLimit = threadLimit(threads);
+    o.threadLimit = threadLimit(threads, options.workers);
     std::vector<ShapeResult> kept = m_runner->step(o);
     m_results.insert(m_results.end(), kept.begin(), kept.end());
     m_last = options;
@@ -275,6 +281,11 @@ val Runner::current() const
 val Runner::results() const
 {
     return shapeArray(m_results);
+}
+
+val Runner::lastShape() const
+{
+    return m_results.empty() ? val::null() : shapeObject(m_results.back());
 }
 
 void Runner::setSeed(const val& seed)

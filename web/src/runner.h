@@ -40,6 +40,9 @@ public:
     double score() const;
     val current() const;
     val results() const;
+    // Reads that a step loop makes every step, so they copy no list.
+    std::uint32_t shapeCount() const { return static_cast<std::uint32_t>(m_results.size()); }
+    val lastShape() const;
     std::uint32_t width() const { return m_target.width; }
     std::uint32_t height() const { return m_target.height; }
     std::uint32_t seed() const { return m_seed; }
@@ -61,7 +64,7 @@ private:
     void setUp();
     SearchOptions resolve(const val& options, std::uint32_t& threads) const;
     std::vector<primova::ShapeResult> stepOnce(const SearchOptions& options, std::uint32_t threads);
-    std::uint32_t threadLimit(std::uint32_t requested);
+    std::uint32_t threadLimit(std::uint32_t requested, std::uint32_t searches);
 
     Image m_target;                     // as given
     Image m_search;                     // premultiplied, when the target has transparency

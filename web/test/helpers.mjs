@@ -111,7 +111,7 @@ export function stepOptions(o) {
 export function searchLike(runner, o) {
   const options = stepOptions(o);
   let refused = 0;
-  while (runner.results.length < o.shapes && refused < 100)
+  while (runner.shapeCount < o.shapes && refused < 100)
     refused = runner.step(options) ? 0 : refused + 1;
   return runner;
 }

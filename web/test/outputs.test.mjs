@@ -26,11 +26,11 @@ for (const variant of variants) {
         const runner = webRun(primova, p, c);
         try {
           const side = String(Math.max(runner.width, runner.height));
-          const tool = await runTool(photo(c.file), { ...c, extra: ['--output-size', side] }, ['svg', 'rgba']);
-          const svg = tool.svg.toString();
+          // The tool shows its SVG at --output-size, the photo's by default.
+          const tool = await runTool(photo(c.file), { ...c, extra: ['--output-size', side] }, ['rgba']);
+          const svg = (await runTool(photo(c.file), c, ['svg'])).svg.toString();
           const idPrefix = svg.match(/ id="(p[0-9a-f]{8}-)0"/)[1];
-          // --output-size sizes the tool's SVG as its other outputs: the working size here.
-          assert.equal(runner.toSVG({ width: runner.width, height: runner.height, idPrefix }) + '\n', svg);
+          assert.equal(runner.toSVG({ width: p.width, height: p.height, idPrefix }) + '\n', svg);
 
           // The search never draws the last column and row (without bounds),
           // nor beyond the bounds; the tool's drawing composites transparency

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // package.test.mjs - the packed tarball as a user gets it: installed into a
-// scratch folder, its README example run in Node, its threaded entry letting
-// Node exit, and its browser entries in Debian's chromium: unbundled, on
-// threads in a cross-origin isolated page, and bundled by esbuild. Every
-// environment gives the same shape document.
+// scratch folder, its README example run in Node, required from CommonJS,
+// its threaded entry letting Node exit, and its browser entries in Debian's
+// chromium: unbundled, on threads in a cross-origin isolated page, and both
+// bundled by esbuild and by Vite as web/README says. Every environment gives
+// the same shape document.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -48,12 +49,10 @@ describe('the packed package', () => {
     for (const file of [...manifest.files, 'README.md', 'LICENSE', 'package.json'])
       assert.ok(existsSync(join(installed, file)), file);
     assert.match(readFileSync(join(installed, 'LICENSE'), 'utf8'), /MIT License/);
-    // The download a page pays for: at most 160 kB per variant, gzipped
-    // (127 and 151 kB with the stop flags; room for one more feature, not
-    // for a library pulled in by mistake).
+    // The download a page pays for: at most 150 kB per variant, gzipped.
     for (const wasm of ['primova.wasm', 'primova-threads.wasm']) {
       const gzipped = gzipSync(readFileSync(join(installed, wasm)), { level: 9 }).length;
-      assert.ok(gzipped <= 160000, `${wasm}: ${gzipped} bytes gzipped`);
+      assert.ok(gzipped <= 150000, `${wasm}: ${gzipped} bytes gzipped`);
     }
   });
 
@@ -74,6 +73,8 @@ describe('the packed package', () => {
       const runner = new primova.Runner(new Uint8Array(16), 2, 2, { seed: 1, start: [0, 0, 0, 255] });
       const kept: Shape | null = runner.step({ kinds: ['triangle'], bounds: null, threads: 2 });
       const all: Shape[] = runner.run(3, {}, (i: number, n: number, score: number) => {});
+      const count: number = runner.shapeCount;
+      const last: Shape | null = runner.lastShape;
       const text: string = runner.toSVG({ width: 4, height: 4, background: false }) + runner.toDocument({ input: { width: 4, height: 4 } });
       const again = primova.Runner.fromDocument(text, new Uint8Array(16), 2, 2);
       const working = primova.workingPicture(new Uint8ClampedArray(16), 2, 2, { size: 0 });
@@ -84,7 +85,7 @@ describe('the packed package', () => {
       // @ts-expect-error: score cannot be set
       runner.score = 0;
       again.delete();
-      console.log(kept, all, pixels, kinds, threaded);
+      console.log(kept, all, count, last, pixels, kinds, threaded);
     `);
     writeFileSync(join(scratch, 'tsconfig.json'), JSON.stringify({
       compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', target: 'es2022',
@@ -92,6 +93,24 @@ describe('the packed package', () => {
       files: ['check.ts'],
     }));
     await run('node', [join(root, 'web/test/node_modules/typescript/bin/tsc'), '-p', scratch], { cwd: scratch });
+  });
+
+  test('loads with require() in a CommonJS project (npm init\'s default), both entries, one module each', async () => {
+    const project = join(scratch, 'commonjs');
+    mkdirSync(project);
+    writeFileSync(join(project, 'package.json'), JSON.stringify({ name: 'commonjs', version: '1.0.0', main: 'index.js' }));
+    writeFileSync(join(project, 'index.js'), `const { load } = require('primova');
+      const threads = require('primova/threads');
+      (async () => {
+        const primova = await load();
+        ${searchSource}
+        const again = await require('primova').load();
+        console.log(JSON.stringify({ ...result, same: again === primova, threads: (await threads.load()).threaded }));
+      })();`);
+    const { stdout } = await run('node', ['index.js'], { cwd: project, timeout: 60000 });
+    const result = JSON.parse(stdout);
+    assert.deepEqual({ ...result, document: undefined }, { threaded: false, same: true, threads: true, document: undefined });
+    assert.equal(result.document, search(await loadVariant(variants[0])).document);
   });
 
   test('lets Node exit after steps on threads', async () => {
@@ -161,16 +180,40 @@ describe('in chromium', { skip: !existsSync(chromium) && `no ${chromium}` }, () 
       }`);
     page('worker', `const worker = new Worker('./worker.mjs', { type: 'module' });
       worker.onmessage = (event) => { window.result = event.data; };`);
-    writeFileSync(join(scratch, 'app.mjs'), `import { load } from 'primova';
-      const primova = await load();
-      ${searchSource} window.result = result;`);
+    // Each entry bundled by esbuild as web/README says: the files its glue
+    // loads by URL copied beside the bundle.
     const esbuild = await import('esbuild');
-    mkdirSync(join(scratch, 'bundle'));
-    await esbuild.build({ entryPoints: [join(scratch, 'app.mjs')], bundle: true, format: 'esm', platform: 'browser',
-      outfile: join(scratch, 'bundle/app.js'), absWorkingDir: scratch, logLevel: 'error' });
-    // The glue finds its .wasm beside the script it is bundled into.
-    copyFileSync(join(scratch, 'node_modules/primova/primova.wasm'), join(scratch, 'bundle/primova.wasm'));
-    page('bundled', `await import('/bundle/app.js');`);
+    for (const [name, entry, files] of [
+      ['app', 'primova', ['primova.wasm']],
+      ['app-threads', 'primova/threads', ['primova-threads.wasm', 'primova-threads.worker.js', 'primova-threads.mjs']],
+    ]) {
+      writeFileSync(join(scratch, `${name}.mjs`), `import { load } from '${entry}';
+        const primova = await load();
+        ${searchSource} window.result = result;`);
+      mkdirSync(join(scratch, name));
+      await esbuild.build({ entryPoints: [join(scratch, `${name}.mjs`)], bundle: true, format: 'esm',
+        platform: 'browser', outfile: join(scratch, name, `${name}.js`), absWorkingDir: scratch, logLevel: 'error' });
+      for (const file of files) copyFileSync(join(scratch, 'node_modules/primova', file), join(scratch, name, file));
+      page(name, `await import('./${name}/${name}.js');`);
+    }
+    // And by Vite, with the one setting web/README gives: the threaded glue's
+    // worker is an ES module.
+    const vite = await import('vite');
+    for (const [name, entry] of [['vite-single', 'primova'], ['vite-threads', 'primova/threads']]) {
+      const folder = join(scratch, name);
+      mkdirSync(folder);
+      writeFileSync(join(folder, 'index.html'),
+        '<!doctype html><meta charset="utf-8"><title>vite</title><script type="module" src="./main.js"></script>');
+      writeFileSync(join(folder, 'main.js'), `import { load } from '${entry}';
+        try {
+          const primova = await load();
+          ${searchSource} window.result = result;
+        } catch (error) {
+          window.result = { error: String(error) };
+        }`);
+      await vite.build({ root: folder, base: './', configFile: false, logLevel: 'error', worker: { format: 'es' },
+        build: { outDir: 'dist', target: 'es2022' } });
+    }
     server = await serve(scratch);
     browser = await driver.launch({ executablePath: chromium, args: ['--no-sandbox'] });
   });
@@ -194,7 +237,10 @@ describe('in chromium', { skip: !existsSync(chromium) && `no ${chromium}` }, () 
     ['the browser entry, unbundled', '/single.html', false],
     ['the threaded entry in a cross-origin isolated page', '/isolated/threads.html', true],
     ['the threaded entry in a worker of an isolated page', '/isolated/worker.html', true],
-    ['the browser entry bundled by esbuild', '/bundled.html', false],
+    ['the browser entry bundled by esbuild', '/app.html', false],
+    ['the threaded entry bundled by esbuild', '/isolated/app-threads.html', true],
+    ['the browser entry bundled by Vite', '/vite-single/dist/index.html', false],
+    ['the threaded entry bundled by Vite', '/isolated/vite-threads/dist/index.html', true],
   ]) {
     test(`${name} gives Node's document`, async () => {
       const result = await open(path);

@@ -5,6 +5,7 @@
 
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { parseArguments, serve } from '../serve.mjs';
@@ -52,11 +53,12 @@ export async function startServer({ isolated = true, packageDir } = {}) {
   };
 }
 
-// Drops the file on the page's drop zone, through a DataTransfer as a drag
-// from the desktop makes. The File comes from a hidden file field of the
-// driver's, so it is read from disk as a dropped one is, and building it
-// costs the page's thread nothing.
-export async function dropPhoto(page, path) {
+// Drops the file on the page's drop zone (or on `target`), through a
+// DataTransfer as a drag from the desktop makes; `whileOver` runs while the
+// file is held over the page. The File comes from a hidden file field of
+// the driver's, so it is read from disk as a dropped one is, and building
+// it costs the page's thread nothing.
+export async function dropPhoto(page, path, { target = '#drop', whileOver } = {}) {
   await page.evaluate(() => {
     if (document.getElementById('driver-file')) return;
     const field = Object.assign(document.createElement('input'), { type: 'file', id: 'driver-file', hidden: true });
@@ -68,15 +70,18 @@ export async function dropPhoto(page, path) {
     transfer.items.add(document.getElementById('driver-file').files[0]);
     return transfer;
   });
-  const zone = page.locator('#drop');
+  const zone = page.locator(target);
   await zone.dispatchEvent('dragenter', { dataTransfer: transfer });
   await zone.dispatchEvent('dragover', { dataTransfer: transfer });
+  await whileOver?.();
   await zone.dispatchEvent('drop', { dataTransfer: transfer });
   await transfer.dispose();
 }
 
-// Sets the option fields as a person types them.
+// Sets the option fields as a person types them, unfolding the options
+// first where they are folded away (on a phone).
 export async function setOptions(page, options) {
+  if (!(await page.locator('#settings').evaluate((panel) => panel.open))) await page.click('#settings > summary');
   for (const [name, value] of Object.entries(options)) {
     if (name === 'kinds') {
       for (const box of await page.locator('input[name=kind]').all()) {
@@ -111,4 +116,36 @@ export async function download(page, button) {
   const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
   const path = await file.path();
   return { name: file.suggestedFilename(), bytes: await readFile(path) };
+}
+
+// The pictures of the page that the README shows and the screenshot test
+// compares: the sample photo after a fixed run, at a phone's and a
+// desktop's size, in light and dark.
+export const scenes = {
+  'phone-light': { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, colorScheme: 'light' },
+  'desktop-light': { viewport: { width: 1280, height: 800 }, colorScheme: 'light' },
+  'desktop-dark': { viewport: { width: 1280, height: 800 }, colorScheme: 'dark' },
+};
+export const sceneOptions = { shapes: 300, seed: 1, workers: 4, threads: 4 };
+
+// What changes from run to run (times, the machine's thread count), hidden
+// in a compared screenshot.
+export const unsteady = ['#rate', '#elapsed', '#status', '#mode'];
+
+// A new page of the scene with the run finished and nothing focused.
+export async function openScene(browser, server, name) {
+  const { viewport, isMobile = false, hasTouch = false, colorScheme } = scenes[name];
+  const page = await browser.newPage({ viewport, isMobile, hasTouch, colorScheme, deviceScaleFactor: 1 });
+  await page.goto(server.url);
+  await engineReady(page);
+  const folded = !(await page.locator('#settings').evaluate((panel) => panel.open));
+  await setOptions(page, sceneOptions);
+  if (folded) await page.click('#settings > summary');
+  await page.setInputFiles('#file', join(repo, 'examples/chelsea.png'));
+  await waitForShapes(page, sceneOptions.shapes);
+  await page.evaluate(() => {
+    document.activeElement?.blur();
+    window.scrollTo(0, 0);
+  });
+  return page;
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // goals.mjs - measures the page's speed goals in Chromium and prints them:
 // the wall time of 8 workers on 8 threads against 1 worker on 1 thread, the
-// time from dropping a 12-megapixel photo to its first shapes, and the
-// longest task on the page's main thread during the runs.
+// time from dropping a 12-megapixel photo to its first shapes, the longest
+// task on the page's main thread during the runs, and on a phone's screen
+// (390 x 844) the time from picking a photo to shapes on a canvas in the
+// first screen, with the layout shift after the pick.
 //   node goals.mjs [--rounds N] [--shapes N]
 // Timings are noisy on a shared machine: each figure is a median of
 // interleaved rounds.
@@ -36,9 +38,18 @@ function watchLongTasks() {
   }).observe({ type: 'longtask', buffered: true });
 }
 
-async function openPage(browser, server) {
-  const page = await browser.newPage();
+// Layout shifts, from the page's first script on.
+function watchShifts() {
+  window.shifts = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.shifts.push({ start: entry.startTime, value: entry.value });
+  }).observe({ type: 'layout-shift', buffered: true });
+}
+
+async function openPage(browser, server, options = {}) {
+  const page = await browser.newPage(options);
   await page.addInitScript(watchLongTasks);
+  await page.addInitScript(watchShifts);
   await page.goto(server.url);
   await engineReady(page);
   return page;
@@ -62,6 +73,25 @@ async function runOnce(browser, server, photo, options, shapes) {
   }), droppedAt);
   await page.close();
   return { ...figures, seenByDriver };
+}
+
+// A photo picked on a phone's screen: when its first shapes are on the
+// canvas, where the canvas is then, and the layout shift after the pick.
+async function pickOnPhone(browser, server, photo) {
+  const page = await openPage(browser, server, {
+    viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 1,
+  });
+  const pickedAt = await page.evaluate(() => performance.now());
+  await page.setInputFiles('#file', photo);
+  await page.waitForFunction(() => window.primovaPage.count >= 1, null, { polling: 'raf', timeout: 60_000 });
+  const canvas = await page.locator('#shapes').boundingBox();
+  const firstShapeMs = await page.evaluate(() => window.primovaPage.firstShapeMs);
+  await waitForShapes(page, 1000, 600_000);
+  const shift = await page.evaluate((since) => window.shifts.filter((entry) => entry.start >= since)
+    .reduce((sum, entry) => sum + entry.value, 0), pickedAt);
+  const moved = JSON.stringify(await page.locator('#shapes').boundingBox()) !== JSON.stringify(canvas);
+  await page.close();
+  return { firstShapeMs, canvas, shift, moved };
 }
 
 function makeBigPhotos(folder) {
@@ -128,6 +158,18 @@ try {
       `(${fixed(median(driver))} ms seen by the driver; decoding ${fixed(median(decode))} ms, ` +
       `working picture ${fixed(median(working))} ms) (goal: within 1000 ms)`);
     console.log(`  page: ${first.map((ms) => fixed(ms)).join(' ')} ms`);
+  }
+
+  for (const [label, photo] of [['chelsea.png (451 x 300)', chelsea], ['the 12-megapixel JPEG', big.jpeg]]) {
+    const results = [];
+    for (let round = 0; round < rounds; round += 1) results.push(await pickOnPhone(browser, server, photo));
+    const inView = results.every(({ canvas }) => canvas.y >= 0 && canvas.y + canvas.height <= 844);
+    const { canvas } = results[0];
+    console.log(`phone (390 x 844), ${label} picked: shapes on the canvas after ${fixed(median(results.map((r) => r.firstShapeMs)))} ms ` +
+      `(goal: within 1000 ms); the canvas at y ${fixed(canvas.y)} to ${fixed(canvas.y + canvas.height)}, ` +
+      `${inView ? 'in' : 'NOT in'} the first screen; layout shift after the pick ` +
+      `${results.map((r) => r.shift.toFixed(4)).join(' ')}${results.some((r) => r.moved) ? ', the canvas moved' : ''} (goal: 0)`);
+    console.log(`  page: ${results.map((r) => fixed(r.firstShapeMs)).join(' ')} ms`);
   }
 
   const longest = allLongTasks.reduce((most, task) => Math.max(most, task.duration), 0);

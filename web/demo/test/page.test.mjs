@@ -41,7 +41,12 @@ async function native(photo, options, name) {
   if (options.kinds) flags.push('-k', options.kinds.join(','));
   const base = join(scratch, name);
   execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo]);
-  return { document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`), png: `${base}.png` };
+  // The page's GIF is drawn at the working size.
+  execFileSync(tool, [...flags.map(String), '--output-size', options.size ?? 512, '-o', `${base}.gif`, photo].map(String));
+  const uri = execFileSync(tool, [...flags.map(String), '-o', '-', '--data-uri', photo]);
+  return {
+    document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`), png: `${base}.png`, gif: `${base}.gif`, uri,
+  };
 }
 
 async function openPage(server) {
@@ -51,6 +56,23 @@ async function openPage(server) {
   await page.goto(server.url);
   await engineReady(page);
   return { page, errors };
+}
+
+// The two GIFs show the same frames, pixel for pixel, for as long (the
+// encoders differ, and so may the bytes).
+async function checkSameFrames(bytes, expectedPath, name) {
+  assert.equal(bytes.subarray(0, 6).toString(), 'GIF89a');
+  const file = join(scratch, name);
+  await writeFile(file, bytes);
+  const compare = 'import sys\nfrom PIL import Image, ImageSequence\n' +
+    'def frames(p):\n' +
+    '    im = Image.open(p)\n' +
+    '    return [(f.convert("RGBA").tobytes(), f.info.get("duration")) for f in ImageSequence.Iterator(im)], im.size\n' +
+    '(a, sa), (b, sb) = frames(sys.argv[1]), frames(sys.argv[2])\n' +
+    'bad = [i for i in range(min(len(a), len(b))) if a[i] != b[i]]\n' +
+    'print(len(a) == len(b) and sa == sb and not bad, len(a), len(b), sa, sb, bad[:5])';
+  const answer = execFileSync('/usr/bin/python3', ['-c', compare, file, expectedPath], { encoding: 'utf8' });
+  assert.match(answer, /^True/, `the GIF's frames differ from the tool's: ${answer}`);
 }
 
 function checkSvg(bytes, name) {
@@ -103,15 +125,21 @@ describe('the page in Chromium', () => {
 
     const expected = await native(chelsea, options, 'dropped');
     const documentFile = await download(page, '#get-json');
-    assert.equal(documentFile.name, 'chelsea.json');
+    assert.equal(documentFile.name, 'chelsea-shapes.json');
     assert.equal(documentFile.bytes.toString(), expected.document.toString());
     const svg = await download(page, '#get-svg');
-    assert.equal(svg.name, 'chelsea.svg');
+    assert.equal(svg.name, 'chelsea-shapes.svg');
     await checkSvg(svg.bytes, 'dropped.svg');
     assert.equal(svg.bytes.toString(), expected.svg.toString());
     const png = await download(page, '#get-png');
-    assert.equal(png.name, 'chelsea.png');
+    assert.equal(png.name, 'chelsea-shapes.png');
     await checkSamePixels(png.bytes, expected.png, 'dropped.png');
+    const gif = await download(page, '#get-gif');
+    assert.equal(gif.name, 'chelsea-shapes.gif');
+    await checkSameFrames(gif.bytes, expected.gif, 'dropped.gif');
+    const uri = await download(page, '#get-uri');
+    assert.equal(uri.name, 'chelsea-shapes-data-uri.txt');
+    assert.equal(uri.bytes.toString(), expected.uri.toString());
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -135,6 +163,7 @@ describe('the page in Chromium', () => {
     await checkSvg(svg.bytes, 'picked.svg');
     assert.equal(svg.bytes.toString(), expected.svg.toString());
     await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, 'picked.png');
+    await checkSameFrames((await download(page, '#get-gif')).bytes, expected.gif, 'picked.gif');
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -155,7 +184,45 @@ describe('the page in Chromium', () => {
       assert.deepEqual(JSON.parse(document).input, size, name);
       assert.equal(document, expected.document.toString(), name);
       await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, `${name}-page.png`);
+      await checkSameFrames((await download(page, '#get-gif')).bytes, expected.gif, `${name}-page.gif`);
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a preset fills the options and starts again at once; the replay plays the build-up and gives the controls back', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    await setOptions(page, { seed: 4, workers: 2, threads: 2 });
+    await dropPhoto(page, chelsea);
+    await page.waitForFunction(() => window.primovaPage.count >= 2);
+    await page.click('[data-preset=placeholder]');
+    assert.equal(await page.getAttribute('[data-preset=placeholder]', 'aria-pressed'), 'true');
+    await waitForShapes(page, 20);
+    assert.equal(await page.textContent('#total'), '20');
+    const expected = await native(chelsea, { shapes: 20, seed: 4, workers: 2, size: 128, alpha: 128, kinds: ['rotated_ellipse'] },
+      'placeholder');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), expected.document.toString());
+    await checkSameFrames((await download(page, '#get-gif')).bytes, expected.gif, 'placeholder.gif');
+
+    await page.fill('input[name=alpha]', '129');
+    assert.equal(await page.getAttribute('[data-preset=placeholder]', 'aria-pressed'), 'false', 'a changed field leaves the preset');
+
+    const states = page.evaluate(() => new Promise((resolve) => {
+      const seen = [];
+      const timer = setInterval(() => {
+        const { state } = window.primovaPage;
+        if (seen.at(-1) !== state) seen.push(state);
+        if (seen.includes('replaying') && state === 'done') {
+          clearInterval(timer);
+          resolve(seen);
+        }
+      }, 10);
+    }));
+    await page.click('#replay');
+    await page.waitForFunction(() => window.primovaPage.state === 'replaying');
+    for (const id of ['#replay', '#pause']) assert.equal(await page.isDisabled(id), true, `${id} while replaying`);
+    assert.deepEqual(await states, ['done', 'replaying', 'done']);
+    assert.equal(await page.isDisabled('#replay'), false);
     assert.deepEqual(errors, []);
     await page.close();
   });

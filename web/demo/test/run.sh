@@ -28,7 +28,7 @@ fi
 [[ -x "$repo/build/tools/primova" ]] || bash "$repo/scripts/build.sh"
 [[ -f "$repo/build/web-package/primova.wasm" ]] || bash "$repo/scripts/build-web.sh"
 
-node --test --test-concurrency=1 serve.test.mjs page.test.mjs
+node --test --test-concurrency=1 units.test.mjs serve.test.mjs page.test.mjs layout.test.mjs
 if [[ "${1:-}" == "--goals" ]]; then
   node goals.mjs
 fi

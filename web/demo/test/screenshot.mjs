@@ -1,31 +1,44 @@
 // SPDX-License-Identifier: MIT
-// screenshot.mjs - the README's picture of the page: the sample photo after
-// a few hundred shapes, written to docs/web-demo.png.
-//   node screenshot.mjs [OUTPUT.png]
+// screenshot.mjs - the README's pictures of the page (docs/web-demo.png,
+// the desktop in light, and docs/web-demo-phone.png), or with --references
+// the screenshots that layout.test.mjs compares with (test/screenshots/),
+// the run's times hidden. Only for a change meant to alter the page's look.
+//   node screenshot.mjs [--references]
 
 import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { dropPhoto, engineReady, launch, repo, setOptions, startServer, waitForShapes } from './browser.mjs';
+import { launch, openScene, repo, scenes, startServer, unsteady } from './browser.mjs';
 
-const output = process.argv[2] || join(repo, 'docs/web-demo.png');
+const references = process.argv.includes('--references');
 const browser = await launch();
 const server = await startServer({ isolated: true });
 try {
-  const page = await browser.newPage({ viewport: { width: 1180, height: 800 } });
-  await page.goto(server.url);
-  await engineReady(page);
-  await setOptions(page, { shapes: 400 });
-  await dropPhoto(page, join(repo, 'examples/chelsea.png'));
-  await waitForShapes(page, 400);
-  await page.evaluate(() => document.activeElement?.blur());
-  await page.screenshot({ path: output });
-  // Fewer colours keep the README's picture small.
-  execFileSync('/usr/bin/python3', ['-c', `
+  if (references) {
+    const folder = join(repo, 'web/demo/test/screenshots');
+    mkdirSync(folder, { recursive: true });
+    for (const name of Object.keys(scenes)) {
+      const page = await openScene(browser, server, name);
+      const path = join(folder, `${name}.png`);
+      await page.screenshot({ path, mask: unsteady.map((selector) => page.locator(selector)) });
+      await page.close();
+      console.log(`wrote ${path}`);
+    }
+  } else {
+    for (const [name, output] of [['desktop-light', 'docs/web-demo.png'], ['phone-light', 'docs/web-demo-phone.png']]) {
+      const page = await openScene(browser, server, name);
+      const path = join(repo, output);
+      await page.screenshot({ path });
+      await page.close();
+      // Fewer colours keep the README's pictures small.
+      execFileSync('/usr/bin/python3', ['-c', `
 import sys
 from PIL import Image
 Image.open(sys.argv[1]).convert('RGB').quantize(colors=160, dither=Image.Dither.NONE).save(sys.argv[1], optimize=True)
-`, output]);
-  console.log(`wrote ${output}`);
+`, path]);
+      console.log(`wrote ${path}`);
+    }
+  }
 } finally {
   await browser.close();
   await server.close();
