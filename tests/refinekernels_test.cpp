@@ -126,7 +126,7 @@ TEST(RefineKernels, EveryKernelFamilyHasASetInEachTierThatRunsAndUsesTheActiveTi
     EXPECT_EQ(pixel::activeTier(), fastest);
     EXPECT_EQ(&pixel::activeKernels(), pixel::kernelsFor(pixel::activeTier()));
     EXPECT_EQ(&activeRefineKernels(), refineKernelsFor(pixel::activeTier()));
-#if defined(__wasm_simd128__) && !defined(PRIMOVA_PLAIN_KERNELS_ONLY)
+#ifdef PRIMOVA_SIMD128_KERNELS
     // A module built for SIMD128 runs it in every family.
     EXPECT_EQ(pixel::activeTier(), pixel::Tier::Simd128);
 #endif
