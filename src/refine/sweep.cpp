@@ -4,15 +4,6 @@
 
 namespace primova {
 namespace refine {
-namespace {
-
-std::size_t pixelOf(const Piece& p, std::uint32_t width)
-{
-    return std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
-}
-
-} // namespace
-
 void sweepSumsPlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
                     const float* const* planes, SweepLanes& lanes)
 {
@@ -37,7 +28,7 @@ void sweepMovePlain(const Piece* pieces, std::size_t count, std::uint32_t width,
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         float* r = plane + pixelOf(pieces[i], width);
-        const std::size_t n = std::size_t(std::int64_t(pieces[i].x2) - pieces[i].x1 + 1);
+        const std::size_t n = pieceLength(pieces[i]);
         for (std::size_t x = 0; x < n; ++x)
             r[x] = r[x] - w[x] * change;
         w += paddedLength(pieces[i]);

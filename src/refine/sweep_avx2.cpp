@@ -19,7 +19,7 @@ PRIMOVA_AVX2 void sweepSumsAvx2(const Piece* pieces, std::size_t count, std::uin
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& p = pieces[i];
-        const std::size_t at = std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
+        const std::size_t at = pixelOf(p, width);
         const std::size_t n = paddedLength(p);
         const float* r0 = planes[0] + at;
         const float* r1 = planes[1] + at;
@@ -44,8 +44,8 @@ PRIMOVA_AVX2 void sweepMoveAvx2(const Piece* pieces, std::size_t count, std::uin
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& p = pieces[i];
-        float* r = plane + std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
-        const std::size_t n = std::size_t(std::int64_t(p.x2) - p.x1 + 1);
+        float* r = plane + pixelOf(p, width);
+        const std::size_t n = pieceLength(p);
         std::size_t x = 0;
         for (; x + 8 <= n; x += 8)
             _mm256_storeu_ps(r + x, _mm256_sub_ps(_mm256_loadu_ps(r + x), _mm256_mul_ps(_mm256_loadu_ps(w + x), c)));

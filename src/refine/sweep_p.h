@@ -59,9 +59,21 @@ void sweepMoveSimd128(const Piece* pieces, std::size_t count, std::uint32_t widt
 // The eight lanes of one sum added up in the fixed order.
 double laneTotal(const float* lanes);
 
+// Where a piece starts in a plane of `width` pixels a row, its pixels, and
+// its pixels padded to whole groups of eight (its share of the weights).
+inline std::size_t pixelOf(const Piece& p, std::uint32_t width)
+{
+    return std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
+}
+
+inline std::size_t pieceLength(const Piece& p)
+{
+    return std::size_t(std::int64_t(p.x2) - p.x1 + 1);
+}
+
 inline std::size_t paddedLength(const Piece& p)
 {
-    return (std::size_t(std::int64_t(p.x2) - p.x1 + 1) + 7) / 8 * 8;
+    return (pieceLength(p) + 7) / 8 * 8;
 }
 
 } // namespace refine

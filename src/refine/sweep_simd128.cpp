@@ -20,7 +20,7 @@ void sweepSumsSimd128(const Piece* pieces, std::size_t count, std::uint32_t widt
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& p = pieces[i];
-        const std::size_t at = std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
+        const std::size_t at = pixelOf(p, width);
         const std::size_t n = paddedLength(p);
         const float* r0 = planes[0] + at;
         const float* r1 = planes[1] + at;
@@ -51,8 +51,8 @@ void sweepMoveSimd128(const Piece* pieces, std::size_t count, std::uint32_t widt
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& p = pieces[i];
-        float* r = plane + std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
-        const std::size_t n = std::size_t(std::int64_t(p.x2) - p.x1 + 1);
+        float* r = plane + pixelOf(p, width);
+        const std::size_t n = pieceLength(p);
         std::size_t x = 0;
         for (; x + 4 <= n; x += 4)
             wasm_v128_store(r + x, wasm_f32x4_sub(wasm_v128_load(r + x), wasm_f32x4_mul(wasm_v128_load(w + x), c)));
