@@ -74,7 +74,7 @@ PRIMOVA_AVX2 void climbSumsOf(const ClimbView& view, const Piece* pieces, std::s
             addRepeatedPiece(view, piece, lanes);
             continue;
         }
-        const std::size_t at = std::size_t(piece.x1 - view.x0) + std::size_t(piece.y - view.y0) * view.stride;
+        const std::size_t at = regionOffset(view, piece.x1, piece.y);
         const float* t = view.through + at;
         const float* e0 = view.error[0] + at;
         const float* e1 = view.error[1] + at;

@@ -61,6 +61,12 @@ struct ClimbView {
     float keep;
 };
 
+// Where pixel (x, y) lies in the view's region planes.
+inline std::size_t regionOffset(const ClimbView& view, std::int32_t x, std::int32_t y)
+{
+    return std::size_t(x - view.x0) + std::size_t(y - view.y0) * view.stride;
+}
+
 enum ClimbSum { SumQQ, SumQE, SumEE = SumQE + 3, SumCount };
 
 struct ClimbSums {

@@ -126,7 +126,7 @@ void climbSumsOf(const ClimbView& view, const Piece* pieces, std::size_t count, 
             addRepeatedPiece(view, piece, lanes);
             continue;
         }
-        const std::size_t at = std::size_t(piece.x1 - view.x0) + std::size_t(piece.y - view.y0) * view.stride;
+        const std::size_t at = regionOffset(view, piece.x1, piece.y);
         const Terms terms{view.through + at,
                           {view.error[0] + at, view.error[1] + at, view.error[2] + at,
                            Alpha ? view.error[3] + at : nullptr},
