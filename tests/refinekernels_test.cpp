@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The refine pass's fast parts against their plain forms: the climb's sums
-// in every tier bit for bit and against their definition, the colour refit
-// against a dense refit in double, the cutting of runs into pieces, the
-// schedule's order, and batches of mutations against one-by-one climbing.
+// The refine pass's fast parts against their plain forms: every kernel
+// family with a set in each tier that runs, the climb's sums in every tier
+// bit for bit and against their definition, the sweep passes in every tier,
+// the colour refit against a dense refit in double, the cutting of runs into
+// pieces, the schedule's order, and batches of mutations against one-by-one
+// climbing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <primova/commonutil.h>
@@ -21,12 +24,15 @@
 #include <primova/shape/shapetypes.h>
 #include <primova/core/state.h>
 
+#include "pixel/kernelset_p.h"
+#include "pixel/tier_p.h"
 #include "refine/canvas_p.h"
 #include "refine/climb_p.h"
 #include "refine/climbplanes_p.h"
 #include "refine/climbsums_p.h"
 #include "refine/colorrefit_p.h"
 #include "refine/helpboard_p.h"
+#include "refine/kernelset_p.h"
 #include "refine/pieces_p.h"
 #include "refine/reference_p.h"
 #include "refine/region_p.h"
@@ -43,12 +49,14 @@ namespace {
 constexpr std::uint32_t width = 67;
 constexpr std::uint32_t height = 41;
 
-std::vector<ClimbSumsKernel> tiers()
+// The set of every tier that runs here, with the tier's name.
+std::vector<std::pair<const char*, const RefineKernels*>> tiers()
 {
-    std::vector<ClimbSumsKernel> kernels{climbSumsPlain};
-    if (climbSumsAvx2Kernel())
-        kernels.push_back(climbSumsAvx2Kernel());
-    return kernels;
+    std::vector<std::pair<const char*, const RefineKernels*>> sets;
+    for (const pixel::Tier tier : pixel::allTiers)
+        if (const RefineKernels* set = refineKernelsFor(tier))
+            sets.emplace_back(pixel::tierName(tier), set);
+    return sets;
 }
 
 // Runs of every length, some of them repeated or overlapping.
@@ -103,6 +111,27 @@ struct RandomRound {
 
 } // namespace
 
+TEST(RefineKernels, EveryKernelFamilyHasASetInEachTierThatRunsAndUsesTheActiveTier)
+{
+    pixel::Tier fastest = pixel::Tier::Plain;
+    for (const pixel::Tier tier : pixel::allTiers) {
+        SCOPED_TRACE(pixel::tierName(tier));
+        const bool runs = pixel::tierRuns(tier);
+        EXPECT_EQ(pixel::kernelsFor(tier) != nullptr, runs);
+        EXPECT_EQ(refineKernelsFor(tier) != nullptr, runs);
+        if (runs)
+            fastest = tier;
+    }
+    EXPECT_NE(refineKernelsFor(pixel::Tier::Plain), nullptr);
+    EXPECT_EQ(pixel::activeTier(), fastest);
+    EXPECT_EQ(&pixel::activeKernels(), pixel::kernelsFor(pixel::activeTier()));
+    EXPECT_EQ(&activeRefineKernels(), refineKernelsFor(pixel::activeTier()));
+#ifdef PRIMOVA_SIMD128_KERNELS
+    // A module built for SIMD128 runs it in every family.
+    EXPECT_EQ(pixel::activeTier(), pixel::Tier::Simd128);
+#endif
+}
+
 TEST(RefineKernels, ClimbSumsAgreeInEveryTierAndWithTheirDefinition)
 {
     std::mt19937 random(7);
@@ -121,11 +150,11 @@ TEST(RefineKernels, ClimbSumsAgreeInEveryTierAndWithTheirDefinition)
 
         ClimbSums plain;
         climbSumsPlain(view, pieces.data(), pieces.size(), plain);
-        for (const ClimbSumsKernel kernel : tiers()) {
+        for (const auto& [name, kernels] : tiers()) {
             ClimbSums sums;
-            kernel(view, pieces.data(), pieces.size(), sums);
+            kernels->climbSums(view, pieces.data(), pieces.size(), sums);
             for (int s = 0; s < SumCount; ++s)
-                EXPECT_EQ(sums.sum[s], plain.sum[s]) << "sum " << s;
+                EXPECT_EQ(sums.sum[s], plain.sum[s]) << name << " sum " << s;
         }
         ClimbSums size;
         const ClimbSums exact = reference::climbSums(round.below, round.residualWide, round.throughWide, width,
@@ -156,19 +185,18 @@ TEST(RefineKernels, SweepPassesAgreeInEveryTier)
                 weights.push_back(i <= std::size_t(p.x2 - p.x1) ? float(random() % 1000) / 997.0f : 0.0f);
         const float* read[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
         SweepLanes plain{};
-        sweepPlain().sums(pieces.data(), pieces.size(), width, weights.data(), read, plain);
+        sweepSumsPlain(pieces.data(), pieces.size(), width, weights.data(), read, plain);
         std::vector<float> moved = planes[0];
-        sweepPlain().move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, moved.data());
-        for (const SweepKernels* tier : {&sweepPlain(), sweepAvx2()}) {
-            if (tier == nullptr)
-                continue;
+        sweepMovePlain(pieces.data(), pieces.size(), width, weights.data(), -3.0f, moved.data());
+        for (const auto& [name, kernels] : tiers()) {
+            SCOPED_TRACE(name);
             SweepLanes lanes{};
-            tier->sums(pieces.data(), pieces.size(), width, weights.data(), read, lanes);
+            kernels->sweep.sums(pieces.data(), pieces.size(), width, weights.data(), read, lanes);
             for (int k = 0; k < 3; ++k)
                 for (int j = 0; j < 8; ++j)
                     EXPECT_EQ(lanes.lane[k][j], plain.lane[k][j]);
             std::vector<float> again = planes[0];
-            tier->move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, again.data());
+            kernels->sweep.move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, again.data());
             EXPECT_EQ(again, moved);
         }
     }
@@ -319,8 +347,8 @@ TEST(RefineKernels, BatchesOfMutationsClimbAsOneByOne)
         for (const std::uint32_t batch : {1u, 2u, 5u, 16u}) {
             HelpBoard board(1);
             // Batches whatever the shape's size.
-            const ClimbContext context{view, region, height, climbSumsKernel(), 60, batch > 1 ? &board : nullptr,
-                                       0,    batch,  0};
+            const ClimbContext context{view, region, height, activeRefineKernels().climbSums, 60,
+                                       batch > 1 ? &board : nullptr, 0, batch, 0};
             commonutil::seedRandomGenerator(99);
             ends.push_back(climbShape(context, {start, pieces, c0}));
         }

@@ -14,6 +14,7 @@
 #include "refine/climbplanes_p.h"
 #include "refine/climbsums_p.h"
 #include "refine/colorrefit_p.h"
+#include "refine/kernelset_p.h"
 #include "refine/region_p.h"
 #include "refine/schedule_p.h"
 
@@ -165,7 +166,7 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
     const Through through = throughOf(canvas, layers, regions, team);
     Planes planes;
     planesOf(canvas, drawn, team, planes);
-    const ClimbSumsKernel kernel = climbSumsKernel();
+    const ClimbSumsKernel kernel = activeRefineKernels().climbSums;
     const Schedule schedule(cells, columns * cellsAcross(canvas.height));
     const RoundPlanes round{planes.below.data(),
                             {planes.residual[0].data(), planes.residual[1].data(), planes.residual[2].data(),
