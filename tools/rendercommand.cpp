@@ -59,7 +59,8 @@ int renderDocument(int argc, char** argv)
     if (o.verbose)
         reportWritten(written);
     if (!o.quiet)
-        std::fprintf(stderr, "primova: drew %zu shapes of %s\n", document.shapes.size(), name.c_str());
+        std::fprintf(stderr, "primova: drew %zu %s of %s\n", document.shapes.size(),
+                     document.shapes.size() == 1 ? "shape" : "shapes", name.c_str());
     return exitSuccess;
 }
 
