@@ -100,12 +100,9 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
         const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - firstRow);
         if (row >= rows)
             return;
-        const std::int32_t low = std::min(first, last);
-        const std::int32_t high = std::max(first, last);
-        if (low < leftRow[row])
-            leftRow[row] = low;
-        if (high > rightRow[row])
-            rightRow[row] = high;
+        // Stores without branches: which edge widens a row is not predictable.
+        leftRow[row] = std::min(leftRow[row], std::min(first, last));
+        rightRow[row] = std::max(rightRow[row], std::max(first, last));
     };
     // Each edge costs the rows it crosses, however long it is.
     for (std::size_t i = 0; i < count; ++i) {
@@ -114,16 +111,21 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
         walkRowsBetween(from.first, from.second, to.first, to.second, firstRow, lastRow, record);
     }
 
-    out.reserve(out.size() + rows);
+    // At most a run a row, written in place; the rows lie inside the bounds
+    // already, so clipping is the column clamp alone.
+    const std::size_t start = out.size();
+    out.resize(start + rows, Scanline(0, 0, 0));
+    Scanline* run = out.data() + start;
     for (std::uint64_t row = 0; row < rows; ++row) {
         if (leftRow[row] > rightRow[row])
             continue;
         const std::int32_t y = static_cast<std::int32_t>(firstRow + std::int64_t(row));
         if (bounds)
-            appendClipped(out, y, leftRow[row], rightRow[row], *bounds);
+            *run++ = Scanline(y, bounds->clampX(leftRow[row]), bounds->clampX(rightRow[row]));
         else
-            out.emplace_back(y, leftRow[row], rightRow[row]);
+            *run++ = Scanline(y, leftRow[row], rightRow[row]);
     }
+    out.resize(static_cast<std::size_t>(run - out.data()), Scanline(0, 0, 0));
 }
 
 void cornerPoints(const RotatedRectangle& rectangle, std::pair<float, float>* corners)
