@@ -52,11 +52,14 @@ struct MinorStart {
     {
         if (b == 0)
             return;
-        step = firstStepOfMinor(j, a, b, t);
-        divisor = 2 * b;
-        gap = step * divisor - ((2 * j - 1) * a + t);
         whole = a / b;
-        part = 2 * (a % b);
+        const std::uint64_t rest = a - whole * b;
+        part = 2 * rest;
+        divisor = 2 * b;
+        // The first row's step from the same quotient: a + t = whole * b +
+        // rest + t with rest + t <= b.
+        step = j == 1 ? whole / 2 + ((whole & 1) != 0 || rest + t > 0 ? 1 : 0) : firstStepOfMinor(j, a, b, t);
+        gap = step * divisor - ((2 * j - 1) * a + t);
     }
     void advance()
     {
@@ -130,7 +133,7 @@ inline void walkRowsBetween(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     rowSteps(ay, first, last);
     if (first > last)
         return;
-    const std::uint64_t m = minorSteps(std::uint64_t(first), ay, ax, std::uint64_t(t));
+    const std::uint64_t m = first == 0 ? 0 : minorSteps(std::uint64_t(first), ay, ax, std::uint64_t(t));
     std::int64_t x = x1 + ix * std::int64_t(m);
     std::int64_t y = y1 + iy * first;
     // 2 * (first * ax - m * ay) is small; wrapping arithmetic gives it exactly.

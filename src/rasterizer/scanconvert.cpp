@@ -95,7 +95,6 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
     right.assign(rows, std::numeric_limits<std::int32_t>::min());
     std::int32_t* const leftRow = left.data();
     std::int32_t* const rightRow = right.data();
-
     auto record = [&](std::int32_t y, std::int32_t first, std::int32_t last) {
         const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - firstRow);
         if (row >= rows)
@@ -111,21 +110,18 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
         walkRowsBetween(from.first, from.second, to.first, to.second, firstRow, lastRow, record);
     }
 
-    // At most a run a row, written in place; the rows lie inside the bounds
-    // already, so clipping is the column clamp alone.
-    const std::size_t start = out.size();
-    out.resize(start + rows, Scanline(0, 0, 0));
-    Scanline* run = out.data() + start;
+    // The rows lie inside the bounds already, so clipping is the column
+    // clamp alone.
+    out.reserve(out.size() + rows);
     for (std::uint64_t row = 0; row < rows; ++row) {
         if (leftRow[row] > rightRow[row])
             continue;
         const std::int32_t y = static_cast<std::int32_t>(firstRow + std::int64_t(row));
         if (bounds)
-            *run++ = Scanline(y, bounds->clampX(leftRow[row]), bounds->clampX(rightRow[row]));
+            out.emplace_back(y, bounds->clampX(leftRow[row]), bounds->clampX(rightRow[row]));
         else
-            *run++ = Scanline(y, leftRow[row], rightRow[row]);
+            out.emplace_back(y, leftRow[row], rightRow[row]);
     }
-    out.resize(static_cast<std::size_t>(run - out.data()), Scanline(0, 0, 0));
 }
 
 void cornerPoints(const RotatedRectangle& rectangle, std::pair<float, float>* corners)
