@@ -61,14 +61,12 @@ struct MinorStart {
         step = j == 1 ? whole / 2 + ((whole & 1) != 0 || rest + t > 0 ? 1 : 0) : firstStepOfMinor(j, a, b, t);
         gap = step * divisor - ((2 * j - 1) * a + t);
     }
+    // Without a branch: whether a row is one pixel longer is not predictable.
     void advance()
     {
-        step += whole;
-        if (part > gap) {
-            ++step;
-            gap += divisor;
-        }
-        gap -= part;
+        const std::uint64_t longer = part > gap ? 1 : 0;
+        step += whole + longer;
+        gap += (divisor & (0 - longer)) - part;
     }
     std::uint64_t step = 0, gap = 0, divisor = 0, whole = 0, part = 0;
 };
@@ -144,10 +142,10 @@ inline void walkRowsBetween(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     const std::int64_t ddy = static_cast<std::int64_t>(2 * ay);
     span(static_cast<std::int32_t>(y), static_cast<std::int32_t>(x), static_cast<std::int32_t>(x));
     for (std::int64_t k = first; k < last; ++k) {
-        if (err >= t) {
-            x += ix;
-            err -= ddy;
-        }
+        // All ones when the walk steps across: a mask rather than a branch.
+        const std::int64_t across = -static_cast<std::int64_t>(err >= t);
+        x += ix & across;
+        err -= ddy & across;
         err += ddx;
         y += iy;
         span(static_cast<std::int32_t>(y), static_cast<std::int32_t>(x), static_cast<std::int32_t>(x));

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -91,10 +92,17 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
     // an untouched row keeps left > right.
     std::vector<std::int32_t>& left = scratch.left;
     std::vector<std::int32_t>& right = scratch.right;
-    left.assign(rows, std::numeric_limits<std::int32_t>::max());
-    right.assign(rows, std::numeric_limits<std::int32_t>::min());
+    // Where size_t is 32 bits, 2^32 rows would wrap to none.
+    if (rows > std::numeric_limits<std::size_t>::max())
+        throw std::bad_alloc();
+    if (left.size() < rows) {
+        left.resize(rows);
+        right.resize(rows);
+    }
     std::int32_t* const leftRow = left.data();
     std::int32_t* const rightRow = right.data();
+    std::fill_n(leftRow, rows, std::numeric_limits<std::int32_t>::max());
+    std::fill_n(rightRow, rows, std::numeric_limits<std::int32_t>::min());
     auto record = [&](std::int32_t y, std::int32_t first, std::int32_t last) {
         const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - firstRow);
         if (row >= rows)
