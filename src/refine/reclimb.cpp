@@ -138,6 +138,113 @@ void sortPieces(std::vector<Piece>& pieces)
               [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; });
 }
 
+// Shapes climbed at once against the picture as the wave before left it. A
+// crowded picture's shapes overlap in chains hundreds long, which climbing
+// each against the picture its predecessors left would run one after
+// another; a wave is climbed on every thread at once. 64 keeps 15 threads
+// busy while a shape rarely has many stale neighbours below it.
+constexpr std::uint32_t waveShapes = 64;
+
+// One thread's copy of the residual with the shape it climbs taken out.
+// Picture sized, so that a climb reads it where it would read the round's
+// own; only the region of the shape being climbed is filled in.
+struct Snapshot {
+    std::vector<float> residual[4];
+};
+
+// What every task of a round reads.
+struct Shared {
+    const Canvas& canvas;
+    std::vector<Layer>& layers;
+    const std::vector<Region>& regions;
+    const Through& through;
+    const RoundPlanes& round;
+    const ClimbSettings& settings;
+    Team& team;
+    ClimbSumsKernel kernel;
+
+    const float* throughOf(std::uint32_t k) const { return through.values.get() + through.offset[k]; }
+};
+
+// The wave's shapes, largest region first (ties in shape order), so that
+// the long climbs start early and the short ones fill the gaps at the end.
+std::vector<std::uint32_t> longestFirst(const std::vector<Region>& regions, std::uint32_t first,
+                                        std::uint32_t count)
+{
+    std::vector<std::uint32_t> order(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        order[i] = first + i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return areaOf(regions[a].pixels) > areaOf(regions[b].pixels);
+    });
+    return order;
+}
+
+// Shape k's climb against the round's planes, which hold still meanwhile.
+ClimbState climbAgainstWave(const Shared& shared, std::uint32_t k, std::uint32_t thread, HelpBoard* board,
+                            Snapshot& snapshot)
+{
+    // Once stopped, the shapes still to come throw at once.
+    shared.team.checkStop();
+    const Layer& layer = shared.layers[k];
+    const Box& box = shared.regions[k].pixels;
+    if (box.empty())
+        return {layer.shape, layer.pieces, layer.color};
+    const RoundPlanes& round = shared.round;
+    const int channels = round.alphaChannel ? 4 : 3;
+    RoundPlanes own = round;
+    const std::size_t stride = std::size_t(box.x1 - box.x0);
+    for (int c = 0; c < channels; ++c) {
+        std::vector<float>& copy = snapshot.residual[c];
+        copy.resize(shared.canvas.pixels());
+        for (std::int32_t y = box.y0; y < box.y1; ++y) {
+            const std::size_t at = std::size_t(box.x0) + std::size_t(y) * round.width;
+            std::copy_n(round.residual[c] + at, stride, copy.data() + at);
+        }
+        own.residual[c] = copy.data();
+    }
+    const float* t = shared.throughOf(k);
+    moveLayer(own, box, t, layer.pieces, layer.color, false);
+    thread_local ClimbPlanes climbPlanes;
+    const ClimbView view = prepareClimb(own, box, t, layer.color, climbPlanes);
+    const ClimbSettings& settings = shared.settings;
+    commonutil::seedRandomGenerator(climbSeed(settings.seed, settings.round, k));
+    const ClimbContext context{view,   shared.regions[k], shared.canvas.height, shared.kernel, settings.mutationLimit,
+                               board,  thread,  std::min(shared.team.size(), maxBatch), batchPixels,
+                               shared.team.stop()};
+    return climbShape(context, {layer.shape, layer.pieces, layer.color});
+}
+
+// Takes shape k out of the round's planes, keeps the climbed geometry only
+// when, at its best colour, it lowers the error more than the shape's own
+// geometry at its best colour does against the picture as it is now, and
+// puts the shape back.
+void acceptClimb(const Shared& shared, std::uint32_t k, ClimbState& climbed)
+{
+    shared.team.checkStop();
+    Layer& layer = shared.layers[k];
+    const Box& box = shared.regions[k].pixels;
+    if (box.empty())
+        return;
+    const float* t = shared.throughOf(k);
+    moveLayer(shared.round, box, t, layer.pieces, layer.color, false);
+    thread_local ClimbPlanes climbPlanes;
+    const ClimbView view = prepareClimb(shared.round, box, t, layer.color, climbPlanes);
+    Outcome kept = evaluatePieces(view, layer.pieces, shared.kernel);
+    if (climbed.shape != layer.shape) {
+        const Outcome moved = evaluatePieces(view, climbed.pieces, shared.kernel);
+        if (moved.change < kept.change) {
+            kept = moved;
+            sortPieces(climbed.pieces);
+            layer.shape = std::move(climbed.shape);
+            layer.pieces = std::move(climbed.pieces);
+        }
+    }
+    layer.color = kept.color;
+    moveLayer(shared.round, box, t, layer.pieces, layer.color, true);
+}
+
+
 } // namespace
 
 std::uint32_t climbSeed(std::uint32_t seed, std::uint32_t round, std::uint32_t shape)
@@ -156,6 +263,7 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
 {
     const std::uint32_t n = std::uint32_t(layers.size());
     const std::uint32_t columns = cellsAcross(canvas.width);
+    const std::uint32_t gridCells = columns * cellsAcross(canvas.height);
     std::vector<Region> regions(n);
     std::vector<std::vector<std::uint32_t>> cells(n);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -165,35 +273,33 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
     const Through through = throughOf(canvas, layers, regions, team);
     Planes planes;
     planesOf(canvas, drawn, team, planes);
-    const ClimbSumsKernel kernel = climbSumsKernel();
-    const Schedule schedule(cells, columns * cellsAcross(canvas.height));
     const RoundPlanes round{planes.below.data(),
                             {planes.residual[0].data(), planes.residual[1].data(), planes.residual[2].data(),
                              canvas.opaque ? nullptr : planes.residual[3].data()},
                             canvas.width,
                             !canvas.opaque};
-
-    schedule.run(team, [&](std::uint32_t k, std::uint32_t thread, HelpBoard* board) {
-        // Once stopped, the shapes still to come throw at once.
-        team.checkStop();
-        Layer& layer = layers[k];
-        const Region& region = regions[k];
-        if (region.empty())
-            return;
-        const float* t = through.values.get() + through.offset[k];
-        moveLayer(round, region.pixels, t, layer.pieces, layer.color, false);
-        thread_local ClimbPlanes climbPlanes;
-        const ClimbView view = prepareClimb(round, region.pixels, t, layer.color, climbPlanes);
-        commonutil::seedRandomGenerator(climbSeed(settings.seed, settings.round, k));
-        const ClimbContext context{view,  region, canvas.height, kernel, settings.mutationLimit,
-                                   board, thread, std::min(team.size(), maxBatch), batchPixels, team.stop()};
-        ClimbState state = climbShape(context, {layer.shape, layer.pieces, layer.color});
-        sortPieces(state.pieces);
-        moveLayer(round, region.pixels, t, state.pieces, state.color, true);
-        layer.shape = std::move(state.shape);
-        layer.pieces = std::move(state.pieces);
-        layer.color = state.color;
-    });
+    const Shared shared{canvas, layers, regions, through, round, settings, team, climbSumsKernel()};
+    std::vector<Snapshot> snapshots(team.size());
+    std::vector<ClimbState> climbed;
+    for (std::uint32_t first = 0; first < n; first += waveShapes) {
+        const std::uint32_t count = std::min(waveShapes, n - first);
+        // Climbs read only the round's planes, which no one writes until
+        // they are all done: one task each, with no links.
+        const std::vector<std::uint32_t> order = longestFirst(regions, first, count);
+        climbed.assign(count, ClimbState{});
+        Schedule(std::vector<std::vector<std::uint32_t>>(count), 0)
+            .run(team, [&](std::uint32_t task, std::uint32_t thread, HelpBoard* board) {
+                const std::uint32_t k = order[task];
+                climbed[k - first] = climbAgainstWave(shared, k, thread, board, snapshots[thread]);
+            });
+        // Accepting writes the planes over each shape's region: shapes
+        // whose regions meet go in shape order.
+        const std::vector<std::vector<std::uint32_t>> waveCells(cells.begin() + first,
+                                                                cells.begin() + first + count);
+        Schedule(waveCells, gridCells).run(team, [&](std::uint32_t task, std::uint32_t, HelpBoard*) {
+            acceptClimb(shared, first + task, climbed[task]);
+        });
+    }
 }
 
 } // namespace refine
