@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // reclimb.cpp - the geometry round: regions, the transmittance of the
-// shapes above each one, and every shape's climb in a schedule.
+// shapes above each one, and every shape's climb and accept in a schedule.
 #include "refine/reclimb_p.h"
 
 #include <algorithm>
@@ -138,12 +138,12 @@ void sortPieces(std::vector<Piece>& pieces)
               [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; });
 }
 
-// Shapes climbed at once against the picture as the wave before left it. A
-// crowded picture's shapes overlap in chains hundreds long, which climbing
-// each against the picture its predecessors left would run one after
-// another; a wave is climbed on every thread at once. 64 keeps 15 threads
-// busy while a shape rarely has many stale neighbours below it.
-constexpr std::uint32_t waveShapes = 64;
+// Shapes climbed at once against the picture as the waves before left it.
+// A crowded picture's shapes overlap in chains hundreds long, which
+// climbing each against the picture its predecessors left runs one after
+// another. 32 keeps 15 threads busy on such a picture and leaves the refined
+// scores within 1 % of that order's (64: 1.4 % on clock_motion.png).
+constexpr std::uint32_t waveShapes = 32;
 
 // One thread's copy of the residual with the shape it climbs taken out.
 // Picture sized, so that a climb reads it where it would read the round's
@@ -180,7 +180,8 @@ std::vector<std::uint32_t> longestFirst(const std::vector<Region>& regions, std:
     return order;
 }
 
-// Shape k's climb against the round's planes, which hold still meanwhile.
+// Shape k's climb against the round's planes, which no accept writes over
+// its region meanwhile.
 ClimbState climbAgainstWave(const Shared& shared, std::uint32_t k, std::uint32_t thread, HelpBoard* board,
                             Snapshot& snapshot)
 {
@@ -279,27 +280,40 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
                             canvas.width,
                             !canvas.opaque};
     const Shared shared{canvas, layers, regions, through, round, settings, team, climbSumsKernel()};
-    std::vector<Snapshot> snapshots(team.size());
-    std::vector<ClimbState> climbed;
+
+    // Per wave, its climbs (readers of their regions), then its accepts in
+    // shape order (writers): a climb waits only for the accepts of earlier
+    // waves over its region, an accept for the climbs over its region of its
+    // own wave and for the earlier accepts there, so the waves overlap where
+    // they do not meet.
+    std::vector<std::uint32_t> shapeOf;
+    std::vector<std::uint8_t> climbs;
+    std::vector<std::vector<std::uint32_t>> taskCells;
+    shapeOf.reserve(2 * std::size_t(n));
     for (std::uint32_t first = 0; first < n; first += waveShapes) {
         const std::uint32_t count = std::min(waveShapes, n - first);
-        // Climbs read only the round's planes, which no one writes until
-        // they are all done: one task each, with no links.
-        const std::vector<std::uint32_t> order = longestFirst(regions, first, count);
-        climbed.assign(count, ClimbState{});
-        Schedule(std::vector<std::vector<std::uint32_t>>(count), 0)
-            .run(team, [&](std::uint32_t task, std::uint32_t thread, HelpBoard* board) {
-                const std::uint32_t k = order[task];
-                climbed[k - first] = climbAgainstWave(shared, k, thread, board, snapshots[thread]);
-            });
-        // Accepting writes the planes over each shape's region: shapes
-        // whose regions meet go in shape order.
-        const std::vector<std::vector<std::uint32_t>> waveCells(cells.begin() + first,
-                                                                cells.begin() + first + count);
-        Schedule(waveCells, gridCells).run(team, [&](std::uint32_t task, std::uint32_t, HelpBoard*) {
-            acceptClimb(shared, first + task, climbed[task]);
-        });
+        for (const std::uint32_t k : longestFirst(regions, first, count)) {
+            shapeOf.push_back(k);
+            climbs.push_back(1);
+        }
+        for (std::uint32_t k = first; k < first + count; ++k) {
+            shapeOf.push_back(k);
+            climbs.push_back(0);
+        }
     }
+    taskCells.reserve(shapeOf.size());
+    for (const std::uint32_t k : shapeOf)
+        taskCells.push_back(cells[k]);
+    const Schedule schedule(taskCells, gridCells, climbs);
+    std::vector<Snapshot> snapshots(team.size());
+    std::vector<ClimbState> climbed(n);
+    schedule.run(team, [&](std::uint32_t task, std::uint32_t thread, HelpBoard* board) {
+        const std::uint32_t k = shapeOf[task];
+        if (climbs[task])
+            climbed[k] = climbAgainstWave(shared, k, thread, board, snapshots[thread]);
+        else
+            acceptClimb(shared, k, climbed[k]);
+    });
 }
 
 } // namespace refine
