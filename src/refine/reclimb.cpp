@@ -141,15 +141,19 @@ void sortPieces(std::vector<Piece>& pieces)
 // Shapes climbed at once against the picture as the waves before left it.
 // A crowded picture's shapes overlap in chains hundreds long, which
 // climbing each against the picture its predecessors left runs one after
-// another. 32 keeps 15 threads busy on such a picture and leaves the refined
-// scores within 1 % of that order's (64: 1.4 % on clock_motion.png).
+// another. From 16 to 64 the refined scores of the sample photos stay
+// within 0.5 % of that order's; 32 keeps 15 threads busy on them.
 constexpr std::uint32_t waveShapes = 32;
 
-// One thread's copy of the residual with the shape it climbs taken out.
-// Picture sized, so that a climb reads it where it would read the round's
-// own; only the region of the shape being climbed is filled in.
+// One thread's copy of the picture below the shape it climbs and of the
+// residual with that shape taken out. Picture sized, so that a climb reads
+// them where it would read the round's own; only the box of the shape being
+// climbed is filled in.
 struct Snapshot {
+    std::vector<std::uint8_t> below;
     std::vector<float> residual[4];
+    // Per cell of the grid, 1 + the shape whose cells were last marked.
+    std::vector<std::uint32_t> marked;
 };
 
 // What every task of a round reads.
@@ -157,6 +161,8 @@ struct Shared {
     const Canvas& canvas;
     std::vector<Layer>& layers;
     const std::vector<Region>& regions;
+    const std::vector<std::vector<std::uint32_t>>& cells;
+    std::uint32_t gridCells;
     const Through& through;
     const RoundPlanes& round;
     const ClimbSettings& settings;
@@ -180,6 +186,48 @@ std::vector<std::uint32_t> longestFirst(const std::vector<Region>& regions, std:
     return order;
 }
 
+// Draws piece p, clipped to the columns x0 .. x1 - 1, into the picture.
+void drawPiece(std::uint8_t* picture, std::uint32_t width, const Piece& p, const pixel::BlendTerms& terms,
+               std::int32_t x0, std::int32_t x1)
+{
+    for (std::int32_t x = std::max(p.x1, x0); x <= std::min(p.x2, x1 - 1); ++x) {
+        std::uint8_t* u = picture + (std::size_t(std::uint32_t(x)) + std::size_t(p.y) * width) * 4;
+        for (std::uint32_t j = 0; j < p.times; ++j)
+            for (int c = 0; c < 4; ++c)
+                u[c] = pixel::blendPlainChannel(u[c], terms.source[c], terms.aa);
+    }
+}
+
+// The picture below shape k over its box: the round's, which holds the
+// earlier waves, with the shapes of k's own wave before it drawn in as they
+// were when the round began. Only those whose cells meet k's are read: the
+// others may be accepted meanwhile, and cover none of the pixels k can.
+std::uint8_t* belowInWave(const Shared& shared, std::uint32_t k, Snapshot& snapshot)
+{
+    const RoundPlanes& round = shared.round;
+    const Box& box = shared.regions[k].pixels;
+    snapshot.below.resize(shared.canvas.pixels() * 4);
+    snapshot.marked.resize(shared.gridCells);
+    const std::size_t stride = std::size_t(box.x1 - box.x0);
+    for (std::int32_t y = box.y0; y < box.y1; ++y) {
+        const std::size_t at = (std::size_t(box.x0) + std::size_t(y) * round.width) * 4;
+        std::copy_n(round.below + at, stride * 4, snapshot.below.data() + at);
+    }
+    for (const std::uint32_t cell : shared.cells[k])
+        snapshot.marked[cell] = k + 1;
+    for (std::uint32_t j = k - k % waveShapes; j < k; ++j) {
+        const std::vector<std::uint32_t>& cells = shared.cells[j];
+        if (std::none_of(cells.begin(), cells.end(), [&](std::uint32_t c) { return snapshot.marked[c] == k + 1; }))
+            continue;
+        const Layer& layer = shared.layers[j];
+        const pixel::BlendTerms terms = pixel::makeBlendTerms(layer.color);
+        for (std::size_t i = firstOnRow(layer.pieces, box.y0); i < layer.pieces.size() && layer.pieces[i].y < box.y1;
+             ++i)
+            drawPiece(snapshot.below.data(), round.width, layer.pieces[i], terms, box.x0, box.x1);
+    }
+    return snapshot.below.data();
+}
+
 // Shape k's climb against the round's planes, which no accept writes over
 // its region meanwhile.
 ClimbState climbAgainstWave(const Shared& shared, std::uint32_t k, std::uint32_t thread, HelpBoard* board,
@@ -195,6 +243,7 @@ ClimbState climbAgainstWave(const Shared& shared, std::uint32_t k, std::uint32_t
     const int channels = round.alphaChannel ? 4 : 3;
     RoundPlanes own = round;
     const std::size_t stride = std::size_t(box.x1 - box.x0);
+    own.below = belowInWave(shared, k, snapshot);
     for (int c = 0; c < channels; ++c) {
         std::vector<float>& copy = snapshot.residual[c];
         copy.resize(shared.canvas.pixels());
@@ -279,7 +328,8 @@ void reclimbLayers(const Canvas& canvas, std::vector<Layer>& layers, const Rende
                              canvas.opaque ? nullptr : planes.residual[3].data()},
                             canvas.width,
                             !canvas.opaque};
-    const Shared shared{canvas, layers, regions, through, round, settings, team, climbSumsKernel()};
+    const Shared shared{canvas,   layers, regions, cells, gridCells, through,
+                        round,    settings, team,  climbSumsKernel()};
 
     // Per wave, its climbs (readers of their regions), then its accepts in
     // shape order (writers): a climb waits only for the accepts of earlier

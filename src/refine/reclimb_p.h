@@ -6,11 +6,11 @@
 // taken out of the residual and hill-climbed through its own mutate slot (a
 // mutation stays when its closed-form change of the error, at its best
 // colour, is lower than the best so far; climbsums_p.h) against the picture
-// as the earlier waves left it: the shapes before it in its own wave have
-// not moved yet. Then, shape by shape in order, the climbed geometry is
-// checked against the picture as it now is: it replaces the shape's own only
-// when, at its best colour, it lowers the error more than the shape's own at
-// its best colour does, and the shape goes back in. The picture below the
+// as the earlier waves left it, with the shapes before it in its own wave
+// where they were when the round began. Then, shape by shape in order, the
+// climbed geometry is checked against the picture as it now is: it replaces
+// the shape's own only when, at its best colour, it lowers the error more
+// than the shape's own at its best colour does, and the shape goes back in. The picture below the
 // shape is exact at that check; the shapes above it act through their
 // transmittance, taken from the geometry they had when the round began
 // (they come later, so they have not moved yet).
