@@ -336,7 +336,8 @@ TEST(RefineKernels, ScheduleLetsReadersOfACellRunTogetherBetweenItsWriters)
             for (const std::uint32_t c : many[task]) {
                 std::atomic<int>& mine = reads[task] ? readersIn[c] : writersIn[c];
                 mine.fetch_add(1);
-                if (writersIn[c].load() + (reads[task] ? 0 : readersIn[c].load()) > 1)
+                // Itself counted: a reader meets a writer, a writer anyone.
+                if (reads[task] ? writersIn[c].load() > 0 : writersIn[c].load() + readersIn[c].load() > 1)
                     ++clashes;
             }
             {
