@@ -326,6 +326,65 @@ TEST(RefineKernels, ScheduleKeepsTheOrderOfTasksThatShareACell)
     }
 }
 
+TEST(RefineKernels, ScheduleLetsReadersOfACellRunTogetherBetweenItsWriters)
+{
+    // Cell 0: readers 0 and 1, writer 2, readers 3 and 4, writer 5; task 6
+    // reads cells 0 and 1, where task 7 wrote nothing yet.
+    const std::vector<std::vector<std::uint32_t>> sets = {{0}, {0}, {0}, {0}, {0}, {0}, {0, 1}, {1}};
+    const std::vector<std::uint8_t> readers = {1, 1, 0, 1, 1, 0, 1, 0};
+    const Schedule linked(sets, 2, readers);
+    const std::uint32_t waits[] = {0, 0, 2, 1, 1, 2, 1, 1};
+    for (std::uint32_t task = 0; task < sets.size(); ++task)
+        EXPECT_EQ(linked.waitsFor(task), waits[task]) << task;
+
+    // Random sets: on every cell, each reader runs after the writers before
+    // it and before those after it, and no writer runs beside another task
+    // of its cells.
+    std::mt19937 random(29);
+    constexpr std::uint32_t cells = 48;
+    std::vector<std::vector<std::uint32_t>> many(400);
+    std::vector<std::uint8_t> reads(many.size());
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        const std::uint32_t first = random() % cells;
+        for (std::uint32_t k = 0; k < 1 + random() % 5; ++k)
+            many[i].push_back((first + k * (1 + random() % 3)) % cells);
+        std::sort(many[i].begin(), many[i].end());
+        many[i].erase(std::unique(many[i].begin(), many[i].end()), many[i].end());
+        reads[i] = random() % 3 != 0;
+    }
+    const Schedule schedule(many, cells, reads);
+    for (const std::uint32_t threads : {1u, 4u, 9u}) {
+        SCOPED_TRACE(threads);
+        Team team(threads);
+        std::vector<std::vector<std::uint32_t>> order(cells);
+        std::vector<std::atomic<int>> readersIn(cells), writersIn(cells);
+        std::atomic<int> clashes{0};
+        std::mutex lock;
+        schedule.run(team, [&](std::uint32_t task, std::uint32_t, HelpBoard*) {
+            for (const std::uint32_t c : many[task]) {
+                std::atomic<int>& mine = reads[task] ? readersIn[c] : writersIn[c];
+                mine.fetch_add(1);
+                // Itself counted: a reader meets a writer, a writer anyone.
+                if (reads[task] ? writersIn[c].load() > 0 : writersIn[c].load() + readersIn[c].load() > 1)
+                    ++clashes;
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                for (const std::uint32_t c : many[task])
+                    order[c].push_back(task);
+            }
+            for (const std::uint32_t c : many[task])
+                (reads[task] ? readersIn[c] : writersIn[c]).fetch_sub(1);
+        });
+        EXPECT_EQ(clashes.load(), 0);
+        for (const auto& tasks : order)
+            for (std::size_t i = 0; i < tasks.size(); ++i)
+                for (std::size_t j = i + 1; j < tasks.size(); ++j)
+                    if (!reads[tasks[i]] || !reads[tasks[j]])
+                        EXPECT_LT(tasks[i], tasks[j]);
+    }
+}
+
 TEST(RefineKernels, BatchesOfMutationsClimbAsOneByOne)
 {
     std::mt19937 random(17);
