@@ -229,7 +229,8 @@ describe('the page in Chromium', () => {
 
   test('a paused run resumes where it stopped, and starting again takes the new options', async () => {
     const { page, errors } = await openPage(servers.isolated);
-    await setOptions(page, { shapes: 40, seed: 5, workers: 2, threads: 2 });
+    // Long enough that the pause lands before the end, however fast steps are.
+    await setOptions(page, { shapes: 400, seed: 5, workers: 2, threads: 2 });
     await dropPhoto(page, chelsea);
     await page.waitForFunction(() => window.primovaPage.count >= 5);
     await page.click('#pause');
@@ -239,15 +240,15 @@ describe('the page in Chromium', () => {
     assert.equal(await page.evaluate(() => window.primovaPage.count), paused, 'no step while paused');
     assert.equal(await page.textContent('#pause'), 'Resume');
     await page.click('#pause');
-    await waitForShapes(page, 40);
-    const expected = await native(chelsea, { shapes: 40, seed: 5, workers: 2 }, 'resumed');
+    await waitForShapes(page, 400);
+    const expected = await native(chelsea, { shapes: 400, seed: 5, workers: 2 }, 'resumed');
     assert.equal((await download(page, '#get-json')).bytes.toString(), expected.document.toString());
 
     // More shapes asked of a finished run carry it on: the same as one longer run.
-    await setOptions(page, { shapes: 45 });
+    await setOptions(page, { shapes: 405 });
     await page.click('#pause');
-    await waitForShapes(page, 45);
-    const longer = await native(chelsea, { shapes: 45, seed: 5, workers: 2 }, 'longer');
+    await waitForShapes(page, 405);
+    const longer = await native(chelsea, { shapes: 405, seed: 5, workers: 2 }, 'longer');
     assert.equal((await download(page, '#get-json')).bytes.toString(), longer.document.toString());
 
     await setOptions(page, { shapes: 20, seed: 6, kinds: ['triangle'] });
