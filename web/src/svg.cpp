@@ -4,6 +4,8 @@
 #include "runner.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include <primova/exporter/svgdocument.h>
 #include <primova/session/svg.h>
@@ -19,6 +21,21 @@ bool booleanOption(const val& options, const char* name)
     if (!value.isTrue() && !value.isFalse())
         typeError(std::string(name) + " must be true or false, got " + describe(value));
     return value.isTrue();
+}
+
+// A string that valid accepts, or nothing when left out.
+std::optional<std::string> textOption(const val& options, const char* name, bool (*valid)(const std::string&),
+                                      const std::string& expected)
+{
+    const val value = member(options, name);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        typeError(std::string(name) + " must be a string, got " + describe(value));
+    std::string text = value.as<std::string>();
+    if (!valid(text))
+        rangeError(std::string(name) + " must be " + expected + ", got '" + text + "'");
+    return text;
 }
 
 } // namespace
@@ -47,15 +64,8 @@ std::string Runner::toSVG(const val& options) const
     } else if (!background.isUndefined() && !background.isTrue()) {
         typeError("background must be true, false or an [r, g, b, a] colour, got " + describe(background));
     }
-    const val prefix = member(options, "idPrefix");
-    if (!prefix.isUndefined()) {
-        if (!prefix.isString())
-            typeError("idPrefix must be a string, got " + describe(prefix));
-        svg.idPrefix = prefix.as<std::string>();
-        if (!primova::exporter::isSvgIdPrefix(*svg.idPrefix))
-            rangeError("idPrefix must be empty or a letter or _ followed by letters, digits, _, - or ., got '" +
-                       *svg.idPrefix + "'");
-    }
+    svg.idPrefix = textOption(options, "idPrefix", primova::exporter::isSvgIdPrefix,
+                              "empty or a letter or _ followed by letters, digits, _, - or .");
     svg.polygonEllipses = booleanOption(options, "polygonEllipses");
     svg.placeholder = booleanOption(options, "placeholder");
     const val blur = member(options, "blur");
@@ -66,15 +76,10 @@ std::string Runner::toSVG(const val& options) const
         if (!std::isfinite(svg.blur) || svg.blur < 0.0)
             rangeError("blur must be a finite number of at least 0, got " + describe(blur));
     }
-    const val aspect = member(options, "preserveAspectRatio");
-    if (!aspect.isUndefined()) {
-        if (!aspect.isString())
-            typeError("preserveAspectRatio must be a string, got " + describe(aspect));
-        svg.preserveAspectRatio = aspect.as<std::string>();
-        if (!primova::exporter::isSvgPreserveAspectRatio(svg.preserveAspectRatio))
-            rangeError("preserveAspectRatio must be 'none' or an alignment such as 'xMidYMid', alone or with "
-                       "' meet' or ' slice', got '" + svg.preserveAspectRatio + "'");
-    }
+    svg.preserveAspectRatio =
+        textOption(options, "preserveAspectRatio", primova::exporter::isSvgPreserveAspectRatio,
+                   "'none' or an alignment such as 'xMidYMid', alone or with ' meet' or ' slice'")
+            .value_or(std::string());
     const val animate = member(options, "animate");
     if (!animate.isUndefined()) {
         if (animate.typeOf().as<std::string>() != "number")
