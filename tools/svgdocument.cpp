@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// svgdocument.cpp - the tool's SVG output: the library's document writer.
+// svgdocument.cpp - the tool's SVG output: the session's document writer.
 #include "svgdocument.h"
 
 #include <primova/exporter/svgdatauri.h>
-#include <primova/exporter/svgdocument.h>
-#include <primova/exporter/svgplaceholder.h>
+#include <primova/session/svg.h>
 
 namespace primova_tool {
 
@@ -12,32 +11,22 @@ std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, S
                              primova::rgba background, const std::string& backgroundPng, ClipRect bounds,
                              const std::string& idPrefix, const SvgStyle& style)
 {
-    primova::exporter::SvgDocumentOptions options;
-    if (style.placeholder) {
-        options = primova::exporter::placeholderSvgOptions(workSize.width, workSize.height, displaySize.width,
-                                                           displaySize.height);
-    } else {
-        options.displayWidth = displaySize.width;
-        options.displayHeight = displaySize.height;
-        // Rounding the working size may change the aspect ratio by a fraction
-        // of a pixel, which must stretch, not letterbox.
-        options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH;
-        options.backgroundPng = backgroundPng;
-    }
-    // A fully transparent background is no background: nothing to draw.
-    options.drawBackground = options.backgroundPng.empty() && background.a != 0;
-    options.background = background;
-    options.clipXMin = bounds.xMin;
-    options.clipYMin = bounds.yMin;
-    options.clipXMax = bounds.xMax;
-    options.clipYMax = bounds.yMax;
-    options.idPrefix = idPrefix.empty() ? primova::exporter::contentSvgIdPrefix(results) : idPrefix;
-    if (style.blur >= 0.0)
-        options.blur = static_cast<float>(style.blur);
+    primova::session::SvgOptions options;
+    options.displayWidth = displaySize.width;
+    options.displayHeight = displaySize.height;
+    options.backgroundPng = backgroundPng;
+    if (!idPrefix.empty())
+        options.idPrefix = idPrefix;
+    options.placeholder = style.placeholder;
+    options.blur = style.blur;
     options.preserveAspectRatio = style.preserveAspectRatio;
     options.animationMilliseconds = style.animationMilliseconds;
+    // A start picture comes with a colour too, drawn under a placeholder,
+    // which takes no picture.
+    const primova::session::ClipRect clip{bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMax};
     // A text file ends with a newline.
-    return primova::exporter::exportSvgDocument(results, workSize.width, workSize.height, options) + "\n";
+    return primova::session::svgDocument(results, workSize.width, workSize.height, background, clip, options) +
+           "\n";
 }
 
 std::string svgDataUriLine(const std::string& document, const SvgStyle& style)

@@ -30,11 +30,11 @@ struct SvgStyle {
 // colour as a rectangle (none when it is fully transparent), or, when
 // backgroundPng is not empty, with that PNG
 // embedded as an image stretched over the view; shapes are clipped to bounds
-// as in the search when bounds is not the whole picture. It is the library's
-// exportSvgDocument with a final newline. Every id starts with idPrefix, or
-// when it is empty with the library's contentSvgIdPrefix(results).
+// as in the search when bounds is not the whole picture. It is the session's
+// svgDocument (every front end's) with a final newline. Every id starts with
+// idPrefix, or when it is empty with the library's contentSvgIdPrefix(results).
 //
-// A placeholder (style.placeholder) is the library's placeholder spelling of
+// A placeholder (style.placeholder) is the session's placeholder spelling of
 // the same shapes: compact, sizeless, with displaySize's aspect ratio, blurred
 // and rounded, on the starting colour; it takes no background picture.
 std::string buildSvgDocument(const std::vector<primova::ShapeResult>& results, Size displaySize, Size workSize,

@@ -99,88 +99,106 @@ def _fit_longer_side(size: Tuple[int, int], longer_side: int) -> Tuple[int, int]
     return _primova._fitted_size(size[0], size[1], longer_side)
 
 
+def _display_size(display_size: Any) -> Tuple[int, int]:
+    if display_size is None:
+        return (0, 0)
+    try:
+        display = (int(display_size[0]), int(display_size[1]))
+    except (TypeError, ValueError, IndexError):
+        raise TypeError("display_size must be a (width, height) pair of ints") from None
+    if len(display_size) != 2 or min(display) < 1:
+        raise ValueError("display_size must be two sizes of at least 1, got %r" % (tuple(display_size),))
+    return display
+
+
+def _background_option(background: Any) -> Tuple[str, list]:
+    """_to_svg's background and color for a background= argument."""
+    if isinstance(background, str):
+        if background != "start":
+            raise ValueError("background must be 'start', None or a colour, got %r" % (background,))
+        return "start", []
+    if background is None:
+        return "none", []
+    return "color", _background_channels(background)
+
+
+def _id_prefix(id_prefix: Any) -> Optional[str]:
+    if id_prefix is not None and not isinstance(id_prefix, str):
+        raise TypeError("id_prefix must be a str or None, got %r" % (id_prefix,))
+    return id_prefix
+
+
 def to_svg(
     results: Union[Iterable[Shape], Runner],
     width: Optional[int] = None,
     height: Optional[int] = None,
     *,
-    background: Optional[Sequence[int]] = None,
+    background: Union[str, Sequence[int], None] = "start",
     rotated_ellipse: str = "group",
     display_size: Optional[Tuple[int, int]] = None,
-    id_prefix: str = "",
+    id_prefix: Optional[str] = None,
     size: Optional[int] = None,
     blur: float = 0.0,
     animate: Optional[float] = None,
     preserve_aspect_ratio: Optional[str] = None,
 ) -> str:
-    """Return the results as an SVG 1.2 Tiny document (a str).
+    """Return the results as an SVG document (a str): byte for byte the
+    command-line tool's .svg of the same run and options, without its final
+    newline (the web package's toSVG gives the same bytes too).
 
-    results: an iterable of Shape, or a Runner, which stands for its results
-    and, when width and height are omitted, for its size. The document is
-    width x height with viewBox 0 0 width height; shape ids run 0, 1, 2, ...
-    Each shape covers the pixels that the rasterizer fills for it (pixel
-    centres, rectangles to the far edge of their last pixel, one-pixel
-    strokes), so the document renders like the runner's picture
-    (docs/svg.md).
+    results: a Runner, or an iterable of Shape found on a width x height
+    grid. The viewBox is that grid (a Runner's own: width and height, when
+    given, must be its size); the document is shown at display_size, by
+    default a Runner's input_size (the picture a primova.load target was read
+    from, as the tool shows its .svg at the input's size), stretched over it
+    (preserveAspectRatio="none"). Each shape covers the pixels that the
+    rasterizer fills for it, drawn as render() draws them at that size
+    (docs/svg.md); a Runner's shapes placed within bounds are clipped to them.
 
-    The library draws no background. background=(r, g, b) (or (r, g, b, a))
-    adds a full-size rect of that colour behind the shapes, e.g.
-    primova.average_color(target), the colour a runner starts from.
+    background: "start" (the default) draws a Runner's start colour behind
+    the shapes, unless it is fully transparent or the run started from a
+    picture (bare shapes have none); None draws nothing; (r, g, b) or
+    (r, g, b, a) that colour.
 
     rotated_ellipse: "group" writes a rotated ellipse as a transformed unit
     ellipse, "polygon" as the 20-point polygon that the rasterizer fills.
 
-    display_size=(w, h) shows the document at that size, the shapes'
-    grid (the viewBox) stretched over it: for shapes found on a resized copy
-    of a picture, placed at the picture's own size. The shapes are then drawn
-    as render() draws them at that size, and the viewBox takes that size's
-    aspect ratio, the grid's longer side kept.
+    size=n shows the document with its longer side n, the other fitted as
+    render() fits it (the tool's --output-size); it cannot be given with
+    display_size.
 
-    size=n is display_size with the document's shape kept and its longer
-    side n (the other rounded half away from zero, at least 1), as the
-    tool's --output-size; it cannot be given with display_size.
-
-    id_prefix starts every shape id (id_prefix + "0", ...): documents inlined
-    in one HTML page need different prefixes. A letter or _ followed by
-    letters, digits, _, - and .; empty (the default) for the ids 0, 1, 2, ...
+    id_prefix starts every id (id_prefix + "0", ...): documents inlined in
+    one HTML page need different prefixes. None (the default) derives it
+    from the shapes, as the tool does; "" gives the ids 0, 1, 2, ...;
+    otherwise a letter or _ followed by letters, digits, _, - and .
 
     blur: a Gaussian blur of the shapes (not the background), its standard
-    deviation in pixels of the results' grid, 0 for none (a blurred document
-    is SVG 1.1). animate=seconds hides the shapes at first and shows them one
-    after the other over that time, by SMIL (no script); renderers that do
-    not animate show the background alone. preserve_aspect_ratio: the root's
-    preserveAspectRatio, "none" or an alignment such as "xMidYMid" alone or
-    followed by " meet" or " slice", in place of the one a display size
-    writes.
+    deviation in pixels of the results' grid, 0 for none (a blurred
+    document is SVG 1.1). animate=seconds hides the shapes at first and
+    shows them one after the other over that time, by SMIL (no script);
+    renderers that do not animate show the background alone.
+    preserve_aspect_ratio: the root's preserveAspectRatio, "none" or an
+    alignment such as "xMidYMid" alone or followed by " meet" or " slice".
+    These are the tool's --blur, --svg-animate and --preserve-aspect-ratio.
     """
     if rotated_ellipse not in _ROTATED_ELLIPSE_FORMS:
         raise ValueError("rotated_ellipse must be 'group' or 'polygon', got %r" % (rotated_ellipse,))
-    channels = [] if background is None else _background_channels(background)
-    display = (0, 0)
-    if display_size is not None:
-        try:
-            display = (int(display_size[0]), int(display_size[1]))
-        except (TypeError, ValueError, IndexError):
-            raise TypeError("display_size must be a (width, height) pair of ints") from None
-        if len(display_size) != 2 or min(display) < 1:
-            raise ValueError("display_size must be two sizes of at least 1, got %r" % (tuple(display_size),))
+    kind, channels = _background_option(background)
+    display = _display_size(display_size)
+    longer_side = 0
     if size is not None:
         if display_size is not None:
             raise ValueError("give display_size or size, not both")
         if isinstance(size, bool) or not hasattr(size, "__index__"):
             raise TypeError("size must be an integer or None, got %s" % type(size).__name__)
-        if size.__index__() < 1:
-            raise ValueError("size must be at least 1, got %d" % size.__index__())
-        shown = (width if width is not None else getattr(results, "width", None),
-                 height if height is not None else getattr(results, "height", None))
-        if None in shown:
-            raise TypeError("size needs width and height unless results is a Runner")
-        display = _fit_longer_side((int(shown[0]), int(shown[1])), size.__index__())
-    if not isinstance(id_prefix, str):
-        raise TypeError("id_prefix must be a str, got %r" % (id_prefix,))
-    return _primova._to_svg(results, width, height, _ROTATED_ELLIPSE_FORMS[rotated_ellipse], channels, *display,
-                            id_prefix=id_prefix, blur=_blur(blur, False), animation_ms=_animation_ms(animate),
-                            preserve_aspect_ratio=_aspect(preserve_aspect_ratio))
+        longer_side = size.__index__()
+        if not 1 <= longer_side <= 0xFFFFFFFF:
+            raise ValueError("size must be from 1 to %d, got %d" % (0xFFFFFFFF, longer_side))
+    return _primova._to_svg(results, width, height, display_width=display[0], display_height=display[1],
+                            longer_side=longer_side, background=kind, color=channels, id_prefix=_id_prefix(id_prefix),
+                            blur=_blur(blur, False), animation_ms=_animation_ms(animate),
+                            preserve_aspect_ratio=_aspect(preserve_aspect_ratio),
+                            polygon_ellipses=_ROTATED_ELLIPSE_FORMS[rotated_ellipse])
 
 
 def _blur(blur: Optional[float], placeholder: bool) -> float:
@@ -235,7 +253,8 @@ def to_placeholder(
     shapes' shared opacity on their group), has no width and height (the
     page sizes it) and a viewBox of the results' grid (width x height, a
     Runner's own by default) at display_size's aspect ratio (the picture's
-    size, e.g. the photo's; by default the grid's), coordinates rounded to
+    size, e.g. the photo's; by default a Runner's input_size, else the
+    grid's), coordinates rounded to
     what the grid needs (whole numbers from 32 pixels up) and a blur of the
     grid's longer side / 32 (blur=None; 0 for none).
 
@@ -254,26 +273,10 @@ def to_placeholder(
         >>> runner = primova.approximate(target, primova.PLACEHOLDER_SHAPES, kinds=primova.PLACEHOLDER_KINDS)
         >>> uri = primova.svg_data_uri(primova.to_placeholder(runner, display_size=(1200, 800)))
     """
-    if isinstance(background, str):
-        if background != "start":
-            raise ValueError("background must be 'start', None or a colour, got %r" % (background,))
-        color = getattr(results, "_start_color", None) if isinstance(results, Runner) else None
-        channels = [] if color is None or color[3] == 0 else list(color)
-    else:
-        channels = [] if background is None else _background_channels(background)
-    display = (0, 0)
-    if display_size is not None:
-        try:
-            display = (int(display_size[0]), int(display_size[1]))
-        except (TypeError, ValueError, IndexError):
-            raise TypeError("display_size must be a (width, height) pair of ints") from None
-        if len(display_size) != 2 or min(display) < 1:
-            raise ValueError("display_size must be two sizes of at least 1, got %r" % (tuple(display_size),))
-    if id_prefix is None:
-        id_prefix = _primova._content_id_prefix(results)
-    if not isinstance(id_prefix, str):
-        raise TypeError("id_prefix must be a str or None, got %r" % (id_prefix,))
-    return _primova._to_svg(results, width, height, False, channels, *display, id_prefix=id_prefix, placeholder=True,
+    kind, channels = _background_option(background)
+    display = _display_size(display_size)
+    return _primova._to_svg(results, width, height, display_width=display[0], display_height=display[1],
+                            background=kind, color=channels, id_prefix=_id_prefix(id_prefix), placeholder=True,
                             blur=_blur(blur, True), animation_ms=_animation_ms(animate),
                             preserve_aspect_ratio=_aspect(preserve_aspect_ratio))
 
@@ -303,7 +306,9 @@ def render(source: Any, size: Optional[int] = None, *, max_pixels: int = DEFAULT
 
     source: a Runner, or a shape document (a dict as to_document returns, or
     its JSON text). size: the longer side of the picture in pixels; None is
-    the Runner's working size, or the document's "input" size. Each shape is
+    the input's: the Runner's input_size (the size primova.load read its
+    target at), or the document's "input" size. The other side is fitted to
+    the input's aspect ratio, as the tool fits --output-size. Each shape is
     rasterized anew at that size, so edges stay sharp. Returns a read-only
     (H, W, 4) uint8 array; pixel for pixel the tool's PNG at --output-size.
     A run from a start picture, or with placement bounds, raises ValueError.
@@ -317,7 +322,8 @@ def render(source: Any, size: Optional[int] = None, *, max_pixels: int = DEFAULT
         if color is None:
             raise ValueError("render draws on a start colour; this runner started from a picture")
         results = source.results
-        work = shown = (source.width, source.height)
+        work = (source.width, source.height)
+        shown = source.input_size
     else:
         from ._document import read_document
         document = read_document(source, max_pixels=_max_pixels(max_pixels))
@@ -391,6 +397,10 @@ def load(source: Any, resize: Optional[int] = DEFAULT_RESIZE, *, max_pixels: int
     from their header (the tool's --max-pixels, default DEFAULT_MAX_PIXELS,
     at most 2**30).
 
+    The array is an ndarray that remembers the size the file was read at
+    (input_size): a Runner made from it shows and records its outputs at that
+    size, as the tool does (to_svg, render, to_document).
+
     A file the decoders refuse (not a picture, broken, cut off, too large)
     raises ValueError "<file>: <reason>"; a missing file FileNotFoundError.
 
@@ -402,7 +412,10 @@ def load(source: Any, resize: Optional[int] = DEFAULT_RESIZE, *, max_pixels: int
     premultiplied (the tool shrinks it so), so its colours are undone from
     those pixels, as exactly as each pixel's alpha holds them.
     """
-    return _load(source, resize, max_pixels)[0]
+    from ._loaded import loaded
+
+    picture, input_size = _load(source, resize, max_pixels)
+    return loaded(picture, input_size)
 
 
 def approximate(

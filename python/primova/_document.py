@@ -77,7 +77,7 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
     """The runner's shape document (a dict; to_document_json writes it).
 
     input_size: the input picture's upright (width, height), the runner's
-    size unless given (shapes found on a resized copy). start: the start as
+    input_size unless given (shapes found on a resized copy). start: the start as
     recorded, by default the runner's start colour ({"color": [r, g, b, a]},
     straight) or {"image": None} for a start picture; a name, a colour or a
     start member may be given instead. options: the run's options
@@ -88,7 +88,8 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
     if not isinstance(runner, _primova.Runner):
         raise TypeError("to_document takes a primova.Runner, got %s" % type(runner).__name__)
     working = {"width": runner.width, "height": runner.height}
-    shown = working if input_size is None else _size(input_size, "input_size")
+    own = runner.input_size
+    shown = {"width": own[0], "height": own[1]} if input_size is None else _size(input_size, "input_size")
     return _written({
         "format": FORMAT,
         "version": VERSION,
@@ -210,7 +211,8 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
         _fail("start", "the run started from a picture: pass it as start=")
     if not image_start and start is not None:
         _fail("start", "the run started from a colour, not from a picture")
-    runner = _primova.Runner(target, start=start, seed=options["seed"], max_pixels=max_pixels)
+    shown = (checked["input"]["width"], checked["input"]["height"])
+    runner = _primova.Runner(target, start=start, seed=options["seed"], max_pixels=max_pixels, input_size=shown)
     working = (checked["working"]["width"], checked["working"]["height"])
     if (runner.width, runner.height) != working:
         _fail("working", "the target is %d x %d, the document's working size %d x %d" %

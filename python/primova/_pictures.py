@@ -77,3 +77,13 @@ def pil_array(image: Any, name: str) -> Optional[Any]:
     import numpy as np
 
     return np.asarray(rgb_image(image, name))
+
+
+
+def loaded_input_size(image: Any) -> Optional[Any]:
+    """The input_size primova.load gave image, or None."""
+    # Nothing can be a LoadedPicture before primova.load has run.
+    module = sys.modules.get("primova._loaded")
+    if module is None or not isinstance(image, module.LoadedPicture):
+        return None
+    return image.input_size

@@ -41,8 +41,16 @@ class Runner:
     """Approximates a target image with shapes, one step at a time."""
 
     def __init__(
-        self, target: ImageLike, start: Optional[ImageLike] = None, seed: int = 0, *, max_pixels: int = ...
+        self,
+        target: ImageLike,
+        start: Optional[ImageLike] = None,
+        seed: int = 0,
+        *,
+        max_pixels: int = ...,
+        input_size: Optional[Tuple[int, int]] = None,
     ) -> None: ...
+    @property
+    def input_size(self) -> Tuple[int, int]: ...
     def step(
         self,
         *,
@@ -110,15 +118,18 @@ def _to_svg(
     results: Union[Iterable[Shape], Runner],
     width: Optional[int],
     height: Optional[int],
-    polygon_ellipses: bool,
-    background: Sequence[int] = ...,
+    *,
     display_width: int = 0,
     display_height: int = 0,
-    id_prefix: str = "",
+    longer_side: int = 0,
+    background: str = "start",
+    color: Sequence[int] = ...,
+    id_prefix: Optional[str] = None,
     placeholder: bool = False,
     blur: float = -1.0,
     animation_ms: int = 0,
     preserve_aspect_ratio: str = "",
+    polygon_ellipses: bool = False,
 ) -> str: ...
 def _content_id_prefix(results: Union[Iterable[Shape], Runner]) -> str: ...
 def _svg_data_uri(svg: str, base64: bool) -> str: ...

@@ -159,9 +159,9 @@ was before the call.)doc";
 
     static const std::string maxPixelsDefault = std::to_string(defaultMaxPixels);
     static const std::string runnerInitDoc = "__init__(self, target, start=None, seed=0, *, max_pixels=" +
-                                             maxPixelsDefault + ")\n--\n\nSee help(primova.Runner).";
+                                             maxPixelsDefault + ", input_size=None)\n--\n\nSee help(primova.Runner).";
     static const std::string runnerDoc = "\nRunner(target, start=None, seed=0, *, max_pixels=" + maxPixelsDefault +
-                                         ")\n" + R"doc(
+                                         ", input_size=None)\n" + R"doc(
 Approximates a target image with shapes, one step at a time.
 
 target: an (H, W, 3) or (H, W, 4) array (RGB gets alpha 255), an (H, W) or
@@ -176,7 +176,10 @@ colour. Both are copied, so the caller's arrays may change or go away.
 max_pixels: a target of more pixels (width * height) raises ValueError, as
 the tool's --max-pixels refuses it: DEFAULT_MAX_PIXELS unless given, at most
 2**30. The search's memory and time grow with the pixels; a copy shrunk with
-primova.load(path, resize=...) is far faster. seed: the base seed (0 to 2**32 - 1),
+primova.load(path, resize=...) is far faster. input_size: the
+(width, height) of the picture the target was shrunk from, at which to_svg,
+render and to_document show and record the run, as the tool does; a target
+from primova.load remembers it, any other is its own input. seed: the base seed (0 to 2**32 - 1),
 set before every step; the same images, seed and options give the same
 shapes, bit for bit, on any machine. Of the step options, workers changes
 the shapes and threads never does.
@@ -194,16 +197,21 @@ threads run in parallel.
     py::class_<PyRunner>(m, "Runner", runnerDoc.c_str())
         // The pictures are checked against max_pixels here and passed on
         // converted, so a list or a PIL image is converted once.
-        .def(py::init([](py::handle target, py::handle start, py::handle seed, py::handle maxPixels) {
+        .def(py::init([](py::handle target, py::handle start, py::handle seed, py::handle maxPixels,
+                         py::handle inputSize) {
                  const auto limit = static_cast<std::uint64_t>(
                      integerArgument(maxPixels, "max_pixels", 1, static_cast<long long>(maxPixelsLimit)));
                  const py::object checkedTarget = imageArray(target, "target", minimumTargetSide, limit);
                  const py::object checkedStart =
                      start.is_none() ? py::none() : py::object(imageArray(start, "start", minimumTargetSide, limit));
-                 return std::make_unique<PyRunner>(checkedTarget, checkedStart, seed);
+                 // A picture primova.load shrank remembers the size it was read at.
+                 const py::object input =
+                     inputSize.is_none() ? py::module_::import("primova._pictures").attr("loaded_input_size")(target)
+                                         : py::reinterpret_borrow<py::object>(inputSize);
+                 return std::make_unique<PyRunner>(checkedTarget, checkedStart, seed, input);
              }),
              py::arg("target"), py::arg("start") = py::none(), py::arg("seed") = 0, py::kw_only(),
-             py::arg("max_pixels") = defaultMaxPixels, runnerInitDoc.c_str())
+             py::arg("max_pixels") = defaultMaxPixels, py::arg("input_size") = py::none(), runnerInitDoc.c_str())
         // An option left out is the runner's default: the one the signature
         // shows, or the one a document or pickle recorded.
         .def("step", checked<runnerName>(&PyRunner::step), py::kw_only(), py::arg("kinds") = unsetOption(),
@@ -224,6 +232,9 @@ threads run in parallel.
         .def_property_readonly("results", checked<runnerName>(&PyRunner::results), "A new list of every shape kept so far, in order.")
         .def_property_readonly("width", checked<runnerName>(&PyRunner::width), "The target's width in pixels.")
         .def_property_readonly("height", checked<runnerName>(&PyRunner::height), "The target's height in pixels.")
+        .def_property_readonly("input_size", checked<runnerName>(&PyRunner::inputSize),
+                               "The input picture's (width, height), at which to_svg and render show the run by "
+                               "default: input_size=, the size primova.load read the target at, or the target's.")
         .def_property("seed", checked<runnerName>(&PyRunner::seed), checked<runnerName>(&PyRunner::setSeed), "The base seed used by the next steps.")
         .def("__repr__", checked<runnerName>(&PyRunner::repr))
         .def_property_readonly("_seed_counter", checked<runnerName>(&PyRunner::seedCounter),
@@ -285,50 +296,71 @@ threads run in parallel.
 
     m.def(
         "_to_svg",
-        [](py::handle results, py::handle width, py::handle height, bool polygonEllipses,
-           const std::vector<int>& background, std::uint32_t displayWidth, std::uint32_t displayHeight,
-           const std::string& idPrefix, bool placeholder, double blur, std::uint32_t animationMilliseconds,
-           const std::string& preserveAspectRatio) {
-            // background: empty, or channels already checked by primova.to_svg.
-            const std::uint32_t w = sizeArgument(width, results, "width", true);
-            const std::uint32_t h = sizeArgument(height, results, "height", false);
-            primova::exporter::SvgDocumentOptions options;
-            if (placeholder) {
-                options = primova::exporter::placeholderSvgOptions(w, h, displayWidth, displayHeight);
-            } else if (displayWidth != 0) {
-                options.displayWidth = displayWidth;
-                options.displayHeight = displayHeight;
-                options.aspectRatio = primova::exporter::SvgAspectRatio::STRETCH_BEFORE_VIEW_BOX;
+        [](py::handle results, py::handle width, py::handle height, std::uint32_t displayWidth,
+           std::uint32_t displayHeight, std::uint32_t longerSide, const std::string& background,
+           const std::vector<int>& color, py::handle idPrefix, bool placeholder, double blur,
+           std::uint32_t animationMilliseconds, const std::string& preserveAspectRatio, bool polygonEllipses) {
+            // The values are checked by primova.to_svg and to_placeholder;
+            // the session's writer checks them again.
+            primova::session::SvgOptions options;
+            options.displayWidth = displayWidth;
+            options.displayHeight = displayHeight;
+            options.longerSide = longerSide;
+            if (background == "none") {
+                options.background = primova::session::SvgOptions::Background::None;
+            } else if (background == "color") {
+                options.background = primova::session::SvgOptions::Background::Color;
+                options.color = {static_cast<std::uint8_t>(color[0]), static_cast<std::uint8_t>(color[1]),
+                                 static_cast<std::uint8_t>(color[2]),
+                                 static_cast<std::uint8_t>(color.size() == 4 ? color[3] : 255)};
             }
-            options.rotatedEllipseForm = polygonEllipses ? primova::exporter::RotatedEllipseSvgForm::POINT_POLYGON
-                                                         : primova::exporter::RotatedEllipseSvgForm::GROUP_TRANSFORM;
-            if (!background.empty()) {
-                options.drawBackground = true;
-                options.background = {static_cast<std::uint8_t>(background[0]), static_cast<std::uint8_t>(background[1]),
-                                      static_cast<std::uint8_t>(background[2]),
-                                      static_cast<std::uint8_t>(background.size() == 4 ? background[3] : 255)};
+            if (!idPrefix.is_none()) {
+                options.idPrefix = idPrefix.cast<std::string>();
+                if (!primova::exporter::isSvgIdPrefix(*options.idPrefix))
+                    throw py::value_error("id_prefix must be empty or a letter or _ followed by letters, digits, _, "
+                                          "- or ., got '" + *options.idPrefix + "'");
             }
-            if (!primova::exporter::isSvgIdPrefix(idPrefix))
-                throw py::value_error("id_prefix must be empty or a letter or _ followed by letters, digits, _, - "
-                                      "or ., got '" + idPrefix + "'");
-            options.idPrefix = idPrefix;
-            // Below 0: the placeholder's own blur, or none.
-            if (blur >= 0.0)
-                options.blur = static_cast<float>(blur);
+            options.placeholder = placeholder;
+            options.blur = blur;
             options.animationMilliseconds = animationMilliseconds;
             if (!preserveAspectRatio.empty() && !primova::exporter::isSvgPreserveAspectRatio(preserveAspectRatio))
                 throw py::value_error("preserve_aspect_ratio must be 'none' or an alignment such as 'xMidYMid', "
                                       "alone or with ' meet' or ' slice', got '" + preserveAspectRatio + "'");
             options.preserveAspectRatio = preserveAspectRatio;
-            return primova::exporter::exportSvgDocument(resultsOf(results), w, h, options);
+            options.polygonEllipses = polygonEllipses;
+            if (py::isinstance<PyRunner>(results)) {
+                PyRunner& runner = constructedIn<PyRunner>(results, runnerName);
+                // The shapes' grid is the runner's; the shown size another matter.
+                if ((!width.is_none() && sizeArgument(width, results, "width", true) != runner.width()) ||
+                    (!height.is_none() && sizeArgument(height, results, "height", false) != runner.height()))
+                    throw py::value_error("width and height of a Runner's document are its own, " +
+                                          std::to_string(runner.width()) + " x " + std::to_string(runner.height()) +
+                                          ": give display_size or size to show it at another size");
+                if (displayWidth == 0) {
+                    options.displayWidth = runner.inputWidth();
+                    options.displayHeight = runner.inputHeight();
+                }
+                return runner.svg(options);
+            }
+            const std::uint32_t w = sizeArgument(width, results, "width", true);
+            const std::uint32_t h = sizeArgument(height, results, "height", false);
+            try {
+                // Bare shapes have no start colour and were placed anywhere.
+                return primova::session::svgDocument(resultsOf(results), w, h, std::nullopt,
+                                                     primova::session::clipRect(w, h, {}), options);
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(e.what());
+            }
         },
-        py::arg("results"), py::arg("width"), py::arg("height"), py::arg("polygon_ellipses"),
-        py::arg("background") = std::vector<int>(), py::arg("display_width") = 0u, py::arg("display_height") = 0u,
-        py::arg("id_prefix") = std::string(), py::arg("placeholder") = false, py::arg("blur") = -1.0,
-        py::arg("animation_ms") = 0u, py::arg("preserve_aspect_ratio") = std::string(),
-        "_to_svg(results, width, height, polygon_ellipses, background=[], display_width=0, display_height=0, "
-        "id_prefix='', placeholder=False, blur=-1.0, animation_ms=0, preserve_aspect_ratio='')\n--\n\n"
-        "The library's SVG document (placeholder: in a placeholder's spelling); primova.to_svg and "
+        py::arg("results"), py::arg("width"), py::arg("height"), py::kw_only(), py::arg("display_width") = 0u,
+        py::arg("display_height") = 0u, py::arg("longer_side") = 0u, py::arg("background") = "start",
+        py::arg("color") = std::vector<int>(), py::arg("id_prefix") = py::none(), py::arg("placeholder") = false,
+        py::arg("blur") = -1.0, py::arg("animation_ms") = 0u, py::arg("preserve_aspect_ratio") = std::string(),
+        py::arg("polygon_ellipses") = false,
+        "_to_svg(results, width, height, *, display_width=0, display_height=0, longer_side=0, background='start', "
+        "color=[], id_prefix=None, placeholder=False, blur=-1.0, animation_ms=0, preserve_aspect_ratio='', "
+        "polygon_ellipses=False)\n--\n\n"
+        "The run's SVG document as every front end writes it (the session's svgDocument); primova.to_svg and "
         "primova.to_placeholder wrap it.");
 
     m.def(

@@ -20,9 +20,29 @@ namespace primovapy {
 
 using primova::ShapeResult;
 
-PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
-    : m_target(imageArgument(target, "target", minimumTargetSide))
+namespace {
+
+// An (width, height) pair of sizes of at least 1.
+void inputSizeArgument(py::handle value, std::uint32_t& width, std::uint32_t& height)
 {
+    if (!py::isinstance<py::tuple>(value) && !py::isinstance<py::list>(value))
+        throw py::type_error("input_size must be a (width, height) pair of ints or None, got " + typeName(value));
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
+    if (pair.size() != 2)
+        throw py::value_error("input_size must be a (width, height) pair, got " + std::to_string(pair.size()) +
+                              " values");
+    width = static_cast<std::uint32_t>(integerArgument(pair[0], "input_size[0]", 1, 0xFFFFFFFFll));
+    height = static_cast<std::uint32_t>(integerArgument(pair[1], "input_size[1]", 1, 0xFFFFFFFFll));
+}
+
+} // namespace
+
+PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed, py::handle inputSize)
+    : m_target(imageArgument(target, "target", minimumTargetSide)), m_inputWidth(m_target.width),
+      m_inputHeight(m_target.height)
+{
+    if (!inputSize.is_none())
+        inputSizeArgument(inputSize, m_inputWidth, m_inputHeight);
     primova::session::RunOptions options;
     options.seed = tableInteger(seed, "seed");
     if (!start.is_none()) {
@@ -37,8 +57,18 @@ PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
 }
 
 PyRunner::PyRunner(Image target, std::optional<Image> premultipliedStart, bool startKnown)
-    : m_target(std::move(target)), m_start(std::move(premultipliedStart)), m_startKnown(startKnown)
+    : m_target(std::move(target)), m_inputWidth(m_target.width), m_inputHeight(m_target.height),
+      m_start(std::move(premultipliedStart)), m_startKnown(startKnown)
 {
+}
+
+std::string PyRunner::svg(const primova::session::SvgOptions& options)
+{
+    try {
+        return locked([&] { return primova::session::svgDocument(*m_session, options); });
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(e.what());
+    }
 }
 
 void PyRunner::startSession(std::optional<primova::rgba> color, const primova::session::RunOptions& options)
@@ -268,12 +298,14 @@ py::tuple PyRunner::state()
     // eleven, without them, still reads.
     return py::make_tuple(1, target(), start, seed(), wrapResults(results),
                           py::bytes(reinterpret_cast<const char*>(current.data()), current.size()), counter, running,
-                          startColor(), options, options, m_startKnown ? start : py::object(py::none()), refined());
+                          startColor(), options, options, m_startKnown ? start : py::object(py::none()), refined(),
+                          inputSize());
 }
 
 std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
 {
-    if ((state.size() != 11 && state.size() != 13) || !py::isinstance<py::int_>(state[0]) || state[0].cast<int>() != 1)
+    if ((state.size() != 11 && state.size() != 13 && state.size() != 14) || !py::isinstance<py::int_>(state[0]) ||
+        state[0].cast<int>() != 1)
         throw py::value_error("bad Runner state");
     Image target = imageArgument(state[1], "target", minimumTargetSide);
     const std::size_t bytes = std::size_t(target.width) * target.height * 4;
@@ -286,7 +318,7 @@ std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
     // The start as it was: from a state of eleven only the painted picture.
     std::optional<Image> start;
     bool startKnown = true;
-    if (state.size() == 13 && !state[11].is_none())
+    if (state.size() >= 13 && !state[11].is_none())
         start = pixelsOf(state[11]);
     else if (!state[2].is_none()) {
         start = pixelsOf(state[2]);
@@ -304,9 +336,12 @@ std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
     // The run's options: those its steps last used.
     runner->startSession(color, optionsOfDict(state[10], seed));
     std::int32_t rounds = -1;
-    if (state.size() == 13 && !state[12].is_none())
+    if (state.size() >= 13 && !state[12].is_none())
         rounds = static_cast<std::int32_t>(integerArgument(state[12], "refined", 0, primova::session::maxRefineRounds));
     runner->m_session->resume(results, counter, running, rounds, current.pixels.data());
+    // A state of eleven or thirteen, from before the input size was kept.
+    if (state.size() == 14)
+        inputSizeArgument(state[13], runner->m_inputWidth, runner->m_inputHeight);
     return runner;
 }
 

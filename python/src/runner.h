@@ -19,6 +19,7 @@
 
 #include <primova/primova.h>
 #include <primova/session/session.h>
+#include <primova/session/svg.h>
 
 #include "arguments.h"
 #include "interrupt.h"
@@ -29,7 +30,9 @@ namespace py = pybind11;
 
 class PyRunner {
 public:
-    PyRunner(py::handle target, py::handle start, py::handle seed);
+    // inputSize: the picture's own (width, height) when target is a resized
+    // copy of it, or None for the target's size.
+    PyRunner(py::handle target, py::handle start, py::handle seed, py::handle inputSize);
 
     // A step or run with options makes them the run's: the steps that
     // follow, a document and a pickle continue with them.
@@ -52,6 +55,12 @@ public:
 
     std::uint32_t width() const { return m_target.width; }
     std::uint32_t height() const { return m_target.height; }
+    // The input picture's size, which the outputs are shown at by default.
+    std::uint32_t inputWidth() const { return m_inputWidth; }
+    std::uint32_t inputHeight() const { return m_inputHeight; }
+    py::tuple inputSize() const { return py::make_tuple(m_inputWidth, m_inputHeight); }
+    // The run's SVG document (primova/session/svg.h).
+    std::string svg(const primova::session::SvgOptions& options);
     std::uint32_t seed();
     void setSeed(py::handle seed);
 
@@ -95,6 +104,8 @@ private:
     // The target as given (straight); the session searches it premultiplied
     // when it has transparency.
     Image m_target;
+    std::uint32_t m_inputWidth = 0;
+    std::uint32_t m_inputHeight = 0;
     // The start picture, premultiplied, as it was before any step.
     std::optional<Image> m_start;
     // False for a runner unpickled from before the start picture was kept:

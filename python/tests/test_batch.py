@@ -228,7 +228,7 @@ def test_resize_searches_a_smaller_copy(client, tmp_path):
                        progress=False, resize=30, shapes=3, candidates=3, mutations=3)
     assert result.done == 1
     svg = (tmp_path / "out" / "big.svg").read_text()
-    assert 'width="90" height="60" preserveAspectRatio="none" viewBox="0 0 30 20"' in svg
+    assert 'width="90" height="60" viewBox="0 0 30 20" preserveAspectRatio="none"' in svg
     assert Image.open(tmp_path / "out" / "big.png").size == (30, 20)
 
 
@@ -440,7 +440,7 @@ def test_output_size_and_jpeg(photos, client, tmp_path):
                                     progress=False, **dict(OPTIONS, **extra))
     assert run(output_size=100).done == 1
     svg = (out / "cat.svg").read_text()
-    assert 'width="100" height="70" preserveAspectRatio="none" viewBox="0 0 40 28"' in svg
+    assert 'width="100" height="70" viewBox="0 0 40 28" preserveAspectRatio="none"' in svg
     wanted = reference(photos / "cat.png", "cat.png")
     # The PNG and JPEG are drawn anew at output_size; the JPEG holds the PNG's pixels.
     with Image.open(out / "cat.png") as drawn:

@@ -295,7 +295,7 @@ def test_refine_checks_its_arguments(chelsea):
 
 def test_a_damaged_runner_state_is_refused(chelsea):
     state = primova.Runner(chelsea).__getstate__()
-    for damaged in (state[:-1], (2,) + state[1:], state[:5] + (b"short",) + state[6:]):
+    for damaged in (state[:12], (2,) + state[1:], state[:5] + (b"short",) + state[6:]):
         with pytest.raises(ValueError, match="Runner state"):
             primova.Runner.__new__(primova.Runner).__setstate__(damaged)
     for score in (float("nan"), float("inf")):
@@ -373,5 +373,5 @@ def test_to_svg_takes_a_longer_side_size(chelsea):
                              (dict(size=10, display_size=(10, 7)), ValueError)]:
         with pytest.raises(error, match="size"):
             primova.to_svg(runner, **arguments)
-    with pytest.raises(TypeError, match="size needs width and height"):
+    with pytest.raises(TypeError, match="width is required unless results is a Runner"):
         primova.to_svg(runner.results, size=10)

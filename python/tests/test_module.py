@@ -81,7 +81,7 @@ def test_same_shapes_scores_and_documents_as_cpp(name, refine, cpp_driver, tmp_p
     assert scores == [float(line) for line in (tmp_path / "scores.txt").read_text().split()]
     assert primova.to_json(runner) == (tmp_path / "shapes.json").read_text()
     assert primova.to_shape_array(runner.results) == (tmp_path / "shapes.txt").read_text()
-    assert primova.to_svg(runner) == (tmp_path / "shapes.svg").read_text()
+    assert primova.to_svg(runner.results, width, height, id_prefix="") == (tmp_path / "shapes.svg").read_text()
     assert primova.to_bmp(runner) == (tmp_path / "current.bmp").read_bytes()
     assert len(runner.results) > 0
     assert all(shape.color[3] == case["alpha"] for shape in runner.results)
@@ -133,7 +133,9 @@ def test_shapes_are_values(chelsea):
         assert repr(shape).startswith("Shape(kind='%s'" % shape.kind)
     copies = pickle.loads(pickle.dumps(shapes))
     assert copies == shapes and {hash(s) for s in copies} == {hash(s) for s in shapes}
-    assert primova.to_svg(copies, runner.width, runner.height) == primova.to_svg(runner)
+    # Bare shapes have no start colour: the runner's, given, is the same document.
+    assert primova.to_svg(copies, runner.width, runner.height, background=runner._start_color) == \
+        primova.to_svg(runner)
     assert primova.to_json(copies) == primova.to_json(runner)
 
 
@@ -254,32 +256,40 @@ def test_exporters(chelsea):
     group = primova.to_svg(runner)
     polygon = primova.to_svg(runner, rotated_ellipse="polygon")
     assert "<g transform=" in group and "<g transform=" not in polygon and "<polygon" in polygon
+    # As the tool's: the start colour behind the shapes unless asked otherwise.
+    start = '<rect x="0" y="0" width="40" height="28" fill="rgb(%d,%d,%d)" />' % runner._start_color[:3]
+    assert group.split("\n")[2] == start
+    bare = primova.to_svg(runner, background=None)
     lines = primova.to_svg(runner, background=(1, 2, 3)).split("\n")
     assert lines[2] == '<rect x="0" y="0" width="40" height="28" fill="rgb(1,2,3)" />'
-    assert lines[:2] + lines[3:] == group.split("\n")
+    assert lines[:2] + lines[3:] == bare.split("\n") == group.split("\n")[:2] + group.split("\n")[3:]
     assert 'fill="rgb(1,2,3)" fill-opacity="0.0313726" />' in primova.to_svg(runner, background=(1, 2, 3, 8))
-    assert primova.to_svg([], 3, 4).endswith('viewBox="0 0 3 4">\n</svg>')
+    assert primova.to_svg([], 3, 4).endswith('viewBox="0 0 3 4" preserveAspectRatio="none">\n</svg>')
     shown = primova.to_svg(runner, display_size=(400, 280)).split("\n")
-    assert shown[1].endswith('width="400" height="280" preserveAspectRatio="none" viewBox="0 0 40 28">')
+    assert shown[1].endswith('width="400" height="280" viewBox="0 0 40 28" preserveAspectRatio="none">')
     # Shown ten times as large, the shapes are drawn as the picture at that
     # size draws them: a rotated ellipse's outline pixels add a tenth of the
     # mean half pixel (sqrt(2) / pi) they add on the grid to each radius.
     def radii(line):
         return [float(v) for v in line.split("scale(")[1].split(")")[0].split()]
-    for large, small in zip(shown[2:-1], group.split("\n")[2:-1]):
+    for large, small in zip(shown[3:-1], group.split("\n")[3:-1]):  # after the start colour
         for a, b in zip(radii(small), radii(large)):
             assert a - b == pytest.approx(0.9 * math.sqrt(2) / math.pi, abs=2e-4)
     assert primova.to_svg(runner, display_size=(40, 28)).split("\n")[2:] == group.split("\n")[2:]
-    # A prefix changes the ids and nothing else; the default keeps 0, 1, 2, ...
+    # A prefix changes the ids and nothing else; the default is the tool's,
+    # derived from the shapes, and "" keeps 0, 1, 2, ...
     ids = [' id="%d"' % i for i in range(len(runner.results))]
-    assert all(group.count(i) == 1 for i in ids)
+    derived = primova._primova._content_id_prefix(runner)
+    assert all(group.count(' id="%s%d"' % (derived, i)) == 1 for i in range(len(ids)))
     for form in ("group", "polygon"):
-        plain = primova.to_svg(runner, rotated_ellipse=form)
+        plain = primova.to_svg(runner, rotated_ellipse=form, id_prefix="")
+        assert all(plain.count(i) == 1 for i in ids)
         prefixed = primova.to_svg(runner, rotated_ellipse=form, id_prefix="cat-1_")
         assert prefixed.count(' id="') == plain.count(' id="') == len(ids)
         assert prefixed.count(' id="cat-1_') == len(ids)
         assert prefixed.replace(' id="cat-1_', ' id="') == plain
-        assert primova.to_svg(runner, rotated_ellipse=form, id_prefix="") == plain
+        assert primova.to_svg(runner, rotated_ellipse=form, id_prefix=derived) == \
+            primova.to_svg(runner, rotated_ellipse=form)
     assert primova.to_json([]) == '{"shapes":\n[\n]}' and primova.to_shape_array([]) == ""
 
     bmp = primova.to_bmp(runner)

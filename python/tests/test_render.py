@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """primova.render: the shapes drawn at any size, as the tool's raster outputs are."""
 import json
+import pickle
 import subprocess
 
 import numpy as np
@@ -65,3 +66,36 @@ def test_a_document_of_a_huge_working_size_is_refused_before_any_memory_is_taken
         primova.render(document, 100)
     with pytest.raises(ValueError, match="'working': 60000 x 48000 pixels are more than the limit of 1000000000"):
         primova.render(document, 100, max_pixels=10 ** 9)
+
+
+def test_a_runner_from_a_loaded_picture_renders_at_the_input_size():
+    # 451 x 300 read at 64 x 43: the working size's ratio is not the input's,
+    # so only the input's size gives the tool's and the document's render.
+    target = primova.load(CHELSEA, 64)
+    assert target.shape[:2] == (43, 64) and target.input_size == (451, 300)
+    runner = primova.Runner(target, seed=3)
+    runner.run(4, candidates=4, mutations=4, workers=1)
+    assert runner.input_size == (451, 300)
+    document = primova.to_document_json(runner)
+    assert json.loads(document)["input"] == {"width": 451, "height": 300}
+    for size in (2000, 451, 37, None):
+        drawn = primova.render(runner, size)
+        assert drawn.shape == primova.render(document, size).shape
+        assert np.array_equal(drawn, primova.render(document, size)), size
+    assert primova.render(runner, 2000).shape[:2] == (1330, 2000)
+    assert primova.render(runner).shape[:2] == (300, 451)
+    # A path reads the same way; a pickle and a document keep the size.
+    assert primova.approximate(CHELSEA, 1, candidates=1, mutations=1).input_size == (451, 300)
+    assert pickle.loads(pickle.dumps(runner)).input_size == (451, 300)
+    assert primova.Runner.from_document(document, target).input_size == (451, 300)
+
+
+def test_only_the_whole_loaded_picture_carries_its_input_size():
+    target = primova.load(CHELSEA, 64)
+    assert primova.Runner(target.copy()).input_size == (451, 300)
+    assert primova.Runner(np.ascontiguousarray(target[1:, 1:])).input_size == (63, 42)
+    assert primova.Runner(np.asarray(target).view(np.ndarray)).input_size == (64, 43)
+    assert primova.Runner(target, input_size=(640, 430)).input_size == (640, 430)
+    for bad, error in [((0, 3), ValueError), ((1, 2, 3), ValueError), ("64x43", TypeError), ((1.5, 2), TypeError)]:
+        with pytest.raises(error, match="input_size"):
+            primova.Runner(target, input_size=bad)

@@ -88,12 +88,22 @@ export interface SvgOptions {
   /** The shown size (both or neither), usually the photo's; default the runner's size. */
   width?: number;
   height?: number;
+  /** The shown size fitted to this longer side, as the tool's --output-size (not for a placeholder). */
+  size?: number;
   /** true (default): a rect of the start colour; false: none; or a colour. */
   background?: boolean | Color;
-  /** The start of every id; "" (default) gives 0, 1, 2, ... */
+  /** The start of every id; by default derived from the shapes, as the tool's; "" gives 0, 1, 2, ... */
   idPrefix?: string;
   /** Rotated ellipses as point polygons instead of transformed ellipses (false). */
   polygonEllipses?: boolean;
+  /** The tool's --placeholder spelling: compact, sizeless, blurred (false). */
+  placeholder?: boolean;
+  /** A blur of the shapes in working pixels; default none, or a placeholder's own. */
+  blur?: number;
+  /** The root's preserveAspectRatio: "none" or an alignment such as "xMidYMid meet". */
+  preserveAspectRatio?: string;
+  /** Seconds over which the shapes appear one by one (the tool's --svg-animate). */
+  animate?: number;
 }
 
 export interface DocumentOptions {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // frontends.test.mjs - one table of option sets, valid and not, through the
-// tool, the Python module and the web package: the same documents byte for
-// byte, the same SVG (tool and package), the same render sizes (tool and
-// Python) and the same refusals (the member named and its range). The Python module runs in the repository's .venv
+// tool, the Python module and the web package: the same documents and SVG
+// byte for byte, the same render sizes (the tool's, and Python's of the
+// document and of the runner) and the same refusals (the member named and its
+// range). The Python module runs in the repository's .venv
 // (scripts/python-env.sh).
 import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
@@ -34,6 +35,8 @@ const cases = [
   ['bounds of the whole picture', 'chelsea.png', { bounds: [0, 0, 100, 100] }],
   ['the last seed', 'chelsea.png', { seed: 4294967295 }],
   ['a larger working picture', 'clock_motion.png', { resize: 80 }, 1001],
+  // 451 x 300 searched on 48 x 32: only the input's ratio gives 2000 x 1330.
+  ['a render far larger than the working picture', 'chelsea.png', {}, 2000],
   ['candidates 0', 'chelsea.png', { candidates: 0 }],
   ['candidates -1', 'chelsea.png', { candidates: -1 }],
   ['alpha 0', 'chelsea.png', { alpha: 0 }],
@@ -48,7 +51,26 @@ const cases = [
   ['bounds over 100', 'chelsea.png', { bounds: [0, 0, 101, 50] }],
   ['bounds under 0', 'chelsea.png', { bounds: [-5, 0, 50, 50] }],
   ['an unknown kind', 'chelsea.png', { kinds: 'hexagon' }],
-].map(([name, file, o, render]) => ({ name, file, options: { ...small, ...o }, render }));
+  // The SVG's own options, as the web package names them.
+  ['a placeholder', 'chelsea.png', { kinds: 'rotated_ellipse' }, undefined, { placeholder: true }],
+  ['a placeholder of a clipped run', 'coffee.png', { bounds: [10, 10, 90, 90] }, undefined,
+    { placeholder: true, blur: 0.5, idPrefix: 'cup-' }],
+  ['an SVG fitted to a longer side', 'horse.png', {}, 1200, { size: 1200 }],
+  ['a blurred, animated SVG', 'chelsea.png', { alpha: 200 }, undefined,
+    { blur: 1.25, animate: 1.5, preserveAspectRatio: 'xMidYMid meet', idPrefix: 'cat_1.' }],
+].map(([name, file, o, render, svg]) => ({ name, file, options: { ...small, ...o }, render, svg: svg ?? {} }));
+
+// The tool's options for an SVG option set.
+function svgArguments(svg) {
+  const args = [];
+  if (svg.placeholder) args.push('--placeholder');
+  if (svg.size) args.push('--output-size', String(svg.size));
+  if (svg.blur !== undefined) args.push('--blur', String(svg.blur));
+  if (svg.animate !== undefined) args.push('--svg-animate', String(svg.animate));
+  if (svg.preserveAspectRatio) args.push('--preserve-aspect-ratio', svg.preserveAspectRatio);
+  if (svg.idPrefix) args.push('--svg-id-prefix', svg.idPrefix);
+  return args;
+}
 
 const run = promisify(execFile);
 const python = join(root, '.venv/bin/python');
@@ -67,7 +89,7 @@ async function tool(c) {
   try {
     const json = join(folder, 'run.json');
     const svg = join(folder, 'run.svg');
-    const args = [photo(c.file), ...toolArguments(c.options), '-o', json, '-o', svg];
+    const args = [photo(c.file), ...toolArguments(c.options), ...svgArguments(c.svg), '-o', json, '-o', svg];
     try {
       await run(cli, args);
     } catch (error) {
@@ -94,7 +116,7 @@ function web(primova, c) {
     return {
       document: runner.toDocument({ input: { width: p.width, height: p.height } }),
       // Shown at the input's size, as the tool's; a text file ends with a newline.
-      svg: runner.toSVG({ width: p.width, height: p.height }) + '\n',
+      svg: runner.toSVG({ width: p.width, height: p.height, ...c.svg }) + '\n',
     };
   } catch (error) {
     return { error: error.message, type: error.name };
@@ -104,7 +126,7 @@ function web(primova, c) {
 }
 
 describe('the tool, the Python module and the web package', { skip: !existsSync(python) && 'no .venv' }, async () => {
-  const jobs = cases.map((c) => ({ path: photo(c.file), options: c.options, render: c.render }));
+  const jobs = cases.map((c) => ({ path: photo(c.file), options: c.options, render: c.render, svg: c.svg }));
   const fromPython = JSON.parse(execFileSync(python, [join(root, 'web/test/frontends_python.py')],
     { input: JSON.stringify(jobs), maxBuffer: 1 << 28 }).toString());
   const fromTool = await Promise.all(cases.map(tool));
@@ -133,8 +155,11 @@ describe('the tool, the Python module and the web package', { skip: !existsSync(
       assert.equal(p.document, t.document);
       assert.equal(w.document, t.document);
       assert.equal(w.svg, t.svg);
-      if (c.render)
+      assert.equal(p.svg, t.svg);
+      if (c.render) {
         assert.deepEqual(p.render, t.render);
+        assert.deepEqual(p.runnerRender, t.render);
+      }
     });
   });
 });

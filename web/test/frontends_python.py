@@ -2,13 +2,25 @@
 """The Python half of frontends.test.mjs: reads the cases (JSON) on standard
 input, runs each through the primova module as a caller of it would, and
 writes what came out (JSON) on standard output: the document, the SVG and a
-render's size, or the error refused with."""
+render's size (of the document and of the runner), or the error refused with."""
 import json
 import sys
 
 from PIL import Image
 
 import primova
+
+
+def svg(runner, options):
+    """The SVG with the web package's option names in Python's."""
+    named = {"blur": options.get("blur"), "animate": options.get("animate"),
+             "preserve_aspect_ratio": options.get("preserveAspectRatio"), "id_prefix": options.get("idPrefix")}
+    given = {name: value for name, value in named.items() if value is not None}
+    if options.get("placeholder"):
+        return primova.to_placeholder(runner, **given)
+    if options.get("size"):
+        given["size"] = options["size"]
+    return primova.to_svg(runner, **given)
 
 
 def run(case):
@@ -22,11 +34,14 @@ def run(case):
     refused = 0
     while len(runner.results) < o["shapes"] and refused < 100:
         refused = 0 if runner.step(threads=1, **options) is not None else refused + 1
-    # The text as the tool writes it, ending in a newline.
-    text = primova.to_document_json(runner, input_size=original) + "\n"
-    out = {"document": text}
+    # The texts as the tool writes them, ending in a newline; the runner
+    # knows the input's size from primova.load.
+    assert runner.input_size == original
+    text = primova.to_document_json(runner) + "\n"
+    out = {"document": text, "svg": svg(runner, case.get("svg", {})) + "\n"}
     if case.get("render"):
         out["render"] = list(primova.render(text, case["render"]).shape[1::-1])
+        out["runnerRender"] = list(primova.render(runner, case["render"]).shape[1::-1])
     return out
 
 

@@ -20,7 +20,6 @@ def _svg(runner, background, original: Tuple[int, int], options: Dict[str, Any])
     # viewBox stays the working size.
     output_size = options["output_size"]
     shown = original if output_size is None else fit_longer_side(original, output_size)
-    shown = shown if shown != (runner.width, runner.height) else None
     return primova.to_svg(runner, background=background, display_size=shown, blur=options["blur"] or 0.0)
 
 

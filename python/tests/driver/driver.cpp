@@ -20,7 +20,7 @@
 #include <vector>
 
 #include <primova/primova.h>
-#include <primova/exporter/svgdocument.h>
+#include <primova/session/svg.h>
 
 namespace {
 
@@ -134,9 +134,13 @@ int main(int argc, char** argv)
     }
     writeFile(out + "/shapes.json", primova::exporter::exportShapeJson(results));
     writeFile(out + "/shapes.txt", primova::exporter::exportShapeArray(results));
-    // The document for display, as primova.to_svg writes it: the shapes drawn
-    // where the rasterizer fills them.
-    writeFile(out + "/shapes.svg", primova::exporter::exportSvgDocument(results, width, height, {}));
+    // The document for display, as primova.to_svg writes bare shapes with
+    // the ids 0, 1, 2, ...: drawn where the rasterizer fills them.
+    primova::session::SvgOptions svg;
+    svg.idPrefix = "";
+    writeFile(out + "/shapes.svg",
+              primova::session::svgDocument(results, width, height, std::nullopt,
+                                            primova::session::clipRect(width, height, {}), svg));
     // The current picture straight again, as the module shows it.
     const primova::Bitmap& current = runner.getCurrent();
     std::vector<std::uint8_t> straight(current.data(), current.data() + current.size());
