@@ -97,7 +97,11 @@ for target in $targets; do
   # The fuzzer's status is taken from PIPESTATUS, so the pipeline must not
   # end the script (set -e with pipefail) before the artifacts are kept.
   set +e
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  # ASan holds freed memory back (256 MB by default) and that counts against
+  # the 512 MB the fuzzer allows; the decoders free large buffers, so a run
+  # crept past the limit with no input near it. 64 MB still catches a use
+  # after any recent free.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/tools/primova_${target}_fuzzer" "$corpus" $extra \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512 -max_len="$max_len" \
     -jobs="$jobs" -workers="$jobs" -artifact_prefix="$work/artifacts/$target/" -print_final_stats=1 2>&1 |
