@@ -148,17 +148,18 @@ describe('the page on a desktop (1280 x 800)', () => {
     for (const id of ['#replay', '#get-svg', '#get-png', '#get-gif', '#get-json', '#get-uri']) {
       assert.equal(await page.isDisabled(id), true, id);
     }
-    await setOptions(page, { shapes: 30, seed: 2 });
+    // Long enough that the pause lands before the end, however fast steps are.
+    await setOptions(page, { shapes: 300, seed: 2 });
     await page.setInputFiles('#file', chelsea);
     await page.waitForFunction(() => window.primovaPage.count >= 3);
     await page.click('#pause');
     await page.waitForFunction(() => window.primovaPage.state === 'paused');
     assert.equal(await page.textContent('#pause'), 'Resume');
     await page.click('#pause');
-    await waitForShapes(page, 30);
+    await waitForShapes(page, 300);
     assert.equal(await page.textContent('#pause'), 'Continue');
     assert.equal(await page.isDisabled('#pause'), true, 'nothing to continue to');
-    await setOptions(page, { shapes: 35 });
+    await setOptions(page, { shapes: 305 });
     assert.equal(await page.isDisabled('#pause'), false, 'more shapes asked for');
 
     const looks = await page.evaluate(() => window.pauseLooks);
