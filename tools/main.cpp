@@ -532,6 +532,9 @@ int run(int argc, char** argv)
     settings.shapes = o.shapes;
     settings.runnerOptions.shapeKinds = o.kinds;
     settings.runnerOptions.opacity = static_cast<std::uint8_t>(o.alpha);
+    if (!o.alphaRange.empty())
+        settings.runnerOptions.alphaRange =
+            primova::core::AlphaRange{static_cast<std::uint8_t>(o.alphaRange[0]), static_cast<std::uint8_t>(o.alphaRange[1])};
     settings.runnerOptions.candidateCount = o.candidates;
     settings.runnerOptions.mutationLimit = o.mutations;
     settings.runnerOptions.randomSeed = o.seed;

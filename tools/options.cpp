@@ -362,6 +362,12 @@ int parseOptions(int argc, char** argv, Options& o)
         ->type_name("N")
         ->transform(numberIn(1u, 255u))
         ->capture_default_str();
+    // A measuring hook, kept apart until the shared option table takes it.
+    app.add_option("--alpha-range", o.alphaRange, "Each shape its own opacity, fitted within MIN,MAX (1 to 255)")
+        ->type_name("MIN,MAX")
+        ->delimiter(',')
+        ->expected(2)
+        ->transform(numberIn(1u, 255u));
     app.add_option("--candidates", o.candidates, "Random shapes tried per step and search")
         ->type_name("N")
         ->transform(numberIn(1u, 100000u))
@@ -459,6 +465,8 @@ int parseOptions(int argc, char** argv, Options& o)
             throw ToolError("--bounds", "X1 is more than X2 or Y1 more than Y2 (give the left, top, right and "
                                         "bottom edges, in that order)",
                             exitUsage);
+        if (!o.alphaRange.empty() && (o.alphaRange.size() != 2 || o.alphaRange[0] > o.alphaRange[1]))
+            throw ToolError("--alpha-range", "give two opacities MIN,MAX with MIN at most MAX", exitUsage);
         checkDrawingOptions(app, o);
         if (!kindLists.empty()) {
             o.kindsText.clear();

@@ -45,6 +45,9 @@ struct Options {
     std::string kindsText = Defaults::kinds;
     primova::ShapeTypes kinds = static_cast<primova::ShapeTypes>(0);
     std::uint32_t alpha = Defaults::alpha;
+    // Each shape its own alpha in MIN,MAX (empty: every shape `alpha`). A
+    // measuring hook until the shared option table takes it.
+    std::vector<std::uint32_t> alphaRange;
     std::uint32_t candidates = Defaults::candidates;
     std::uint32_t mutations = Defaults::mutations;
     std::uint32_t workers = defaultWorkers;

@@ -15,6 +15,14 @@ rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Sca
     return pixel::fitColor(planeOf(target), planeOf(current), lines, alpha, kernels);
 }
 
+rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                   std::uint8_t alpha, AlphaFit fit, const KernelSet& kernels)
+{
+    if (fit.on())
+        return pixel::fitColorAndAlpha(planeOf(target), planeOf(current), lines, fit, kernels);
+    return fitColor(target, current, lines, alpha, kernels);
+}
+
 double scoreFromDelta(const Bitmap& target, double score, std::uint64_t delta)
 {
     return pixel::scoreFromDelta(target.getWidth(), target.getHeight(), score, delta);
@@ -32,6 +40,14 @@ double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const st
                            std::uint8_t alpha, double score, RunOverlap overlap, const KernelSet& kernels)
 {
     const rgba color = fitColor(target, current, lines, alpha, kernels);
+    return scoreDrawn(target, current, lines, color, score, overlap, kernels);
+}
+
+double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                           std::uint8_t alpha, AlphaFit fit, double score, RunOverlap overlap,
+                           const KernelSet& kernels)
+{
+    const rgba color = fitShapeColor(target, current, lines, alpha, fit, kernels);
     return scoreDrawn(target, current, lines, color, score, overlap, kernels);
 }
 

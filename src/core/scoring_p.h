@@ -13,6 +13,7 @@
 #include <primova/base/bitmap.h>
 #include <primova/base/scanline.h>
 
+#include "pixel/alphafit_p.h"
 #include "pixel/energy_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/plane_p.h"
@@ -23,6 +24,7 @@ namespace detail {
 
 // The kernel names the searches use.
 using pixel::activeKernels;
+using pixel::AlphaFit;
 using pixel::KernelSet;
 using pixel::planeOf;
 using pixel::RunOverlap;
@@ -30,6 +32,11 @@ using pixel::RunOverlap;
 // computeColor with the given kernels.
 rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, std::uint8_t alpha,
               const KernelSet& kernels = activeKernels());
+
+// The colour a shape is drawn in: fitted at the fixed alpha, or with its
+// own alpha when `fit` is on.
+rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                   std::uint8_t alpha, AlphaFit fit, const KernelSet& kernels = activeKernels());
 
 // differencePartial(target, current, drawn, score, lines), where drawn is
 // current after drawLines(drawn, color, lines), computed without writing
@@ -41,6 +48,10 @@ double scoreDrawn(const Bitmap& target, const Bitmap& current, const std::vector
 // written.
 double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
                            std::uint8_t alpha, double score, RunOverlap overlap,
+                           const KernelSet& kernels = activeKernels());
+// The same with the shape's colour from fitShapeColor.
+double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                           std::uint8_t alpha, AlphaFit fit, double score, RunOverlap overlap,
                            const KernelSet& kernels = activeKernels());
 
 // The score from the previous one and the wrapped change of the total.

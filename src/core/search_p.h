@@ -19,6 +19,7 @@
 #include <primova/shape/shape.h>
 
 #include "commonutil/stop_p.h"
+#include "pixel/alphafit_p.h"
 
 namespace primova {
 namespace core {
@@ -32,6 +33,9 @@ struct SearchSettings {
     std::uint8_t alpha;
     std::uint32_t candidateCount;
     std::uint32_t mutationLimit;
+    // On: each shape takes its own alpha in this range, and alpha is unused.
+    // Only with the default energy.
+    pixel::AlphaFit alphaFit = {};
 };
 
 // The images a search reads, the score of the current one, and the scratch

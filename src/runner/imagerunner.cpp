@@ -35,6 +35,7 @@ ShapeCreator prepareStep(Model& model, const ImageRunnerOptions& options, ShapeC
     // counter keeps advancing, so equal options still give fresh seeds.
     model.setSeed(options.randomSeed);
     model.setThreadLimit(options.threadLimit);
+    model.setAlphaRange(options.alphaRange);
     return shapeCreator;
 }
 
