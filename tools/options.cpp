@@ -467,6 +467,10 @@ int parseOptions(int argc, char** argv, Options& o)
                             exitUsage);
         if (!o.alphaRange.empty() && (o.alphaRange.size() != 2 || o.alphaRange[0] > o.alphaRange[1]))
             throw ToolError("--alpha-range", "give two opacities MIN,MAX with MIN at most MAX", exitUsage);
+        // A document does not record the range yet, so a resumed run would
+        // silently go on at one alpha.
+        if (!o.alphaRange.empty() && !o.resume.empty())
+            throw ToolError("--alpha-range", "cannot be combined with --resume yet", exitUsage);
         checkDrawingOptions(app, o);
         if (!kindLists.empty()) {
             o.kindsText.clear();

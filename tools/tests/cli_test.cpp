@@ -436,6 +436,40 @@ TEST_F(Cli, ThreadsNeverChangeTheOutputs)
     }
 }
 
+// Each shape its own alpha: the shapes' opacities differ and keep to the
+// range, on every thread count the same bytes; a bad range is refused.
+TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
+{
+    for (const char* threads : {"1", "4"}) {
+        const Result r = run({photo, "-n", "20", "-r", "48", "-q", "--alpha-range", "30,220", "-j", threads, "-o",
+                              std::string("fit") + threads + ".txt", "-o", std::string("fit") + threads + ".svg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(readFile(path("fit1.svg")) == readFile(path("fit4.svg")));
+    EXPECT_TRUE(readFile(path("fit1.txt")) == readFile(path("fit4.txt")));
+    // The text output: a kind line, a data line and a colour line per shape.
+    std::istringstream lines(readFile(path("fit1.txt")));
+    std::set<int> alphas;
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i) {
+        if (i % 3 != 2)
+            continue;
+        const int alpha = std::stoi(line.substr(line.rfind(',') + 1));
+        EXPECT_GE(alpha, 30);
+        EXPECT_LE(alpha, 220);
+        alphas.insert(alpha);
+    }
+    EXPECT_GT(alphas.size(), 2u);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--alpha-range", "200,20"}, {"--alpha-range", "0,20"}, {"--alpha-range", "5"},
+          {"--alpha-range", "5,6", "--resume", "doc.json"}}) {
+        const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("--alpha-range"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path("bad.svg")));
+    }
+}
+
 TEST_F(Cli, WorkersChangeTheShapes)
 {
     std::set<std::string> svgs;
