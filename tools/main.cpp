@@ -29,6 +29,7 @@
 #include "input.h"
 #include "interrupt.h"
 #include "options.h"
+#include "palette.h"
 #include "outputs.h"
 #include "progress.h"
 #include "resize.h"
@@ -516,6 +517,8 @@ int run(int argc, char** argv)
     std::unique_ptr<primova::ImageRunner> runner =
         startImage ? std::make_unique<primova::ImageRunner>(targetBitmap, startWork.bitmap())
                    : std::make_unique<primova::ImageRunner>(targetBitmap);
+    if (!o.palette.empty())
+        runner->getModel().setPalette(readPalette(o.palette, target));
     primova::rgba background = o.background;
     if (!startImage) {
         if (o.autoBackground && !transparent) {

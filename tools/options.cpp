@@ -368,6 +368,9 @@ int parseOptions(int argc, char** argv, Options& o)
         ->delimiter(',')
         ->expected(2)
         ->transform(numberIn(1u, 255u));
+    app.add_option("--palette", o.palette,
+                   "Every shape a colour of: #RRGGBB,... or N (colours of the photo) or FILE (GIMP .gpl or a picture)")
+        ->type_name("COLOURS");
     app.add_option("--candidates", o.candidates, "Random shapes tried per step and search")
         ->type_name("N")
         ->transform(numberIn(1u, 100000u))
@@ -471,6 +474,10 @@ int parseOptions(int argc, char** argv, Options& o)
         // silently go on at one alpha.
         if (!o.alphaRange.empty() && !o.resume.empty())
             throw ToolError("--alpha-range", "cannot be combined with --resume yet", exitUsage);
+        if (!o.palette.empty() && !o.resume.empty())
+            throw ToolError("--palette", "cannot be combined with --resume yet", exitUsage);
+        if (!o.palette.empty() && !o.alphaRange.empty())
+            throw ToolError("--palette", "palette colours take one alpha (-a); leave out --alpha-range", exitUsage);
         checkDrawingOptions(app, o);
         if (!kindLists.empty()) {
             o.kindsText.clear();

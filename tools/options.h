@@ -48,6 +48,7 @@ struct Options {
     // Each shape its own alpha in MIN,MAX (empty: every shape `alpha`). A
     // measuring hook until the shared option table takes it.
     std::vector<std::uint32_t> alphaRange;
+    std::string palette; // --palette as given (empty: any colour); the same hook
     std::uint32_t candidates = Defaults::candidates;
     std::uint32_t mutations = Defaults::mutations;
     std::uint32_t workers = defaultWorkers;

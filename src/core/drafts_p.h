@@ -62,7 +62,7 @@ struct DraftScoring {
     double score;
     std::uint8_t alpha;
     primova::detail::ClipBounds bounds;
-    pixel::AlphaFit alphaFit;
+    ColorRule colors;
     const KernelSet* kernels;
 };
 

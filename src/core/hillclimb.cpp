@@ -71,12 +71,12 @@ struct Scoring {
     const EnergyFunction* energy; // null: the default energy
     const SearchImages& images;
     const KernelSet& kernels;
-    AlphaFit alphaFit; // on only with the default energy
+    ColorRule colors; // used only by the default energy
 
     double operator()(const std::vector<Scanline>& lines, std::uint8_t alpha, RunOverlap overlap) const
     {
         if (!energy)
-            return energyWithoutBuffer(images.target, images.current, lines, alpha, alphaFit, images.score, overlap,
+            return energyWithoutBuffer(images.target, images.current, lines, alpha, colors, images.score, overlap,
                                        kernels);
         return (*energy)(lines, alpha, images.target, images.current, *images.buffer, images.score);
     }
@@ -664,7 +664,7 @@ State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& en
     const EnergyFunction energy = energyFunction;
     if (energy)
         PRIMOVA_CHECK(images.buffer != nullptr);
-    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels(), settings.alphaFit};
+    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels(), settings.colors};
     if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>()) {
         ValueSearch search(*creator, settings, scoring, nullptr);
         search.advance(nullptr, 0, nullptr, stop);
@@ -680,7 +680,7 @@ struct SearchTask::Impl {
           energy(energyFunction),
           settings(searchSettings),
           images(searchImages),
-          scoring{energy ? &energy : nullptr, images, activeKernels(), searchSettings.alphaFit},
+          scoring{energy ? &energy : nullptr, images, activeKernels(), searchSettings.colors},
           generator(seed)
     {
         // Only the default energy may be scored by other threads and ahead

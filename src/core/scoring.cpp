@@ -16,10 +16,17 @@ rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Sca
 }
 
 rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
-                   std::uint8_t alpha, AlphaFit fit, const KernelSet& kernels)
+                   std::uint8_t alpha, ColorRule rule, const KernelSet& kernels)
 {
-    if (fit.on())
-        return pixel::fitColorAndAlpha(planeOf(target), planeOf(current), lines, fit, kernels);
+    if (rule.fromPalette()) {
+        if (lines.empty())
+            return rgba{0, 0, 0, 0};
+        return pixel::choosePaletteColor(planeOf(target), planeOf(current), current.getHeight(), lines, alpha,
+                                         *rule.palette, RunOverlap::Unknown, kernels)
+            .color;
+    }
+    if (rule.alphaFit.on())
+        return pixel::fitColorAndAlpha(planeOf(target), planeOf(current), lines, rule.alphaFit, kernels);
     return fitColor(target, current, lines, alpha, kernels);
 }
 
@@ -44,10 +51,16 @@ double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const st
 }
 
 double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
-                           std::uint8_t alpha, AlphaFit fit, double score, RunOverlap overlap,
+                           std::uint8_t alpha, ColorRule rule, double score, RunOverlap overlap,
                            const KernelSet& kernels)
 {
-    const rgba color = fitShapeColor(target, current, lines, alpha, fit, kernels);
+    if (rule.fromPalette()) {
+        // Every entry is scored already: no second pass for the chosen one.
+        const pixel::PaletteChoice choice = pixel::choosePaletteColor(
+            planeOf(target), planeOf(current), current.getHeight(), lines, alpha, *rule.palette, overlap, kernels);
+        return scoreFromDelta(target, score, choice.delta);
+    }
+    const rgba color = fitShapeColor(target, current, lines, alpha, rule, kernels);
     return scoreDrawn(target, current, lines, color, score, overlap, kernels);
 }
 

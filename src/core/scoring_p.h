@@ -15,6 +15,7 @@
 
 #include "pixel/alphafit_p.h"
 #include "pixel/energy_p.h"
+#include "pixel/palettefit_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/plane_p.h"
 
@@ -33,10 +34,18 @@ using pixel::RunOverlap;
 rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, std::uint8_t alpha,
               const KernelSet& kernels = activeKernels());
 
-// The colour a shape is drawn in: fitted at the fixed alpha, or with its
-// own alpha when `fit` is on.
+// How a shape's colour is chosen: fitted at the fixed alpha, with its own
+// alpha when alphaFit is on, or the best entry of a non-empty palette at
+// the fixed alpha.
+struct ColorRule {
+    AlphaFit alphaFit;
+    const std::vector<rgba>* palette = nullptr; // null or empty: any colour
+    bool fromPalette() const { return palette && !palette->empty(); }
+};
+
+// The colour a shape is drawn in, by the rule.
 rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
-                   std::uint8_t alpha, AlphaFit fit, const KernelSet& kernels = activeKernels());
+                   std::uint8_t alpha, ColorRule rule, const KernelSet& kernels = activeKernels());
 
 // differencePartial(target, current, drawn, score, lines), where drawn is
 // current after drawLines(drawn, color, lines), computed without writing
@@ -51,7 +60,7 @@ double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const st
                            const KernelSet& kernels = activeKernels());
 // The same with the shape's colour from fitShapeColor.
 double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
-                           std::uint8_t alpha, AlphaFit fit, double score, RunOverlap overlap,
+                           std::uint8_t alpha, ColorRule rule, double score, RunOverlap overlap,
                            const KernelSet& kernels = activeKernels());
 
 // The score from the previous one and the wrapped change of the total.

@@ -19,7 +19,7 @@
 #include <primova/shape/shape.h>
 
 #include "commonutil/stop_p.h"
-#include "pixel/alphafit_p.h"
+#include "core/scoring_p.h"
 
 namespace primova {
 namespace core {
@@ -33,9 +33,9 @@ struct SearchSettings {
     std::uint8_t alpha;
     std::uint32_t candidateCount;
     std::uint32_t mutationLimit;
-    // On: each shape takes its own alpha in this range, and alpha is unused.
-    // Only with the default energy.
-    pixel::AlphaFit alphaFit = {};
+    // How each shape's colour is chosen (scoring_p.h): its own alpha, or a
+    // palette entry. Only with the default energy.
+    ColorRule colors = {};
 };
 
 // The images a search reads, the score of the current one, and the scratch

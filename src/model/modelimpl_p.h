@@ -89,6 +89,7 @@ public:
     std::atomic<std::uint32_t> m_seedCounter;
     std::atomic<std::uint32_t> m_threadLimit{0};
     pixel::AlphaFit m_alphaFit; // off: every shape the step's alpha
+    std::vector<rgba> m_palette; // empty: any colour
     // A search of the library's own creator goes back to wait for a thread
     // after this many candidates or mutations when another search waits.
     std::uint32_t m_batch = 16;

@@ -2,7 +2,9 @@
 // primova/runner/imagerunneroptions.h - the options of one ImageRunner step.
 //
 // alphaRange, when set, lets every shape take its own alpha in it, fitted
-// with its colour, in place of opacity (Model::setAlphaRange).
+// with its colour, in place of opacity (Model::setAlphaRange). A palette is
+// set on the model itself (Model::setPalette), which keeps these options a
+// literal type.
 //
 // Defaults (a good picture quickly): all nine kinds, opacity 128, 50 random
 // candidates, hill climbs ending after 100 failed mutations, seed 0, 4
