@@ -134,13 +134,28 @@ void expectKernelsMatchReference(const Image& target, const Image& current, cons
     const double energyWithAlpha = reference::differencePartial(target.bitmap, current.bitmap,
                                                                 drawnWithAlpha.bitmap, score, runs);
 
+    // A palette: the lowest score of its entries drawn at alpha.
+    const std::vector<rgba> palette{color, fitted, rgba{0, 0, 0, 255}, rgba{255, 255, 255, 255}};
+    double paletteScore = 0.0;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        Image drawnEntry = current;
+        reference::drawLines(drawnEntry.bitmap, rgba{palette[i].r, palette[i].g, palette[i].b, alpha}, runs);
+        const double entryScore = reference::differencePartial(target.bitmap, current.bitmap, drawnEntry.bitmap,
+                                                               score, runs);
+        if (i == 0 || entryScore < paletteScore)
+            paletteScore = entryScore;
+    }
+
     for (const KernelSet* kernels : kernelSets()) {
         SCOPED_TRACE(kernels->name);
         EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels), fitted);
+        EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, {AlphaFit{}, &palette}, score,
+                                      RunOverlap::Unknown, *kernels),
+                  paletteScore);
         expectSameMoments(*kernels, target, current, runs);
-        EXPECT_EQ(fitShapeColor(target.bitmap, current.bitmap, runs, alpha, fit, *kernels), fittedWithAlpha);
-        EXPECT_EQ(fitShapeColor(target.bitmap, current.bitmap, runs, alpha, AlphaFit{}, *kernels), fitted);
-        EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, fit, score, RunOverlap::Unknown,
+        EXPECT_EQ(fitShapeColor(target.bitmap, current.bitmap, runs, alpha, {fit}, score, *kernels), fittedWithAlpha);
+        EXPECT_EQ(fitShapeColor(target.bitmap, current.bitmap, runs, alpha, {}, score, *kernels), fitted);
+        EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, {fit}, score, RunOverlap::Unknown,
                                       *kernels),
                   energyWithAlpha);
         Image blended = current;

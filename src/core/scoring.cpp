@@ -16,13 +16,13 @@ rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Sca
 }
 
 rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
-                   std::uint8_t alpha, ColorRule rule, const KernelSet& kernels)
+                   std::uint8_t alpha, ColorRule rule, double score, const KernelSet& kernels)
 {
     if (rule.fromPalette()) {
         if (lines.empty())
             return rgba{0, 0, 0, 0};
         return pixel::choosePaletteColor(planeOf(target), planeOf(current), current.getHeight(), lines, alpha,
-                                         *rule.palette, RunOverlap::Unknown, kernels)
+                                         *rule.palette, score, RunOverlap::Unknown, kernels)
             .color;
     }
     if (rule.alphaFit.on())
@@ -56,11 +56,11 @@ double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const st
 {
     if (rule.fromPalette()) {
         // Every entry is scored already: no second pass for the chosen one.
-        const pixel::PaletteChoice choice = pixel::choosePaletteColor(
-            planeOf(target), planeOf(current), current.getHeight(), lines, alpha, *rule.palette, overlap, kernels);
-        return scoreFromDelta(target, score, choice.delta);
+        return pixel::choosePaletteColor(planeOf(target), planeOf(current), current.getHeight(), lines, alpha,
+                                         *rule.palette, score, overlap, kernels)
+            .score;
     }
-    const rgba color = fitShapeColor(target, current, lines, alpha, rule, kernels);
+    const rgba color = fitShapeColor(target, current, lines, alpha, rule, score, kernels);
     return scoreDrawn(target, current, lines, color, score, overlap, kernels);
 }
 

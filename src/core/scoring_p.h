@@ -43,9 +43,10 @@ struct ColorRule {
     bool fromPalette() const { return palette && !palette->empty(); }
 };
 
-// The colour a shape is drawn in, by the rule.
+// The colour a shape is drawn in, by the rule; palette entries are ranked
+// by the score they give from `score`, the current image's.
 rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
-                   std::uint8_t alpha, ColorRule rule, const KernelSet& kernels = activeKernels());
+                   std::uint8_t alpha, ColorRule rule, double score, const KernelSet& kernels = activeKernels());
 
 // differencePartial(target, current, drawn, score, lines), where drawn is
 // current after drawLines(drawn, color, lines), computed without writing

@@ -329,7 +329,8 @@ std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const Ste
 
     const std::shared_ptr<Shape> shape = states[winner].m_shape;
     const std::vector<Scanline> lines = shape->rasterize(*shape);
-    const rgba color = core::detail::fitShapeColor(m_target, m_current, lines, alpha, settings.search.colors);
+    const rgba color = core::detail::fitShapeColor(m_target, m_current, lines, alpha, settings.search.colors,
+                                                          m_currentScore);
 
     if (!acceptancePrecondition) {
         // The default rule sees only the two scores: score the drawn shape

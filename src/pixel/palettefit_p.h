@@ -21,18 +21,19 @@ namespace pixel {
 
 struct KernelSet;
 
-// A palette entry, with alpha, and the wrapped change of the squared
-// difference it gives.
+// A palette entry, with alpha, and the score the image has with it drawn.
 struct PaletteChoice {
     rgba color;
-    std::uint64_t delta;
+    double score;
 };
 
-// The entry (its alpha replaced by `alpha`) with the lowest change; ties go
-// to the earliest. The palette must not be empty; images have `height` rows.
+// The entry (its alpha replaced by `alpha`) that gives the lowest score from
+// `score`, the current image's; ties go to the earliest. The palette must not
+// be empty.
 PaletteChoice choosePaletteColor(Plane target, Plane current, std::uint32_t height,
                                  const std::vector<Scanline>& lines, std::uint8_t alpha,
-                                 const std::vector<rgba>& palette, RunOverlap overlap, const KernelSet& kernels);
+                                 const std::vector<rgba>& palette, double score, RunOverlap overlap,
+                                 const KernelSet& kernels);
 
 } // namespace pixel
 } // namespace primova

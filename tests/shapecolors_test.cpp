@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Each shape its own alpha: the fitted pair, its range, and runs that use it
-// giving the same bytes on every thread count and when carried on.
+// How a shape's colour is chosen besides the free colour at one alpha: its
+// own alpha (the fitted pair, its range) or a palette entry (the one that
+// scores best); runs with either give the same bytes on every thread count
+// and when carried on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -16,6 +20,7 @@
 #include <primova/core/difference.h>
 #include <primova/core/energy.h>
 #include <primova/exporter/shapeserializer.h>
+#include <primova/model/model.h>
 #include <primova/runner/imagerunner.h>
 
 #include "testimage.h"
@@ -156,7 +161,7 @@ primova_test::Image smallChelsea()
     return primova_test::resized(primova_test::loadTestImage("chelsea.png"), 48);
 }
 
-ImageRunnerOptions fittedAlphaOptions(std::uint32_t threadLimit)
+ImageRunnerOptions quickOptions(std::uint32_t threadLimit)
 {
     ImageRunnerOptions options;
     options.candidateCount = 8;
@@ -164,6 +169,12 @@ ImageRunnerOptions fittedAlphaOptions(std::uint32_t threadLimit)
     options.randomSeed = 99;
     options.threadCount = 5;
     options.threadLimit = threadLimit;
+    return options;
+}
+
+ImageRunnerOptions fittedAlphaOptions(std::uint32_t threadLimit)
+{
+    ImageRunnerOptions options = quickOptions(threadLimit);
     options.alphaRange = core::AlphaRange{10, 240};
     return options;
 }
@@ -195,11 +206,41 @@ void expectSameRun(const Steps& a, const Steps& b)
     EXPECT_EQ(a.pixels, b.pixels);
 }
 
+// A run's shapes, steps at a time, on a fresh runner made ready by `setUp`.
+using SetUp = std::function<void(ImageRunner&)>;
+
+// The same shapes, colours and pixels on every thread cap, and from a run
+// carried on from its shapes, seed state and score.
+void expectSameBytesOnEveryThreadCountAndWhenCarriedOn(const SetUp& setUp,
+                                                       ImageRunnerOptions (*options)(std::uint32_t),
+                                                       const Steps& expected)
+{
+    for (std::uint32_t limit : {2u, 3u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "thread limit " << limit);
+        primova_test::Image copy = smallChelsea();
+        ImageRunner runner(copy.bitmap());
+        setUp(runner);
+        expectSameRun(runSteps(runner, options(limit), 30), expected);
+    }
+    // Half the run, then carried on by a second runner from its shapes.
+    primova_test::Image first = smallChelsea(), second = smallChelsea();
+    ImageRunner half(first.bitmap());
+    setUp(half);
+    const Steps head = runSteps(half, options(2), 15);
+    ImageRunner resumed(second.bitmap());
+    setUp(resumed);
+    for (const ShapeResult& r : head.shapes)
+        resumed.getModel().drawShape(r.shape->clone(), r.color);
+    resumed.getModel().setCurrentScore(half.getModel().getCurrentScore());
+    resumed.getModel().setSeedCounter(half.getModel().getSeedCounter());
+    Steps tail = runSteps(resumed, options(4), 15);
+    tail.shapes.insert(tail.shapes.begin(), head.shapes.begin(), head.shapes.end());
+    expectSameRun(tail, expected);
+}
+
 } // namespace
 
-// The same shapes, alphas and pixels on every thread cap, and from a run
-// carried on from its shapes, seed state and score; the alphas differ from
-// shape to shape and keep to the range.
+// The alphas differ from shape to shape and keep to the range.
 TEST(AlphaFitRun, SameBytesOnEveryThreadCountAndWhenCarriedOn)
 {
     primova_test::Image image = smallChelsea();
@@ -212,26 +253,7 @@ TEST(AlphaFitRun, SameBytesOnEveryThreadCountAndWhenCarriedOn)
         alphas.insert(r.color.a);
     }
     EXPECT_GT(alphas.size(), 5u);
-
-    for (std::uint32_t limit : {2u, 3u, 0u}) {
-        SCOPED_TRACE(testing::Message() << "thread limit " << limit);
-        primova_test::Image copy = smallChelsea();
-        ImageRunner runner(copy.bitmap());
-        expectSameRun(runSteps(runner, fittedAlphaOptions(limit), 30), expected);
-    }
-
-    // Half the run, then carried on by a second runner from its shapes.
-    primova_test::Image first = smallChelsea(), second = smallChelsea();
-    ImageRunner half(first.bitmap());
-    const Steps head = runSteps(half, fittedAlphaOptions(2), 15);
-    ImageRunner resumed(second.bitmap());
-    for (const ShapeResult& r : head.shapes)
-        resumed.getModel().drawShape(r.shape->clone(), r.color);
-    resumed.getModel().setCurrentScore(half.getModel().getCurrentScore());
-    resumed.getModel().setSeedCounter(half.getModel().getSeedCounter());
-    Steps tail = runSteps(resumed, fittedAlphaOptions(4), 15);
-    tail.shapes.insert(tail.shapes.begin(), head.shapes.begin(), head.shapes.end());
-    expectSameRun(tail, expected);
+    expectSameBytesOnEveryThreadCountAndWhenCarriedOn([](ImageRunner&) {}, fittedAlphaOptions, expected);
 }
 
 TEST(AlphaFitRun, NeedsTheLibrarysEnergyAndAValidRange)
@@ -248,4 +270,73 @@ TEST(AlphaFitRun, NeedsTheLibrarysEnergyAndAValidRange)
     for (int step = 0; step < 3; ++step)
         for (const ShapeResult& r : runner.step(fixed))
             EXPECT_EQ(r.color.a, 77);
+}
+
+namespace {
+
+const std::vector<rgba> somePalette = {{214, 40, 40, 255}, {247, 127, 0, 255}, {252, 191, 73, 255},
+                                       {234, 226, 183, 255}, {0, 48, 73, 255},   {30, 30, 30, 255}};
+
+void usePalette(ImageRunner& runner)
+{
+    runner.getModel().setPalette(somePalette);
+}
+
+} // namespace
+
+// Every colour is a palette entry at the step's alpha, the same on every
+// thread count and when carried on.
+TEST(PaletteRun, SameBytesOnEveryThreadCountAndWhenCarriedOn)
+{
+    primova_test::Image image = smallChelsea();
+    ImageRunner alone(image.bitmap());
+    usePalette(alone);
+    const Steps expected = runSteps(alone, quickOptions(1), 30);
+    ASSERT_FALSE(expected.shapes.empty());
+    for (const ShapeResult& r : expected.shapes) {
+        EXPECT_EQ(r.color.a, 128);
+        EXPECT_NE(std::find(somePalette.begin(), somePalette.end(), rgba{r.color.r, r.color.g, r.color.b, 255}),
+                  somePalette.end());
+    }
+    expectSameBytesOnEveryThreadCountAndWhenCarriedOn(usePalette, quickOptions, expected);
+}
+
+// The entry drawn is the one that gives the lowest score: each entry drawn
+// on the chosen shape scores no lower.
+TEST(PaletteRun, TheEntryDrawnScoresLowestOfAll)
+{
+    primova_test::Image image = smallChelsea();
+    ImageRunner runner(image.bitmap());
+    usePalette(runner);
+    int drawnSteps = 0;
+    for (int step = 0; step < 12; ++step) {
+        const std::vector<std::uint8_t> before(runner.getCurrent().data(),
+                                               runner.getCurrent().data() + image.pixels.size());
+        const double beforeScore = runner.getModel().getCurrentScore();
+        const std::vector<ShapeResult> results = runner.step(quickOptions(1));
+        if (results.empty())
+            continue;
+        ++drawnSteps;
+        for (const rgba& entry : somePalette) {
+            primova_test::Image again = smallChelsea();
+            std::vector<std::uint8_t> start = before;
+            Model model(again.bitmap(), Bitmap(again.width, again.height, start.data()));
+            model.setCurrentScore(beforeScore);
+            const ShapeResult drawn = model.drawShape(results[0].shape->clone(), rgba{entry.r, entry.g, entry.b, 128});
+            EXPECT_GE(drawn.score, results[0].score) << "step " << step;
+        }
+    }
+    EXPECT_GE(drawnSteps, 10);
+}
+
+TEST(PaletteRun, ExcludesAnAlphaRangeAndNeedsTheLibrarysEnergy)
+{
+    primova_test::Image image = smallChelsea();
+    ImageRunner runner(image.bitmap());
+    usePalette(runner);
+    EXPECT_THROW(runner.getModel().setAlphaRange(core::AlphaRange{}), std::invalid_argument);
+    EXPECT_THROW(runner.step(quickOptions(1), {}, core::defaultEnergyFunction), std::invalid_argument);
+    runner.getModel().setPalette({});
+    runner.getModel().setAlphaRange(core::AlphaRange{});
+    EXPECT_THROW(runner.getModel().setPalette(somePalette), std::invalid_argument);
 }
