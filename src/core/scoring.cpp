@@ -19,8 +19,8 @@ rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vecto
                    std::uint8_t alpha, ColorRule rule, double score, const KernelSet& kernels)
 {
     if (rule.fromPalette()) {
-        if (lines.empty())
-            return rgba{0, 0, 0, 0};
+        // Even a shape with no pixel takes an entry (the first): every
+        // colour drawn is one of the palette's.
         return pixel::choosePaletteColor(planeOf(target), planeOf(current), current.getHeight(), lines, alpha,
                                          *rule.palette, score, RunOverlap::Unknown, kernels)
             .color;

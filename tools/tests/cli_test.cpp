@@ -470,6 +470,60 @@ TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
     }
 }
 
+// Every shape a palette colour, from each way of naming the palette; the
+// same bytes on every thread count; bad palettes refused.
+TEST_F(Cli, PaletteColoursEveryShape)
+{
+    writeFile(path("warm.gpl"), "GIMP Palette\nName: warm\n# a comment\n214 40 40 red\n247 127 0 orange\n"
+                                "252 191 73\n");
+    RgbaImage swatch(2, 1);
+    swatch.pixels = {214, 40, 40, 255, 247, 127, 0, 255};
+    writeFile(path("swatch.png"), primova::image::encodePng(swatch));
+    struct Case {
+        std::string spec;
+        std::set<std::string> colours; // empty: any, but at most `count` of them
+        std::size_t count;
+    };
+    const std::vector<Case> cases = {
+        {"#d62828,#F77F00,fcbf49", {"214,40,40", "247,127,0", "252,191,73"}, 3},
+        {path("warm.gpl"), {"214,40,40", "247,127,0", "252,191,73"}, 3},
+        {path("swatch.png"), {"214,40,40", "247,127,0"}, 2},
+        {"4", {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        for (const char* threads : {"1", "3"}) {
+            const Result r = run({photo, "-n", "15", "-r", "48", "-q", "--palette", c.spec, "-j", threads, "-o",
+                                  std::string("pal") + threads + ".txt"});
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        const std::string text = readFile(path("pal1.txt"));
+        EXPECT_TRUE(text == readFile(path("pal3.txt")));
+        std::istringstream lines(text);
+        std::set<std::string> used;
+        std::string line;
+        for (int i = 0; std::getline(lines, line); ++i)
+            if (i % 3 == 2) {
+                EXPECT_EQ(line.substr(line.rfind(',') + 1), "128");
+                used.insert(line.substr(0, line.rfind(',')));
+            }
+        EXPECT_FALSE(used.empty());
+        EXPECT_LE(used.size(), c.count);
+        for (const std::string& colour : used)
+            if (!c.colours.empty())
+                EXPECT_TRUE(c.colours.count(colour)) << colour;
+    }
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--palette", "#12345"}, {"--palette", "0"}, {"--palette", "257"},
+          {"--palette", "#ffffff", "--alpha-range", "1,255"}, {"--palette", "nothing-here.gpl"}}) {
+        const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
+        EXPECT_NE(r.status, 0) << bad[1];
+        EXPECT_NE(r.err.find(bad[1] == "nothing-here.gpl" ? "nothing-here.gpl" : "--palette"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(path("bad.svg")));
+    }
+}
+
 TEST_F(Cli, WorkersChangeTheShapes)
 {
     std::set<std::string> svgs;
