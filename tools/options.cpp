@@ -114,6 +114,23 @@ CLI::Validator numberIn(T min, T max, const std::string& unit = "")
         "");
 }
 
+// -a: a number, or "auto", which asks for the whole alpha range (unless
+// --alpha-range gives one) and leaves the alpha recorded at its default.
+CLI::Validator alphaOrAuto(std::vector<std::uint32_t>& range)
+{
+    const CLI::Validator number = numberIn(1u, 255u);
+    return CLI::Validator(
+        [number, &range](std::string& text) -> std::string {
+            if (text != "auto")
+                return number(text);
+            if (range.empty())
+                range = {1, 255};
+            text = std::to_string(Defaults::alpha);
+            return {};
+        },
+        "");
+}
+
 // Above zero, with no upper end.
 CLI::Validator positiveNumber(const std::string& unit)
 {
@@ -358,9 +375,9 @@ int parseOptions(int argc, char** argv, Options& o)
         ->expected(1)
         ->allow_extra_args(false)
         ->default_str(Defaults::kinds);
-    app.add_option("-a,--alpha", o.alpha, "Opacity of every shape, 1 to 255")
+    app.add_option("-a,--alpha", o.alpha, "Opacity of every shape, 1 to 255, or auto: each shape its own")
         ->type_name("N")
-        ->transform(numberIn(1u, 255u))
+        ->transform(alphaOrAuto(o.alphaRange))
         ->capture_default_str();
     // A measuring hook, kept apart until the shared option table takes it.
     app.add_option("--alpha-range", o.alphaRange, "Each shape its own opacity, fitted within MIN,MAX (1 to 255)")
@@ -477,7 +494,7 @@ int parseOptions(int argc, char** argv, Options& o)
         if (!o.palette.empty() && !o.resume.empty())
             throw ToolError("--palette", "cannot be combined with --resume yet", exitUsage);
         if (!o.palette.empty() && !o.alphaRange.empty())
-            throw ToolError("--palette", "palette colours take one alpha (-a); leave out --alpha-range", exitUsage);
+            throw ToolError("--palette", "palette colours take one alpha (-a N); leave out -a auto and --alpha-range", exitUsage);
         checkDrawingOptions(app, o);
         if (!kindLists.empty()) {
             o.kindsText.clear();

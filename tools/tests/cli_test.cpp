@@ -447,6 +447,11 @@ TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
     }
     EXPECT_TRUE(readFile(path("fit1.svg")) == readFile(path("fit4.svg")));
     EXPECT_TRUE(readFile(path("fit1.txt")) == readFile(path("fit4.txt")));
+    // -a auto is the whole range.
+    ASSERT_EQ(run({photo, "-n", "20", "-r", "48", "-q", "-o", "auto.txt", "-a", "auto"}).status, 0);
+    ASSERT_EQ(run({photo, "-n", "20", "-r", "48", "-q", "-o", "whole.txt", "--alpha-range", "1,255"}).status, 0);
+    EXPECT_TRUE(readFile(path("auto.txt")) == readFile(path("whole.txt")));
+    EXPECT_FALSE(readFile(path("auto.txt")) == readFile(path("fit1.txt")));
     // The text output: a kind line, a data line and a colour line per shape.
     std::istringstream lines(readFile(path("fit1.txt")));
     std::set<int> alphas;
@@ -462,7 +467,7 @@ TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
     EXPECT_GT(alphas.size(), 2u);
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--alpha-range", "200,20"}, {"--alpha-range", "0,20"}, {"--alpha-range", "5"},
-          {"--alpha-range", "5,6", "--resume", "doc.json"}}) {
+          {"--alpha-range", "5,6", "--resume", "doc.json"}, {"-a", "auto", "--palette", "#ffffff"}}) {
         const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("--alpha-range"), std::string::npos) << r.err;
