@@ -493,6 +493,9 @@ int parseOptions(int argc, char** argv, Options& o)
             throw ToolError("--alpha-range", "cannot be combined with --resume yet", exitUsage);
         if (!o.palette.empty() && !o.resume.empty())
             throw ToolError("--palette", "cannot be combined with --resume yet", exitUsage);
+        // The refine pass refits colours freely, which would leave the palette.
+        if (!o.palette.empty() && o.refine >= 0)
+            throw ToolError("--palette", "cannot be combined with --refine yet", exitUsage);
         if (!o.palette.empty() && !o.alphaRange.empty())
             throw ToolError("--palette", "palette colours take one alpha (-a N); leave out -a auto and --alpha-range", exitUsage);
         checkDrawingOptions(app, o);

@@ -520,7 +520,8 @@ TEST_F(Cli, PaletteColoursEveryShape)
     }
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--palette", "#12345"}, {"--palette", "0"}, {"--palette", "257"},
-          {"--palette", "#ffffff", "--alpha-range", "1,255"}, {"--palette", "nothing-here.gpl"}}) {
+          {"--palette", "#ffffff", "--alpha-range", "1,255"}, {"--palette", "#ffffff", "--refine", "1"},
+          {"--palette", "nothing-here.gpl"}}) {
         const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
         EXPECT_NE(r.status, 0) << bad[1];
         EXPECT_NE(r.err.find(bad[1] == "nothing-here.gpl" ? "nothing-here.gpl" : "--palette"), std::string::npos)
