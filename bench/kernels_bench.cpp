@@ -23,10 +23,10 @@
 #include "core/scoring_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/reference_p.h"
+#include "pixel/tier_p.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef PRIMOVA_AVX2_KERNELS
 #include <immintrin.h>
-#define PRIMOVA_BENCH_AVX2 1
 #endif
 
 using namespace primova;
@@ -54,11 +54,10 @@ std::uint64_t floorPlain(const Bitmap& target, const Bitmap& current, const std:
     return sum;
 }
 
-#ifdef PRIMOVA_BENCH_AVX2
+#ifdef PRIMOVA_AVX2_KERNELS
 // The same with the cheapest AVX2 reads: 16 bytes at a time, byte sums by
 // vpsadbw, the last one to three pixels by masked loads as the kernels do.
-__attribute__((target("avx2"))) std::uint64_t floorAvx2(const Bitmap& target, const Bitmap& current,
-                                                         const std::vector<Scanline>& lines)
+PRIMOVA_AVX2 std::uint64_t floorAvx2(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines)
 {
     __m256i sum = _mm256_setzero_si256();
     const __m256i zero = _mm256_setzero_si256();
@@ -108,8 +107,8 @@ double nanosPerPixel(const Pass& pass)
 
 std::uint64_t floorPass(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines)
 {
-#ifdef PRIMOVA_BENCH_AVX2
-    if (px::avx2Kernels())
+#ifdef PRIMOVA_AVX2_KERNELS
+    if (px::tierRuns(px::Tier::Avx2))
         return floorAvx2(target, current, lines);
 #endif
     return floorPlain(target, current, lines);
@@ -152,9 +151,7 @@ void runPasses(benchmark::State& state, const Pass& pass)
 
 const px::KernelSet& kernelsNamed(const std::string& name)
 {
-    if (name == "plain" || !px::avx2Kernels())
-        return px::plainKernels();
-    return px::activeKernels();
+    return name == "plain" ? px::plainKernels() : px::activeKernels();
 }
 
 // A scratch image like a worker's, and the disjointness the rasterizer

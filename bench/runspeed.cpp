@@ -18,7 +18,7 @@
 #include <primova/primova.h>
 
 #include "pamimage.h"
-#include "pixel/kernelset_p.h"
+#include "pixel/tier_p.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ int main(int argc, char** argv)
             runner.step(options);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         std::printf("%d shapes on %" PRIu32 " x %" PRIu32 ", %s kernels: %.4f s, result %016" PRIx64 "\n", shapes,
-                    target.getWidth(), target.getHeight(), primova::pixel::activeKernels().name, elapsed.count(),
-                    hashOf(runner.getCurrent(), runner.getModel().getCurrentScore()));
+                    target.getWidth(), target.getHeight(), primova::pixel::tierName(primova::pixel::activeTier()),
+                    elapsed.count(), hashOf(runner.getCurrent(), runner.getModel().getCurrentScore()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "primova_runspeed: %s\n", error.what());
         return 1;

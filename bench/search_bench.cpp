@@ -3,8 +3,10 @@
 //
 // Searches use the benchmark photo and its current image with 50 candidates
 // and 100 mutations at alpha 128, every kind allowed. The variants show the
-// paths: the library's own creator and energy (value shapes, no scratch
-// image), a caller's creator, a caller's energy function, or both.
+// paths: the library's own placement and energy (value shapes, no scratch
+// image; what a runner's step searches with no creator given), a caller's
+// creator (the default creator, which the search only calls), a caller's
+// energy function, or both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,19 +22,22 @@
 #include <primova/primova.h>
 
 #include "benchdata.h"
+#include "core/search_p.h"
 #include "pixel/reference_p.h"
+#include "shape/placement_p.h"
 
 using namespace primova;
 using namespace primova_bench;
 
 namespace {
 
-// Wrappers the library cannot recognise as its own.
-ShapeCreator callerCreator(const ShapeCreator& inner)
+// The placement of a runner's step with the default options on the photo.
+primova::detail::Placement wholePlacement(ShapeTypes kinds, const Bitmap& target)
 {
-    return [inner] { return inner(); };
+    return {kinds, {0, 0, std::int32_t(target.getWidth()) - 1, std::int32_t(target.getHeight()) - 1}};
 }
 
+// The default energy as a caller's function: the path with a scratch image.
 double callerEnergy(const std::vector<Scanline>& lines, std::uint32_t alpha, const Bitmap& target,
                     const Bitmap& current, Bitmap& buffer, double score)
 {
@@ -42,10 +47,10 @@ double callerEnergy(const std::vector<Scanline>& lines, std::uint32_t alpha, con
 void BM_BestHillClimbState(benchmark::State& state, bool ownCreator, bool ownEnergy)
 {
     const BenchData& data = benchData();
-    const ShapeCreator creator = createDefaultShapeCreator(static_cast<ShapeTypes>(0), 0, 0,
-                                                           std::int32_t(data.target.getWidth()) - 1,
-                                                           std::int32_t(data.target.getHeight()) - 1);
-    const ShapeCreator used = ownCreator ? creator : callerCreator(creator);
+    const primova::detail::Placement placement = wholePlacement(static_cast<ShapeTypes>(0), data.target);
+    const ShapeCreator creator = createDefaultShapeCreator(placement.kinds, placement.bounds.xMin,
+                                                           placement.bounds.yMin, placement.bounds.xMax,
+                                                           placement.bounds.yMax);
     const core::EnergyFunction energy = ownEnergy ? core::EnergyFunction() : core::EnergyFunction(callerEnergy);
     std::vector<std::uint8_t> pixels(data.currentImage.pixels);
     Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
@@ -53,7 +58,10 @@ void BM_BestHillClimbState(benchmark::State& state, bool ownCreator, bool ownEne
     double sink = 0;
     for (auto _ : state) {
         commonutil::seedRandomGenerator(seed++);
-        sink += core::bestHillClimbState(used, 128, 50, 100, data.target, data.current, buffer, data.score, energy)
+        sink += (ownCreator ? core::detail::searchBestState(placement, energy, {128, 50, 100},
+                                                            {data.target, data.current, &buffer, data.score})
+                            : core::bestHillClimbState(creator, 128, 50, 100, data.target, data.current, buffer,
+                                                       data.score, energy))
                     .m_score;
     }
     benchmark::DoNotOptimize(sink);
@@ -78,8 +86,8 @@ void BM_Steps(benchmark::State& state, bool literal)
     const int steps = 200;
     const ImageRunnerOptions base = stepOptions(threads, 1);
     const ShapeCreator creator =
-        literal ? callerCreator(createDefaultShapeCreator(base.shapeKinds, 0, 0, std::int32_t(data.target.getWidth()) - 1,
-                                                          std::int32_t(data.target.getHeight()) - 1))
+        literal ? createDefaultShapeCreator(base.shapeKinds, 0, 0, std::int32_t(data.target.getWidth()) - 1,
+                                            std::int32_t(data.target.getHeight()) - 1)
                 : ShapeCreator();
     const core::EnergyFunction energy = literal ? core::EnergyFunction(literalEnergy) : core::EnergyFunction();
     const ShapeAcceptancePreconditionFunction accept =
@@ -158,9 +166,7 @@ void BM_StepUtilisation(benchmark::State& state)
     ImageRunnerOptions options = stepOptions(searches, seed);
     options.threadLimit = limit;
     options.mutationLimit = std::uint32_t(state.range(2));
-    const ShapeCreator creator = createDefaultShapeCreator(options.shapeKinds, 0, 0,
-                                                           std::int32_t(data.target.getWidth()) - 1,
-                                                           std::int32_t(data.target.getHeight()) - 1);
+    const primova::detail::Placement placement = wholePlacement(options.shapeKinds, data.target);
     ImageRunner runner(data.target);
     std::uint32_t step = 0;
     for (; step < 10; ++step)
@@ -203,9 +209,9 @@ void BM_StepUtilisation(benchmark::State& state)
                 Bitmap buffer(data.current.getWidth(), data.current.getHeight(), pixels.data());
                 commonutil::seedRandomGenerator(seed + (firstTimed + std::uint32_t(k)) * searches + i);
                 const double start = threadSeconds();
-                benchmark::DoNotOptimize(core::bestHillClimbState(creator, options.opacity, options.candidateCount,
-                                                                  options.mutationLimit, data.target, current,
-                                                                  buffer, befores[k].score, {}));
+                benchmark::DoNotOptimize(core::detail::searchBestState(
+                    placement, {}, {options.opacity, options.candidateCount, options.mutationLimit},
+                    {data.target, current, &buffer, befores[k].score}));
                 seconds[job] = threadSeconds() - start;
             }
         };

@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
 """Builds primova._primova from the binding's sources (src/ of this folder),
-the library's own sources and those of the picture pipeline and of clips
-(video/).
+linked with the C++ library, the picture pipeline, the shape document and
+clips (video/).
 
-The extension compiles every source file of the C++ library itself (src/ of
-the repository) and of the picture pipeline (image/src/, which the tool uses
-too), so installing needs no earlier CMake build. The pipeline's image
-libraries are found with pkg-config. It is built in the repository, so pip
-must be pointed at this folder in place:
+The library and the pipeline (image/, which the tool uses too) are built
+first with the repository's CMake, as static archives of position-independent
+code, so installing needs no earlier build; the extension compiles only its
+own sources. The pipeline's image libraries are found with pkg-config. It is
+built in the repository, so pip must be pointed at this folder in place:
 
     pip install --no-build-isolation ./python
 """
@@ -82,52 +82,64 @@ def image_libraries(sources):
     return [word for word in words if word not in link], link
 
 
+LIBRARY_BUILD = HERE / "build" / "library"
+# The archives, in link order: each before the libraries it uses.
+ARCHIVES = ["video/libprimova_video.a", "document/libprimova_document.a", "image/libprimova_image.a",
+            "image/libprimova_image_plain.a", "src/libprimova_static.a"]
+
+
+def build_library():
+    """The library and the pipeline as static archives, with CMake."""
+    configure = ["cmake", "-S", str(ROOT), "-B", str(LIBRARY_BUILD), "-DCMAKE_BUILD_TYPE=Release",
+                 "-DPRIMOVA_BUILD_TESTS=OFF", "-DPRIMOVA_BUILD_EXAMPLES=OFF", "-DPRIMOVA_BUILD_TOOLS=ON"]
+    jobs = os.environ.get("PRIMOVA_BUILD_JOBS", str(os.cpu_count() or 1))
+    build = ["cmake", "--build", str(LIBRARY_BUILD), "--parallel", jobs,
+             "--target", "primova_static", "primova_image", "primova_image_plain", "primova_document", "primova_video"]
+    for command in (configure, build):
+        try:
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        except FileNotFoundError:
+            raise SystemExit("primova: cmake is not installed; it builds the library (install cmake)")
+        except subprocess.CalledProcessError:
+            raise SystemExit("primova: building the library failed: " + " ".join(command))
+    return [str(LIBRARY_BUILD / archive) for archive in ARCHIVES]
+
+
 # Paths relative to this folder: setuptools wants relative source paths.
 binding_sources = sorted(os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.cpp"))
-library_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.cpp"))
-# A glob, so that decoders added to the pipeline are compiled in too.
-image_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "image" / "src").glob("*.cpp"))
-# The shape document's reader and writer, shared with the tool and the web
-# module; the reader uses nlohmann/json (Debian's header-only package).
-document_sources = sorted(os.path.relpath(path, HERE) for path in (ROOT / "document" / "src").glob("*.cpp"))
 image_compile_flags, image_link_flags = image_libraries(
     [ROOT / "image" / "src" / name for name in os.listdir(ROOT / "image" / "src")])
 
-# Clips (primova.approximate_video): the clip search always, the reader and
-# the encoders with FFmpeg's libraries when pkg-config finds them (Debian's
-# libavformat-dev, libavcodec-dev, libswscale-dev, libavutil-dev), else
-# stubs that say the build has no video.
-VIDEO = ROOT / "video" / "src"
+# Clips (primova.approximate_video) read and encode through FFmpeg's libraries
+# when pkg-config finds them (Debian's libavformat-dev, libavcodec-dev,
+# libswscale-dev, libavutil-dev), as the archive was built; else the archive
+# holds stubs that say the build has no video.
 VIDEO_PACKAGES = ["libavformat", "libavcodec", "libswscale", "libavutil"]
 video_found, video_flags = pkg_config("--cflags", "--libs", *VIDEO_PACKAGES)
-video_names = ["clipsearch.cpp", "videopath.cpp"] + (["clipreader.cpp", "videoencode.cpp"] if video_found
-                                                       else ["novideo.cpp"])
-video_sources = [os.path.relpath(VIDEO / name, HERE) for name in video_names]
 video_words = shlex.split(video_flags) if video_found else []
 video_link_flags = [word for word in video_words if word.startswith(("-l", "-L", "-Wl,"))]
 video_compile_flags = [word for word in video_words if word not in video_link_flags]
 
 extension = Pybind11Extension(
     "primova._primova",
-    [*binding_sources, *library_sources, *image_sources, *document_sources, *video_sources],
-    include_dirs=[str(ROOT / "include"), str(ROOT / "src"), str(ROOT / "image" / "include"), str(ROOT / "image" / "src"),
-                  str(ROOT / "document" / "include"), str(ROOT / "video" / "include")],
+    binding_sources,
+    include_dirs=[str(ROOT / "include"), str(ROOT / "image" / "include"), str(ROOT / "document" / "include"),
+                  str(ROOT / "video" / "include")],
     cxx_std=17,
-    define_macros=[("PRIMOVA_BUILDING", "1")],
     # Results must be bit for bit those of the C++ library: no FMA
     # contraction, never -ffast-math.
     extra_compile_args=["-O2", "-ffp-contract=off", "-fno-fast-math", "-fvisibility=hidden", "-pthread",
                         *image_compile_flags, *video_compile_flags],
+    extra_objects=build_library(),
     extra_link_args=["-pthread", *image_link_flags, *video_link_flags],
     depends=[os.path.relpath(path, HERE) for path in (ROOT / "include").rglob("*.h")]
-    + [os.path.relpath(path, HERE) for path in (ROOT / "src").rglob("*.h")]
-    + [os.path.relpath(path, HERE) for path in (ROOT / "image").rglob("*.h") if "tests" not in path.parts]
+    + [os.path.relpath(path, HERE) for path in (ROOT / "image" / "include").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (ROOT / "document" / "include").rglob("*.h")]
-    + [os.path.relpath(path, HERE) for path in (ROOT / "video").rglob("*.h")]
+    + [os.path.relpath(path, HERE) for path in (ROOT / "video" / "include").rglob("*.h")]
     + [os.path.relpath(path, HERE) for path in (HERE / "src").glob("*.h")],
 )
 
-# Compile the library's files in parallel (PRIMOVA_BUILD_JOBS overrides).
+# Compile the binding's files in parallel (PRIMOVA_BUILD_JOBS overrides).
 ParallelCompile("PRIMOVA_BUILD_JOBS", default=os.cpu_count() or 1).install()
 
 setup(ext_modules=[extension], cmdclass={"build_ext": build_ext})

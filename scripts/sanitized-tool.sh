@@ -19,8 +19,17 @@ for photo in tests/data/*.png; do
   "$tool" render "$work/$name.json" --output-size 40 -o "$work/$name-small.webp"
   "$tool" --resume "$work/$name.json" "$photo" -n 4 --progress none -q -o "$work/$name-more.json"
 done
-# The shape documents that once took seconds or gigabytes to draw.
+# The shape documents that once took seconds or gigabytes to draw: each is
+# drawn, or refused with the reader's message (status 1); a sanitizer report
+# or any other end fails.
 for document in tools/fuzz/corpus/document/*.json; do
-  "$tool" render "$document" --output-size 200 -o "$work/render.png"
+  status=0
+  "$tool" render "$document" --output-size 200 -o "$work/render.png" 2>"$work/stderr" || status=$?
+  cat "$work/stderr" >&2
+  if grep -q "runtime error\|Sanitizer" "$work/stderr" || { ((status != 0)) && ! grep -q "^primova: " "$work/stderr"; } ||
+    ((status > 1)); then
+    echo "sanitized tool: $document ended with status $status" >&2
+    exit 1
+  fi
 done
 echo "sanitized tool: every photo and document passed"

@@ -4,7 +4,8 @@
 # and the native tool, installs what the tests need (chromium from Debian,
 # esbuild and playwright-core from web/test/package-lock.json), and runs the
 # package's Node tests: the shape documents against the tool's, errors, SVG
-# and pixels, the packed tarball in Node and in chromium. Then the demo
+# and pixels, one table of option sets through the tool, the Python module
+# and the package, the packed tarball in Node and in chromium. Then the demo
 # page's own browser tests, when there are some (web/demo/test/run.sh).
 #
 # CMAKE_BUILD_PARALLEL_LEVEL caps the compile jobs (default: every core).
@@ -28,6 +29,8 @@ fi
 cmake --build build --target primova_cli -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
+# The Python module, which frontends.test.mjs runs beside the tool and the package.
+bash scripts/python-env.sh
 node --test web/test/*.test.mjs
 
 # The demo page's tests in chromium, which its own folder keeps.

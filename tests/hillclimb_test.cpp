@@ -24,6 +24,7 @@
 #include <primova/shape/shapekinds.h>
 
 #include "core/search_p.h"
+#include "shape/placement_p.h"
 #include "testshapes.h"
 
 using namespace primova;
@@ -285,10 +286,10 @@ std::string searchCase(ShapeTypes kinds, std::uint32_t candidates, std::uint32_t
 
 } // namespace
 
-// The search runs over two kinds of candidates: the library's own creator
-// gets plain shape values, any other creator States with slotted shapes.
-// On the same seeds both must give the same shape, energy and number of
-// random draws, with the default energy and with a caller's.
+// The search runs over two kinds of candidates: the library's own placement
+// gets plain shape values, a creator (the default one included) States with
+// slotted shapes. On the same seeds both must give the same shape, energy
+// and number of random draws, with the default energy and with a caller's.
 TEST(HillClimb, ValueAndStateCandidatesAgree)
 {
     SearchScene scene;
@@ -302,18 +303,18 @@ TEST(HillClimb, ValueAndStateCandidatesAgree)
         {static_cast<ShapeTypes>(ROTATED_ELLIPSE | CIRCLE), 20, 1},
     };
     for (const Case& c : cases) {
-        const ShapeCreator own = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
-        const ShapeCreator wrapped = [own] { return own(); };
+        const primova::detail::Placement own{c.kinds, {0, 0, 63, 47}};
+        const ShapeCreator creator = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
         for (const core::EnergyFunction& energy : {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
             for (std::uint32_t seed : {1u, 7u, 12345u}) {
                 SCOPED_TRACE(searchCase(c.kinds, c.candidates, c.mutations, seed, bool(energy)));
                 commonutil::seedRandomGenerator(seed);
-                const State a = core::bestHillClimbState(own, 128, c.candidates, c.mutations, scene.target, scene.current,
-                                                         scene.buffer, scene.score, energy);
+                const State a = core::detail::searchBestState(own, energy, {128, c.candidates, c.mutations},
+                                                              {scene.target, scene.current, &scene.buffer, scene.score});
                 const std::int32_t nextA = commonutil::randomRange(0, 1 << 30);
                 commonutil::seedRandomGenerator(seed);
-                const State b = core::bestHillClimbState(wrapped, 128, c.candidates, c.mutations, scene.target, scene.current,
-                                                         scene.buffer, scene.score, energy);
+                const State b = core::bestHillClimbState(creator, 128, c.candidates, c.mutations, scene.target,
+                                                         scene.current, scene.buffer, scene.score, energy);
                 const std::int32_t nextB = commonutil::randomRange(0, 1 << 30);
                 EXPECT_EQ(a.m_score, b.m_score);
                 ASSERT_EQ(a.m_shape->getType(), b.m_shape->getType());
@@ -342,13 +343,14 @@ TEST(SearchTask, CarriedOnByAnotherThreadAtEveryBatchIsTheSearchAlone)
     const std::atomic<std::uint32_t> othersWait{1};
     for (const Case& c : cases) {
         const ShapeCreator own = createDefaultShapeCreator(c.kinds, 0, 0, 63, 47);
+        const primova::detail::Placement placement{c.kinds, {0, 0, 63, 47}};
         for (const core::EnergyFunction& energy : {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
             for (std::uint32_t seed : {1u, 12345u}) {
                 SCOPED_TRACE(searchCase(c.kinds, c.candidates, c.mutations, seed, bool(energy)));
                 commonutil::seedRandomGenerator(seed);
                 const State alone = core::bestHillClimbState(own, 128, c.candidates, c.mutations, scene.target, scene.current,
                                                              scene.buffer, scene.score, energy);
-                core::detail::SearchTask task(own, energy, {128, c.candidates, c.mutations},
+                core::detail::SearchTask task(&placement, own, energy, {128, c.candidates, c.mutations},
                                               {scene.target, scene.current, nullptr, scene.score}, seed);
                 bool over = false;
                 std::uint32_t batches = 0;

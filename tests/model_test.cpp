@@ -29,6 +29,7 @@
 #include <primova/shape/shapekinds.h>
 
 #include "model/modelimpl_p.h"
+#include "shape/placement_p.h"
 #include "testshapes.h"
 
 using namespace primova;
@@ -455,6 +456,8 @@ TEST(ModelThreads, SearchesTakenUpByOtherThreadsGiveTheSameBytes)
 {
     Store target = gradient(48, 32);
     const ShapeCreator creator = createDefaultShapeCreator(allShapeKinds, 0, 0, 47, 31);
+    // Searches move between threads on the library's own placement.
+    const primova::detail::Placement placement{allShapeKinds, {0, 0, 47, 31}};
     std::mutex lock;
     for (const core::EnergyFunction& energy :
          {core::EnergyFunction(), core::EnergyFunction(core::defaultEnergyFunction)}) {
@@ -476,7 +479,7 @@ TEST(ModelThreads, SearchesTakenUpByOtherThreadsGiveTheSameBytes)
             }
             std::vector<double> scores;
             for (int step = 0; step < 5; ++step)
-                for (const ShapeResult& r : model.step({{128, 6, 20}, 5}, {creator, energy, acceptAll}))
+                for (const ShapeResult& r : model.step({{128, 6, 20}, 5}, {creator, energy, acceptAll, placement}))
                     scores.push_back(r.score);
             return std::make_pair(scores, pixelsOf(model.m_current));
         };

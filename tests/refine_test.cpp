@@ -159,6 +159,29 @@ TEST(Refine, SameResultOnAnyNumberOfThreadsAndFromTheSameSeed)
     EXPECT_FALSE(sameResults(refineRun(run.target.bitmap(), run.start, run.results, options), one));
 }
 
+TEST(Refine, CrowdedRunsGiveTheSameBytesOnAnyNumberOfThreads)
+{
+    // Five waves of shapes that nearly all overlap: every climb of a wave
+    // reads what the accepts of the waves before wrote.
+    FinishedRun run = makeRun("rotated_rectangle,rotated_ellipse,triangle", 128, 160, 21, 40);
+    ASSERT_EQ(run.results.size(), 160u);
+    RefineOptions options;
+    options.rounds = 2;
+    options.mutationLimit = 40;
+    options.threadLimit = 1;
+    const RefineResult one = refineRun(run.target.bitmap(), run.start, run.results, options);
+    EXPECT_LT(one.score, one.originalScore);
+    std::size_t movedLate = 0;
+    for (std::size_t i = 128; i < run.results.size(); ++i)
+        movedLate += shapeFieldValues(*one.results[i].shape) != shapeFieldValues(*run.results[i].shape);
+    EXPECT_GT(movedLate, 0u);
+    for (const std::uint32_t threads : {2u, 3u, 7u, 15u, 0u}) {
+        SCOPED_TRACE(threads);
+        options.threadLimit = threads;
+        EXPECT_TRUE(sameResults(refineRun(run.target.bitmap(), run.start, run.results, options), one));
+    }
+}
+
 TEST(Refine, StartsWithinTheirBoundsAndStartImagesStay)
 {
     FinishedRun run = makeRun("rotated_ellipse", 128, 30, 2);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The refine pass's fast parts against their plain forms: the climb's sums
-// in every tier bit for bit and against their definition, the colour refit
-// against a dense refit in double, the cutting of runs into pieces, the
-// schedule's order, and batches of mutations against one-by-one climbing.
+// The refine pass's fast parts against their plain forms: every kernel
+// family with a set in each tier that runs, the climb's sums in every tier
+// bit for bit and against their definition, the sweep passes in every tier,
+// the colour refit against a dense refit in double, the cutting of runs into
+// pieces, the schedule's order, and batches of mutations against one-by-one
+// climbing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <primova/commonutil.h>
@@ -21,12 +24,15 @@
 #include <primova/shape/shapetypes.h>
 #include <primova/core/state.h>
 
+#include "pixel/kernelset_p.h"
+#include "pixel/tier_p.h"
 #include "refine/canvas_p.h"
 #include "refine/climb_p.h"
 #include "refine/climbplanes_p.h"
 #include "refine/climbsums_p.h"
 #include "refine/colorrefit_p.h"
 #include "refine/helpboard_p.h"
+#include "refine/kernelset_p.h"
 #include "refine/pieces_p.h"
 #include "refine/reference_p.h"
 #include "refine/region_p.h"
@@ -43,12 +49,14 @@ namespace {
 constexpr std::uint32_t width = 67;
 constexpr std::uint32_t height = 41;
 
-std::vector<ClimbSumsKernel> tiers()
+// The set of every tier that runs here, with the tier's name.
+std::vector<std::pair<const char*, const RefineKernels*>> tiers()
 {
-    std::vector<ClimbSumsKernel> kernels{climbSumsPlain};
-    if (climbSumsAvx2Kernel())
-        kernels.push_back(climbSumsAvx2Kernel());
-    return kernels;
+    std::vector<std::pair<const char*, const RefineKernels*>> sets;
+    for (const pixel::Tier tier : pixel::allTiers)
+        if (const RefineKernels* set = refineKernelsFor(tier))
+            sets.emplace_back(pixel::tierName(tier), set);
+    return sets;
 }
 
 // Runs of every length, some of them repeated or overlapping.
@@ -103,6 +111,27 @@ struct RandomRound {
 
 } // namespace
 
+TEST(RefineKernels, EveryKernelFamilyHasASetInEachTierThatRunsAndUsesTheActiveTier)
+{
+    pixel::Tier fastest = pixel::Tier::Plain;
+    for (const pixel::Tier tier : pixel::allTiers) {
+        SCOPED_TRACE(pixel::tierName(tier));
+        const bool runs = pixel::tierRuns(tier);
+        EXPECT_EQ(pixel::kernelsFor(tier) != nullptr, runs);
+        EXPECT_EQ(refineKernelsFor(tier) != nullptr, runs);
+        if (runs)
+            fastest = tier;
+    }
+    EXPECT_NE(refineKernelsFor(pixel::Tier::Plain), nullptr);
+    EXPECT_EQ(pixel::activeTier(), fastest);
+    EXPECT_EQ(&pixel::activeKernels(), pixel::kernelsFor(pixel::activeTier()));
+    EXPECT_EQ(&activeRefineKernels(), refineKernelsFor(pixel::activeTier()));
+#ifdef PRIMOVA_SIMD128_KERNELS
+    // A module built for SIMD128 runs it in every family.
+    EXPECT_EQ(pixel::activeTier(), pixel::Tier::Simd128);
+#endif
+}
+
 TEST(RefineKernels, ClimbSumsAgreeInEveryTierAndWithTheirDefinition)
 {
     std::mt19937 random(7);
@@ -121,11 +150,11 @@ TEST(RefineKernels, ClimbSumsAgreeInEveryTierAndWithTheirDefinition)
 
         ClimbSums plain;
         climbSumsPlain(view, pieces.data(), pieces.size(), plain);
-        for (const ClimbSumsKernel kernel : tiers()) {
+        for (const auto& [name, kernels] : tiers()) {
             ClimbSums sums;
-            kernel(view, pieces.data(), pieces.size(), sums);
+            kernels->climbSums(view, pieces.data(), pieces.size(), sums);
             for (int s = 0; s < SumCount; ++s)
-                EXPECT_EQ(sums.sum[s], plain.sum[s]) << "sum " << s;
+                EXPECT_EQ(sums.sum[s], plain.sum[s]) << name << " sum " << s;
         }
         ClimbSums size;
         const ClimbSums exact = reference::climbSums(round.below, round.residualWide, round.throughWide, width,
@@ -156,19 +185,18 @@ TEST(RefineKernels, SweepPassesAgreeInEveryTier)
                 weights.push_back(i <= std::size_t(p.x2 - p.x1) ? float(random() % 1000) / 997.0f : 0.0f);
         const float* read[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
         SweepLanes plain{};
-        sweepPlain().sums(pieces.data(), pieces.size(), width, weights.data(), read, plain);
+        sweepSumsPlain(pieces.data(), pieces.size(), width, weights.data(), read, plain);
         std::vector<float> moved = planes[0];
-        sweepPlain().move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, moved.data());
-        for (const SweepKernels* tier : {&sweepPlain(), sweepAvx2()}) {
-            if (tier == nullptr)
-                continue;
+        sweepMovePlain(pieces.data(), pieces.size(), width, weights.data(), -3.0f, moved.data());
+        for (const auto& [name, kernels] : tiers()) {
+            SCOPED_TRACE(name);
             SweepLanes lanes{};
-            tier->sums(pieces.data(), pieces.size(), width, weights.data(), read, lanes);
+            kernels->sweep.sums(pieces.data(), pieces.size(), width, weights.data(), read, lanes);
             for (int k = 0; k < 3; ++k)
                 for (int j = 0; j < 8; ++j)
                     EXPECT_EQ(lanes.lane[k][j], plain.lane[k][j]);
             std::vector<float> again = planes[0];
-            tier->move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, again.data());
+            kernels->sweep.move(pieces.data(), pieces.size(), width, weights.data(), -3.0f, again.data());
             EXPECT_EQ(again, moved);
         }
     }
@@ -298,6 +326,65 @@ TEST(RefineKernels, ScheduleKeepsTheOrderOfTasksThatShareACell)
     }
 }
 
+TEST(RefineKernels, ScheduleLetsReadersOfACellRunTogetherBetweenItsWriters)
+{
+    // Cell 0: readers 0 and 1, writer 2, readers 3 and 4, writer 5; task 6
+    // reads cells 0 and 1, where task 7 wrote nothing yet.
+    const std::vector<std::vector<std::uint32_t>> sets = {{0}, {0}, {0}, {0}, {0}, {0}, {0, 1}, {1}};
+    const std::vector<std::uint8_t> readers = {1, 1, 0, 1, 1, 0, 1, 0};
+    const Schedule linked(sets, 2, readers);
+    const std::uint32_t waits[] = {0, 0, 2, 1, 1, 2, 1, 1};
+    for (std::uint32_t task = 0; task < sets.size(); ++task)
+        EXPECT_EQ(linked.waitsFor(task), waits[task]) << task;
+
+    // Random sets: on every cell, each reader runs after the writers before
+    // it and before those after it, and no writer runs beside another task
+    // of its cells.
+    std::mt19937 random(29);
+    constexpr std::uint32_t cells = 48;
+    std::vector<std::vector<std::uint32_t>> many(400);
+    std::vector<std::uint8_t> reads(many.size());
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        const std::uint32_t first = random() % cells;
+        for (std::uint32_t k = 0; k < 1 + random() % 5; ++k)
+            many[i].push_back((first + k * (1 + random() % 3)) % cells);
+        std::sort(many[i].begin(), many[i].end());
+        many[i].erase(std::unique(many[i].begin(), many[i].end()), many[i].end());
+        reads[i] = random() % 3 != 0;
+    }
+    const Schedule schedule(many, cells, reads);
+    for (const std::uint32_t threads : {1u, 4u, 9u}) {
+        SCOPED_TRACE(threads);
+        Team team(threads);
+        std::vector<std::vector<std::uint32_t>> order(cells);
+        std::vector<std::atomic<int>> readersIn(cells), writersIn(cells);
+        std::atomic<int> clashes{0};
+        std::mutex lock;
+        schedule.run(team, [&](std::uint32_t task, std::uint32_t, HelpBoard*) {
+            for (const std::uint32_t c : many[task]) {
+                std::atomic<int>& mine = reads[task] ? readersIn[c] : writersIn[c];
+                mine.fetch_add(1);
+                // Itself counted: a reader meets a writer, a writer anyone.
+                if (reads[task] ? writersIn[c].load() > 0 : writersIn[c].load() + readersIn[c].load() > 1)
+                    ++clashes;
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                for (const std::uint32_t c : many[task])
+                    order[c].push_back(task);
+            }
+            for (const std::uint32_t c : many[task])
+                (reads[task] ? readersIn[c] : writersIn[c]).fetch_sub(1);
+        });
+        EXPECT_EQ(clashes.load(), 0);
+        for (const auto& tasks : order)
+            for (std::size_t i = 0; i < tasks.size(); ++i)
+                for (std::size_t j = i + 1; j < tasks.size(); ++j)
+                    if (!reads[tasks[i]] || !reads[tasks[j]])
+                        EXPECT_LT(tasks[i], tasks[j]);
+    }
+}
+
 TEST(RefineKernels, BatchesOfMutationsClimbAsOneByOne)
 {
     std::mt19937 random(17);
@@ -319,8 +406,8 @@ TEST(RefineKernels, BatchesOfMutationsClimbAsOneByOne)
         for (const std::uint32_t batch : {1u, 2u, 5u, 16u}) {
             HelpBoard board(1);
             // Batches whatever the shape's size.
-            const ClimbContext context{view, region, height, climbSumsKernel(), 60, batch > 1 ? &board : nullptr,
-                                       0,    batch,  0};
+            const ClimbContext context{view, region, height, activeRefineKernels().climbSums, 60,
+                                       batch > 1 ? &board : nullptr, 0, batch, 0};
             commonutil::seedRandomGenerator(99);
             ends.push_back(climbShape(context, {start, pieces, c0}));
         }

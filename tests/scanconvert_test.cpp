@@ -115,6 +115,24 @@ TEST(ScanlinesForPolygon, AgreesWithPlainRowCollection)
     }
 }
 
+// Long, shallow edges that enter and leave the bounds' rows part way: each
+// row's pixels are found from the row before, not walked, and must still be
+// the walk's.
+TEST(ScanlinesForPolygon, LongShallowEdgesClippedToTheBoundsAreTheWalksRows)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(-5000.0f, 5000.0f);
+    std::uniform_real_distribution<float> y(-60.0f, 100.0f);
+    const std::int32_t windows[][4] = {{0, 0, 40, 32}, {-7, 13, 3, 14}, {100, -20, 4000, 90}};
+    for (int i = 0; i < 100; ++i) {
+        const FloatPoints points = {{x(random), y(random)}, {x(random), y(random)}, {x(random), y(random)}};
+        const std::vector<Scanline> whole = referencePolygon(points);
+        for (const auto& w : windows)
+            ASSERT_EQ(scanlinesForPolygon(points, w[0], w[1], w[2], w[3]), trimScanlines(whole, w[0], w[1], w[2], w[3]))
+                << "case " << i << ", window from " << w[0] << ", " << w[1];
+    }
+}
+
 TEST(GetCornerPoints, TurnsTheCornersAboutTheCentre)
 {
     const FloatPoints flat = getCornerPoints(RotatedRectangle(30, 40, 10, 20, 0));

@@ -3,8 +3,8 @@
 // searches, the thread cap and the timing, a step gives exactly the best of
 // its searches as they run one after another, and the caller's own random
 // sequence is untouched. More searches than threads, fewer and as many, with
-// the library's own creator and energy (whose drafts idle threads score) and
-// with a caller's; the ThreadSanitizer build runs this too.
+// the library's own placement and energy (whose drafts idle threads score)
+// and with a caller's creator; the ThreadSanitizer build runs this too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +66,7 @@ Expected bestOfSearches(ImageRunner& runner, const ImageRunnerOptions& o, std::u
     return best;
 }
 
-// A creator the library cannot recognise as its own: the plain search path.
+// A caller's creator: the plain search path.
 ShapeCreator callersCreator(const Bitmap& target)
 {
     const ShapeCreator inner = createDefaultShapeCreator(static_cast<ShapeTypes>(0), 0, 0,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <primova/bitmap/drawlines.h>
@@ -25,13 +26,13 @@ using namespace primova::pixel;
 
 namespace {
 
-std::vector<const KernelSet*> kernelSets()
+// The set of every tier that runs here, with the tier's name.
+std::vector<std::pair<const char*, const KernelSet*>> kernelSets()
 {
-    std::vector<const KernelSet*> sets{&plainKernels()};
-    if (avx2Kernels())
-        sets.push_back(avx2Kernels());
-    if (simd128Kernels())
-        sets.push_back(simd128Kernels());
+    std::vector<std::pair<const char*, const KernelSet*>> sets;
+    for (const Tier tier : allTiers)
+        if (const KernelSet* set = kernelsFor(tier))
+            sets.emplace_back(tierName(tier), set);
     return sets;
 }
 
@@ -146,8 +147,8 @@ void expectKernelsMatchReference(const Image& target, const Image& current, cons
             paletteScore = entryScore;
     }
 
-    for (const KernelSet* kernels : kernelSets()) {
-        SCOPED_TRACE(kernels->name);
+    for (const auto& [name, kernels] : kernelSets()) {
+        SCOPED_TRACE(name);
         EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels), fitted);
         EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, {AlphaFit{}, &palette}, score,
                                       RunOverlap::Unknown, *kernels),
@@ -200,7 +201,7 @@ TEST(Scoring, BlendFormulaMatchesTheLiteralBlendForEveryInput)
     for (std::uint32_t d = 0; d < 256; ++d)
         std::memset(&image.pixels[d * 4], int(d), 4);
     const std::vector<Scanline> all{Scanline(0, 0, 255)};
-    for (const KernelSet* kernels : kernelSets()) {
+    for (const auto& [name, kernels] : kernelSets()) {
         for (std::uint32_t a = 0; a < 256; ++a) {
             for (std::uint32_t v = 0; v < 256; ++v) {
                 const rgba color{std::uint8_t(v), std::uint8_t(255 - v), std::uint8_t(v * 7), std::uint8_t(a)};
@@ -211,7 +212,7 @@ TEST(Scoring, BlendFormulaMatchesTheLiteralBlendForEveryInput)
                                                                      std::uint8_t(d), std::uint8_t(d)},
                                                                 color);
                     ASSERT_EQ(fast.bitmap.getPixel(d, 0), expected)
-                        << kernels->name << " alpha " << a << " value " << v << " d " << d;
+                        << name << " alpha " << a << " value " << v << " d " << d;
                 }
             }
         }
@@ -276,8 +277,8 @@ TEST(Scoring, LongRunsAndManyPixelsKeepExactSums)
     const std::vector<Scanline> disjoint{Scanline(0, 0, std::int32_t(w) - 1), Scanline(1, 3, std::int32_t(w) - 2)};
     Image white(w, h);
     std::fill(white.pixels.begin(), white.pixels.end(), std::uint8_t(255));
-    for (const KernelSet* kernels : kernelSets()) {
-        SCOPED_TRACE(kernels->name);
+    for (const auto& [name, kernels] : kernelSets()) {
+        SCOPED_TRACE(name);
         // Past the folds of the product lanes too, at their largest products.
         expectSameMoments(*kernels, target, current, runs);
         expectSameMoments(*kernels, white, white, runs);

@@ -20,6 +20,7 @@ constexpr int slotCount = 128;
 constexpr std::size_t maxPath = 4096;
 
 std::atomic<int> signalCount{0};
+std::atomic<bool> interrupted{false};
 std::atomic<bool> quietNote{false};
 // Slots are used once each, in order, so a handler never reads a path that
 // is being written.
@@ -65,6 +66,7 @@ void removeFolder(const char* folder, std::size_t files)
 extern "C" void onSignal(int)
 {
     if (signalCount.fetch_add(1) == 0) {
+        interrupted.store(true);
         if (!quietNote.load())
             writeNote("\nprimova: interrupted: finishing the current step and writing the outputs "
                       "(interrupt again to quit at once)\n");
@@ -103,7 +105,12 @@ void installInterruptHandlers(bool quiet)
 
 bool interruptRequested()
 {
-    return signalCount.load() > 0;
+    return interrupted.load();
+}
+
+const std::atomic<bool>& interruptFlag()
+{
+    return interrupted;
 }
 
 int registerTempFile(const std::string& path)

@@ -6,6 +6,7 @@
 // temporary output file, so no half-written file is left behind.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace primova_tool {
 // ignored at start is left ignored.
 void installInterruptHandlers(bool quiet);
 bool interruptRequested();
+// Set by the first signal: the stop flag of the run.
+const std::atomic<bool>& interruptFlag();
 
 // Temporary files that a second signal must remove. registerTempFile returns
 // a slot, or -1 when all slots are taken.

@@ -17,6 +17,7 @@
 
 #include <primova/exporter/svgdocument.h>
 #include <primova/exporter/svgplaceholder.h>
+#include <primova/session/options.h>
 #include <primova/shape/shapekinds.h>
 #include <primova/version.h>
 
@@ -125,7 +126,7 @@ CLI::Validator alphaOrAuto(std::vector<std::uint32_t>& range)
                 return number(text);
             if (range.empty())
                 range = {1, 255};
-            text = std::to_string(Defaults::alpha);
+            text = primova::session::optionInfo("alpha").defaultText;
             return {};
         },
         "");
@@ -147,6 +148,39 @@ CLI::Validator positiveNumber(const std::string& unit)
 }
 
 constexpr std::uint32_t maxUint32 = std::numeric_limits<std::uint32_t>::max();
+
+using primova::session::OptionInfo;
+
+// A whole-number option of the run, its help, range and default from the
+// option table.
+void addRunOption(CLI::App& app, const std::string& flags, std::uint32_t& value)
+{
+    const std::string name = flags.substr(flags.rfind('-') + 1);
+    const OptionInfo& info = primova::session::optionInfo(name);
+    app.add_option(flags, value, primova::session::helpText(info))
+        ->type_name("N")
+        ->transform(numberIn(static_cast<std::uint64_t>(info.min), static_cast<std::uint64_t>(info.max)))
+        ->capture_default_str();
+}
+
+// -a from the table, taking auto too; the alpha range and the palette, which
+// the table does not hold yet.
+void addAlphaOptions(CLI::App& app, Options& o)
+{
+    const OptionInfo& info = primova::session::optionInfo("alpha");
+    app.add_option("-a,--alpha", o.run.alpha, primova::session::helpText(info) + ", or auto: each shape its own")
+        ->type_name("N")
+        ->transform(alphaOrAuto(o.alphaRange))
+        ->capture_default_str();
+    app.add_option("--alpha-range", o.alphaRange, "Each shape its own opacity, fitted within MIN,MAX (1 to 255)")
+        ->type_name("MIN,MAX")
+        ->delimiter(',')
+        ->expected(2)
+        ->transform(numberIn(1u, 255u));
+    app.add_option("--palette", o.palette,
+                   "Every shape a colour of: #RRGGBB,... or N (colours of the photo) or FILE (GIMP .gpl or a picture)")
+        ->type_name("COLOURS");
+}
 
 // The picture building up, for both the run and render.
 void addAnimationOptions(CLI::App& app, Options& o)
@@ -231,7 +265,7 @@ void finishWebOptions(const CLI::App& app, Options& o, bool search)
     if (app.count("--resize") == 0)
         o.resize = primova::exporter::placeholderWorkingSize;
     if (app.count("--kinds") == 0)
-        o.kinds = primova::exporter::placeholderKinds;
+        o.run.kinds = primova::exporter::placeholderKinds;
 }
 
 const char* outputSizeHelp =
@@ -248,15 +282,15 @@ const char* refineHelp =
 std::int32_t parseRefineRounds(const std::string& text)
 {
     if (text.empty())
-        return Defaults::refineRounds;
+        return primova::session::defaultRefineRounds;
     std::uint64_t rounds = 0;
     if (!readNumber(text, rounds))
         throw ToolError("--refine", "'" + text + "' is not a number of rounds (write --refine=ROUNDS, or put "
                                                  "--refine after the picture)",
                         exitUsage);
-    if (rounds > std::uint64_t(Defaults::maxRefineRounds))
+    if (rounds > primova::session::maxRefineRounds)
         throw ToolError("--refine", text + " is out of range: give 0 to " +
-                                        std::to_string(Defaults::maxRefineRounds) + " rounds",
+                                        std::to_string(primova::session::maxRefineRounds) + " rounds",
                         exitUsage);
     return static_cast<std::int32_t>(rounds);
 }
@@ -368,46 +402,19 @@ int parseOptions(int argc, char** argv, Options& o)
         ->capture_default_str();
     // Each -k adds its kinds to those of the others.
     std::vector<std::string> kindLists;
-    app.add_option("-k,--kinds", kindLists,
-                   "Shape kinds, comma-separated (each -k adds), or all: " + primova::shapeKindNameList())
+    const OptionInfo& kinds = primova::session::optionInfo("kinds");
+    app.add_option("-k,--kinds", kindLists, primova::session::helpText(kinds) + " (each -k adds)")
         ->type_name("LIST")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1)
         ->allow_extra_args(false)
-        ->default_str(Defaults::kinds);
-    app.add_option("-a,--alpha", o.alpha, "Opacity of every shape, 1 to 255, or auto: each shape its own")
-        ->type_name("N")
-        ->transform(alphaOrAuto(o.alphaRange))
-        ->capture_default_str();
-    // A measuring hook, kept apart until the shared option table takes it.
-    app.add_option("--alpha-range", o.alphaRange, "Each shape its own opacity, fitted within MIN,MAX (1 to 255)")
-        ->type_name("MIN,MAX")
-        ->delimiter(',')
-        ->expected(2)
-        ->transform(numberIn(1u, 255u));
-    app.add_option("--palette", o.palette,
-                   "Every shape a colour of: #RRGGBB,... or N (colours of the photo) or FILE (GIMP .gpl or a picture)")
-        ->type_name("COLOURS");
-    app.add_option("--candidates", o.candidates, "Random shapes tried per step and search")
-        ->type_name("N")
-        ->transform(numberIn(1u, 100000u))
-        ->capture_default_str();
-    app.add_option("--mutations", o.mutations, "Failed mutations in a row that end a hill climb")
-        ->type_name("N")
-        ->transform(numberIn(0u, 1000000u))
-        ->capture_default_str();
-    app.add_option("--workers", o.workers, "Searches per step, 1 to 1024 (changes the result)")
-        ->type_name("N")
-        ->transform(numberIn(1u, 1024u))
-        ->capture_default_str();
-    app.add_option("-j,--threads", o.threads, "Threads to run them on, 0 = all cores (never changes the result)")
-        ->type_name("N")
-        ->transform(numberIn(0u, 1024u))
-        ->capture_default_str();
-    app.add_option("--seed", o.seed, "Random seed; the same seed and options give the same outputs")
-        ->type_name("N")
-        ->transform(numberIn(0u, maxUint32))
-        ->capture_default_str();
+        ->default_str(kinds.commandDefault);
+    addAlphaOptions(app, o);
+    addRunOption(app, "--candidates", o.run.candidates);
+    addRunOption(app, "--mutations", o.run.mutations);
+    addRunOption(app, "--workers", o.run.workers);
+    addRunOption(app, "-j,--threads", o.run.threads);
+    addRunOption(app, "--seed", o.run.seed);
     app.add_option("-r,--resize", o.resize,
                    "Search on a copy whose longer side is at most this many pixels, 0 = full size")
         ->type_name("PIXELS")
@@ -416,11 +423,12 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--output-size", o.outputSize, outputSizeHelp)
         ->type_name("PIXELS")
         ->transform(numberIn(2u, 65535u));
-    app.add_option("--bounds", o.bounds, "Rectangle the shapes are placed in, in percent of the picture")
+    const OptionInfo& bounds = primova::session::optionInfo("bounds");
+    app.add_option("--bounds", o.run.bounds, primova::session::helpText(bounds))
         ->type_name("X1,Y1,X2,Y2")
         ->delimiter(',')
         ->expected(4)
-        ->transform(numberIn(0.0, 100.0));
+        ->transform(numberIn(bounds.min, bounds.max));
     app.add_option("--background", o.backgroundText,
                    "Starting colour: auto (the average colour), RRGGBB or RRGGBBAA")
         ->type_name("COLOR")
@@ -464,7 +472,7 @@ int parseOptions(int argc, char** argv, Options& o)
     app.add_option("--refine", refineText, refineHelp)
         ->type_name("[ROUNDS]")
         ->expected(0, 1)
-        ->default_str(std::to_string(Defaults::refineRounds));
+        ->default_str(std::to_string(primova::session::defaultRefineRounds));
 
     if (const int status = parseLine(app, argc, argv, "primova"); status >= 0)
         return status;
@@ -479,16 +487,10 @@ int parseOptions(int argc, char** argv, Options& o)
         noteAnimationOptions(app, o);
         noteClipOptions(app, o);
         checkOutputsGiven(o);
-        if (!o.bounds.empty() && o.bounds.size() != 4)
-            throw ToolError("--bounds", "give four numbers X1,Y1,X2,Y2", exitUsage);
-        if (!o.bounds.empty() && (o.bounds[0] > o.bounds[2] || o.bounds[1] > o.bounds[3]))
-            throw ToolError("--bounds", "X1 is more than X2 or Y1 more than Y2 (give the left, top, right and "
-                                        "bottom edges, in that order)",
-                            exitUsage);
         if (!o.alphaRange.empty() && (o.alphaRange.size() != 2 || o.alphaRange[0] > o.alphaRange[1]))
             throw ToolError("--alpha-range", "give two opacities MIN,MAX with MIN at most MAX", exitUsage);
-        // A document does not record the range yet, so a resumed run would
-        // silently go on at one alpha.
+        // A document does not record the range or the palette yet, so a
+        // resumed run would silently go on without them.
         if (!o.alphaRange.empty() && !o.resume.empty())
             throw ToolError("--alpha-range", "cannot be combined with --resume yet", exitUsage);
         if (!o.palette.empty() && !o.resume.empty())
@@ -498,13 +500,21 @@ int parseOptions(int argc, char** argv, Options& o)
             throw ToolError("--palette", "cannot be combined with --refine yet", exitUsage);
         if (!o.palette.empty() && !o.alphaRange.empty())
             throw ToolError("--palette", "palette colours take one alpha (-a N); leave out -a auto and --alpha-range", exitUsage);
+        if (!o.alphaRange.empty())
+            o.run.alphaRange = primova::core::AlphaRange{static_cast<std::uint8_t>(o.alphaRange[0]),
+                                                         static_cast<std::uint8_t>(o.alphaRange[1])};
         checkDrawingOptions(app, o);
         if (!kindLists.empty()) {
-            o.kindsText.clear();
+            std::string text;
             for (const std::string& list : kindLists)
-                o.kindsText += (o.kindsText.empty() ? "" : ",") + list;
+                text += (text.empty() ? "" : ",") + list;
+            o.run.kinds = parseKinds(text);
         }
-        o.kinds = parseKinds(o.kindsText);
+        try {
+            primova::session::checkOptions(o.run);
+        } catch (const primova::session::OptionError& e) {
+            throw ToolError("--" + e.member(), e.why(), exitUsage);
+        }
         o.progress = progressModes.at(progressText);
         o.autoBackground = o.backgroundText == "auto";
         if (!o.autoBackground && !parseColor(o.backgroundText, o.background))

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <primova/bitmap/rgba.h>
-#include <primova/runner/imagerunneroptions.h>
+#include <primova/session/options.h>
 #include <primova/shape/shapetypes.h>
 
 #include "progress.h"
@@ -21,42 +21,23 @@ struct Defaults {
     // The most -n takes, and the cap of a run that --time-limit or
     // --target-score ends without -n: a bound on the outputs, not a stop.
     static constexpr std::uint32_t maxShapes = 1000000;
-    static constexpr const char* kinds = "rotated_rectangle,rotated_ellipse";
-    static constexpr std::uint32_t alpha = 128;
-    static constexpr std::uint32_t candidates = 50;
-    static constexpr std::uint32_t mutations = 100;
     static constexpr std::uint32_t resize = 512;
     static constexpr std::uint64_t maxPixels = 100000000;
-    // Rounds of --refine given without a number.
-    static constexpr std::int32_t refineRounds = 2;
-    static constexpr std::int32_t maxRefineRounds = 100;
 };
-
-// Searches per step: the library's default. It decides the shapes, so it is
-// a fixed number rather than the machine's core count: the same options then
-// give the same pictures everywhere (docs/defaults.md tells how it was chosen).
-constexpr std::uint32_t defaultWorkers = primova::ImageRunnerOptions{}.threadCount;
 
 struct Options {
     std::string input;
     std::vector<std::string> outputs;
     std::uint32_t shapes = Defaults::shapes;
     bool shapesCounted = true; // false: a time or score budget decides, shapes is only the cap
-    std::string kindsText = Defaults::kinds;
-    primova::ShapeTypes kinds = static_cast<primova::ShapeTypes>(0);
-    std::uint32_t alpha = Defaults::alpha;
-    // Each shape its own alpha in MIN,MAX (empty: every shape `alpha`). A
-    // measuring hook until the shared option table takes it.
+    // The search's options: kinds, alpha, candidates, mutations, workers,
+    // threads, seed and bounds (primova/session/options.h).
+    primova::session::RunOptions run{true};
+    // -a auto or --alpha-range as given (empty: every shape run.alpha).
     std::vector<std::uint32_t> alphaRange;
-    std::string palette; // --palette as given (empty: any colour); the same hook
-    std::uint32_t candidates = Defaults::candidates;
-    std::uint32_t mutations = Defaults::mutations;
-    std::uint32_t workers = defaultWorkers;
-    std::uint32_t threads = 0; // 0: all hardware threads
-    std::uint32_t seed = 0;
+    std::string palette; // --palette as given (empty: any colour), read into run.palette
     std::uint32_t resize = Defaults::resize;
     std::uint32_t outputSize = 0; // 0: the input's size
-    std::vector<double> bounds;   // empty or x1, y1, x2, y2 in percent
     std::string backgroundText = "auto";
     bool autoBackground = true;
     primova::rgba background{0, 0, 0, 255};

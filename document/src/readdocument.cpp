@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <primova/session/options.h>
 #include <primova/shape/shapekinds.h>
 
 // Reading. Every member is checked before anything is drawn from it, and a
@@ -145,13 +146,17 @@ void readOptions(const json& document, DocumentInfo& info)
         }
         info.kinds = static_cast<primova::ShapeTypes>(set);
     }
-    info.alpha = static_cast<std::uint32_t>(wholeNumber(member(options, "alpha", "options"), "options.alpha", 1, 255));
-    info.candidates = static_cast<std::uint32_t>(
-        wholeNumber(member(options, "candidates", "options"), "options.candidates", 1, 100000));
-    info.mutations = static_cast<std::uint32_t>(
-        wholeNumber(member(options, "mutations", "options"), "options.mutations", 0, 1000000));
-    info.workers =
-        static_cast<std::uint32_t>(wholeNumber(member(options, "workers", "options"), "options.workers", 1, 1024));
+    // The ranges of the option table, which every front end checks with.
+    const auto option = [&](const char* name) {
+        const primova::session::OptionInfo& range = primova::session::optionInfo(name);
+        return static_cast<std::uint32_t>(wholeNumber(member(options, name, "options"), std::string("options.") + name,
+                                                      static_cast<std::uint64_t>(range.min),
+                                                      static_cast<std::uint64_t>(range.max)));
+    };
+    info.alpha = option("alpha");
+    info.candidates = option("candidates");
+    info.mutations = option("mutations");
+    info.workers = option("workers");
     const json& bounds = member(options, "bounds", "options");
     info.bounds.clear();
     if (!bounds.is_null()) {
@@ -167,10 +172,11 @@ void readOptions(const json& document, DocumentInfo& info)
         if (info.bounds[0] > info.bounds[2] || info.bounds[1] > info.bounds[3])
             fault("options.bounds", "x1 is more than x2 or y1 more than y2");
     }
-    info.seed = static_cast<std::uint32_t>(wholeNumber(member(options, "seed", "options"), "options.seed", 0, 0xffffffffu));
+    info.seed = option("seed");
     info.refine = -1;
     if (options.contains("refine"))
-        info.refine = static_cast<std::int32_t>(wholeNumber(options["refine"], "options.refine", 0, 100));
+        info.refine = static_cast<std::int32_t>(
+            wholeNumber(options["refine"], "options.refine", 0, primova::session::maxRefineRounds));
 }
 
 std::shared_ptr<primova::Shape> readShape(const json& shape, const std::string& where, primova::ShapeTypes kinds)

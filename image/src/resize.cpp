@@ -2,6 +2,8 @@
 // resize.cpp - separable tent-filter resampling on alpha-weighted colours.
 #include <primova/image/resize.h>
 
+#include <primova/session/session.h>
+
 #include "resample_p.h"
 
 #include <algorithm>
@@ -12,16 +14,10 @@ namespace primova::image {
 
 Size fitLongerSide(Size size, std::uint32_t longerSide)
 {
-    const std::uint32_t longer = std::max(size.width, size.height);
-    if (longer == 0)
-        return size;
-    const auto scaled = [&](std::uint32_t side) {
-        const double v = std::round(static_cast<double>(side) * longerSide / longer);
-        return static_cast<std::uint32_t>(std::max(1.0, v));
-    };
-    if (size.width >= size.height)
-        return {longerSide, scaled(size.height)};
-    return {scaled(size.width), longerSide};
+    // The size rule of every front end's render.
+    Size fitted{0, 0};
+    primova::session::fittedSize(size.width, size.height, longerSide, fitted.width, fitted.height);
+    return fitted;
 }
 
 namespace {

@@ -95,16 +95,8 @@ def _background_channels(background: Sequence[int]) -> list:
 
 def _fit_longer_side(size: Tuple[int, int], longer_side: int) -> Tuple[int, int]:
     """size scaled so that its longer side is longer_side, the other rounded
-    half away from zero (at least 1), as the library's fitLongerSide does."""
-    width, height = size
-    longer = max(width, height)
-
-    def scaled(side: int) -> int:
-        value = float(side) * longer_side / longer
-        whole = math.floor(value)
-        return max(1, int(whole) + (1 if value - whole >= 0.5 else 0))
-
-    return (longer_side, scaled(height)) if width >= height else (scaled(width), longer_side)
+    to nearest (at least 1): the one rule of every front end's render."""
+    return _primova._fitted_size(size[0], size[1], longer_side)
 
 
 def to_svg(

@@ -80,7 +80,7 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
     size unless given (shapes found on a resized copy). start: the start as
     recorded, by default the runner's start colour ({"color": [r, g, b, a]},
     straight) or {"image": None} for a start picture; a name, a colour or a
-    start member may be given instead. options: the options of the last step
+    start member may be given instead. options: the run's options
     (kinds, alpha, candidates, mutations, workers, bounds), the seed and,
     after Runner.refine, refine (its rounds), unless given; a dict given
     replaces the members it names.
@@ -108,11 +108,12 @@ def _compact(value: Any) -> str:
     return json.dumps(value, separators=(",", ":"))
 
 
-def document_text(document: Dict[str, Any], shapes_json: Optional[str] = None, separator: str = ",") -> str:
+def document_text(document: Dict[str, Any], shapes_json: Optional[str] = None, separator: str = ",\n") -> str:
     """The document as JSON text. The shapes are written as the library
     writes them: shapes_json, the library's to_json text of the same shapes,
     is kept byte for byte when given. separator goes between the members
-    before the shapes (",\n": a member a line, as the tool writes them)."""
+    before the shapes (",\n", the default: a member a line, as the tool
+    writes them)."""
     head = ['"format":' + _compact(document["format"]), '"version":' + _compact(document["version"])]
     for name in ("input", "working"):
         head.append('"%s":%s' % (name, _compact(document[name])))

@@ -2,6 +2,7 @@
 // arguments.cpp - converting and checking what a Python caller passes in.
 #include "arguments.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,8 +17,6 @@ using primova::ShapeTypes;
 
 // More workers than this only cost memory (each one copies the image), and
 // more threads than workers have nothing to do.
-constexpr long long maxWorkers = 1024;
-constexpr long long maxThreads = 1024;
 
 double realArgument(py::handle value, const char* name)
 {
@@ -31,32 +30,20 @@ double realArgument(py::handle value, const char* name)
     return result;
 }
 
-primova::ImageRunnerShapeBoundsOptions boundsArgument(py::handle bounds)
+std::vector<double> boundsArgument(py::handle bounds)
 {
-    primova::ImageRunnerShapeBoundsOptions result{false, 0.0, 0.0, 100.0, 100.0};
     if (bounds.is_none())
-        return result;
+        return {};
     if (py::isinstance<py::str>(bounds) || !py::isinstance<py::sequence>(bounds))
         throw py::type_error("bounds must be None or a sequence (x1, y1, x2, y2) of percentages, got " +
                              typeName(bounds));
     const py::sequence sequence = py::reinterpret_borrow<py::sequence>(bounds);
     if (sequence.size() != 4)
         throw py::value_error("bounds must hold 4 values (x1, y1, x2, y2), got " + std::to_string(sequence.size()));
-    double values[4];
-    for (std::size_t i = 0; i < 4; ++i) {
+    std::vector<double> values(4);
+    for (std::size_t i = 0; i < 4; ++i)
         values[i] = realArgument(sequence[i], "bounds");
-        // Percentages of the image; also keeps the pixel bounds far from
-        // 32-bit overflow.
-        if (!(values[i] >= 0.0 && values[i] <= 100.0))
-            throw py::value_error("bounds values must be percentages between 0 and 100, got " +
-                                  std::string(py::str(py::float_(values[i]))));
-    }
-    result.enabled = true;
-    result.x1Percent = values[0];
-    result.y1Percent = values[1];
-    result.x2Percent = values[2];
-    result.y2Percent = values[3];
-    return result;
+    return values;
 }
 
 // The kinds one string names, with the library's message naming the bad or
@@ -268,19 +255,69 @@ ShapeTypes kindsArgument(py::handle kinds)
     return static_cast<ShapeTypes>(bits);
 }
 
-primova::ImageRunnerOptions stepOptions(py::handle kinds, py::handle alpha, py::handle candidates,
-                                        py::handle mutations, py::handle workers, py::handle threads,
-                                        py::handle bounds)
+// A whole-number option, within the option table's range.
+std::uint32_t tableInteger(py::handle value, const char* name)
 {
-    primova::ImageRunnerOptions options;
-    options.shapeKinds = kindsArgument(kinds);
-    options.opacity = static_cast<std::uint8_t>(integerArgument(alpha, "alpha", 1, 255));
-    options.candidateCount = static_cast<std::uint32_t>(integerArgument(candidates, "candidates", 0, 0xFFFFFFFDll));
-    options.mutationLimit = static_cast<std::uint32_t>(integerArgument(mutations, "mutations", 0, 0xFFFFFFFFll));
-    options.threadCount = static_cast<std::uint32_t>(integerArgument(workers, "workers", 1, maxWorkers));
-    options.threadLimit = static_cast<std::uint32_t>(integerArgument(threads, "threads", 0, maxThreads));
-    options.placementBounds = boundsArgument(bounds);
+    const primova::session::OptionInfo& info = primova::session::optionInfo(name);
+    return static_cast<std::uint32_t>(
+        integerArgument(value, name, static_cast<long long>(info.min), static_cast<long long>(info.max)));
+}
+
+primova::rgba colorArgument(py::handle value, const char* name)
+{
+    if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
+        throw py::type_error(std::string(name) + " must be an (r, g, b, a) sequence, got " + typeName(value));
+    const py::sequence sequence = py::reinterpret_borrow<py::sequence>(value);
+    if (sequence.size() != 4)
+        throw py::value_error(std::string(name) + " must hold 4 channels, got " + std::to_string(sequence.size()));
+    std::uint8_t channels[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        channels[i] = static_cast<std::uint8_t>(integerArgument(sequence[i], name, 0, 255));
+    return {channels[0], channels[1], channels[2], channels[3]};
+}
+
+double scoreArgument(py::handle value)
+{
+    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
+        throw py::type_error("score must be a number, got " + typeName(value));
+    const double score = value.cast<double>();
+    // As a document records it: a finite number.
+    if (!std::isfinite(score))
+        throw py::value_error("score must be a finite number, got " + std::string(py::repr(value)));
+    return score;
+}
+
+primova::session::RunOptions runOptions(primova::session::RunOptions options, py::handle kinds, py::handle alpha,
+                                        py::handle candidates, py::handle mutations, py::handle workers,
+                                        py::handle threads, py::handle bounds)
+{
+    const auto given = [](py::handle value) { return !value.is(unsetOption()); };
+    if (given(kinds))
+        options.kinds = kindsArgument(kinds);
+    const std::pair<py::handle, std::uint32_t*> integers[] = {{alpha, &options.alpha},
+                                                              {candidates, &options.candidates},
+                                                              {mutations, &options.mutations},
+                                                              {workers, &options.workers},
+                                                              {threads, &options.threads}};
+    const char* names[] = {"alpha", "candidates", "mutations", "workers", "threads"};
+    for (std::size_t i = 0; i < 5; ++i)
+        if (given(integers[i].first))
+            *integers[i].second = tableInteger(integers[i].first, names[i]);
+    if (given(bounds))
+        options.bounds = boundsArgument(bounds);
+    try {
+        primova::session::checkOptions(options);
+    } catch (const primova::session::OptionError& e) {
+        throw py::value_error(e.what());
+    }
     return options;
+}
+
+py::handle unsetOption()
+{
+    // Never freed: it must outlive every binding that holds it as a default.
+    static const py::handle unset = py::module_::import("builtins").attr("object")().release();
+    return unset;
 }
 
 } // namespace primovapy

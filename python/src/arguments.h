@@ -16,16 +16,14 @@
 #include <pybind11/stl.h>
 
 #include <primova/primova.h>
+#include <primova/session/session.h>
 
 namespace primovapy {
 
 namespace py = pybind11;
 
-// Searches per step. The shapes depend on it, so the default is a fixed
-// number, not the core count: the library's, as in the command-line tool.
-constexpr std::uint32_t defaultWorkers = primova::ImageRunnerOptions{}.threadCount;
 // The smallest side of a runner's target and start image.
-constexpr std::uint32_t minimumTargetSide = 2;
+constexpr std::uint32_t minimumTargetSide = primova::session::minSide;
 
 std::string typeName(py::handle object);
 
@@ -59,9 +57,21 @@ py::array_t<std::uint8_t> imageToArray(std::uint32_t width, std::uint32_t height
 // reads 0 as "all", which an empty list must not silently mean.
 primova::ShapeTypes kindsArgument(py::handle kinds);
 
-// The options of one step, every one checked.
-primova::ImageRunnerOptions stepOptions(py::handle kinds, py::handle alpha, py::handle candidates,
-                                        py::handle mutations, py::handle workers, py::handle threads,
-                                        py::handle bounds);
+// An (r, g, b, a) sequence of integers 0 to 255.
+primova::rgba colorArgument(py::handle value, const char* name);
+// A number (not bool), as a runner's score.
+double scoreArgument(py::handle value);
+
+// The default of an option left out: the run's own.
+py::handle unsetOption();
+
+// A whole-number option, within the option table's range.
+std::uint32_t tableInteger(py::handle value, const char* name);
+
+// The run's options with those given (not unsetOption()) replaced, every one
+// checked against the option table (ValueError naming it).
+primova::session::RunOptions runOptions(primova::session::RunOptions options, py::handle kinds, py::handle alpha,
+                                        py::handle candidates, py::handle mutations, py::handle workers,
+                                        py::handle threads, py::handle bounds);
 
 } // namespace primovapy

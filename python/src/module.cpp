@@ -27,6 +27,40 @@
 namespace py = pybind11;
 using namespace primovapy;
 
+namespace {
+
+// "kinds='all', alpha=128, ...": the step options and their defaults.
+std::string optionSignature()
+{
+    std::string text;
+    for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
+        if (std::string(info.name) == "seed")
+            continue;
+        const std::string value = info.type == primova::session::OptionType::Kinds ? "'" + std::string(info.defaultText) + "'"
+                                  : *info.defaultText == '\0'                     ? std::string("None")
+                                                                                  : std::string(info.defaultText);
+        text += (text.empty() ? "" : ", ") + std::string(info.name) + "=" + value;
+    }
+    return text;
+}
+
+// One line per step option: its help and range.
+std::string optionParagraph()
+{
+    std::string text;
+    for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
+        if (std::string(info.name) == "seed")
+            continue;
+        text += (text.empty() ? "" : "\n") + std::string(info.name) + ": " + primova::session::helpText(info);
+        if (info.type != primova::session::OptionType::Kinds)
+            text += " (" + primova::session::rangeText(info) + ")";
+        text += ".";
+    }
+    return text;
+}
+
+} // namespace
+
 PYBIND11_MODULE(_primova, m)
 {
     m.doc() = "The compiled core of primova; use the primova package, which re-exports it.";
@@ -36,7 +70,7 @@ PYBIND11_MODULE(_primova, m)
     py::options docOptions;
     docOptions.disable_function_signatures();
     m.attr("LIBRARY_VERSION") = primova::versionString();
-    m.attr("DEFAULT_WORKERS") = defaultWorkers;
+    m.attr("DEFAULT_WORKERS") = primova::session::RunOptions().workers;
     m.attr("DEFAULT_RESIZE") = defaultResize;
     m.attr("DEFAULT_MAX_PIXELS") = defaultMaxPixels;
     m.attr("_MAX_PIXELS_LIMIT") = maxPixelsLimit;
@@ -80,35 +114,23 @@ degrees, coordinates in pixels.)doc")
         .def("__repr__", [](py::handle s) { return shapeRepr(shapeOf(s)); })
         .def(py::pickle([](py::handle s) { return shapeState(shapeOf(s)); }, &shapeFromState));
 
-    // The signature lines show the default worker count, so they are built
-    // from the constant. Static: the strings must outlive the definitions.
-    static const std::string workersDefault = std::to_string(defaultWorkers);
+    // The signature lines and the options' paragraph come from the option
+    // table. Static: the strings must outlive the definitions.
     static const std::string stepDoc =
-        "step($self, /, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
-        ", threads=0, bounds=None)\n--\n\n" + R"doc(Adds at most one shape and returns it, or None when the best shape found did not
+        "step($self, /, *, " + optionSignature() + ")\n--\n\n" + R"doc(Adds at most one shape and returns it, or None when the best shape found did not
 lower the score (the current image is then unchanged).
 
-kinds: a kind name ('triangle'), a list of names, a comma-separated string
-or 'all', as parse_kinds reads them. alpha: the shapes' opacity, 1 to 255.
-candidates: random shapes tried per step and search (each search tries
-candidates + 2). mutations: failed mutations in a row that end a hill
-climb. workers: searches per step, 1 to 1024 (default
-primova.DEFAULT_WORKERS); it changes the shapes.
-threads: the threads that run those searches, 0 for every hardware thread,
-at most 1024; it never changes the shapes, only the speed. bounds: None or
-(x1, y1, x2, y2) in percent (0 to 100) of the image, the area where shapes
-are placed.
+)doc" + optionParagraph() + R"doc(
 
-An option left out takes the value shown, except on a runner that
-Runner.from_document or pickle restored: it takes the recorded one, so
-that run(n) carries the recorded run on.
+Options given become the run's: an option left out takes the value the
+run last used (the value shown on a new runner), also on a runner that
+Runner.from_document or pickle restored, so that run(n) carries the run on.
 
 Ctrl-C raises KeyboardInterrupt within a fraction of a second, however long
 the step, and leaves the runner exactly as before the step: results, score,
 current image and seed state.)doc";
     static const std::string runDoc =
-        "run($self, /, n, *, kinds='all', alpha=128, candidates=50, mutations=100, workers=" + workersDefault +
-        ", threads=0, bounds=None, progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
+        "run($self, /, n, *, " + optionSignature() + ", progress=None)\n--\n\n" + R"doc(Runs n steps with the options of step() and returns the list of shapes kept.
 
 progress, if given, is called as progress(i, n, score) after step i (1 to n).
 Ctrl-C raises KeyboardInterrupt at once, also in the middle of a step: the
@@ -129,7 +151,7 @@ shape's score is the full difference after it. The seed state is kept:
 later steps carry on over the refined picture.
 
 mutations: failed mutations in a row that end one shape's re-climb; None is
-three times the last step's mutations. threads: 0 for every hardware thread; it
+three times the run's mutations. threads: 0 for every hardware thread; it
 never changes the result. The climbs draw from generators seeded from the
 runner's seed, the round and the shape's place. Ctrl-C raises
 KeyboardInterrupt within a fraction of a second and leaves the runner as it
@@ -323,6 +345,39 @@ threads run in parallel.
         },
         py::arg("svg"), py::arg("base64"),
         "_svg_data_uri(svg, base64)\n--\n\nThe document as a data URI; primova.svg_data_uri wraps it.");
+
+    m.def(
+        "_option_table",
+        [] {
+            py::list table;
+            for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
+                py::dict entry;
+                entry["name"] = info.name;
+                entry["type"] = info.type == primova::session::OptionType::Integer ? "integer"
+                                : info.type == primova::session::OptionType::Kinds ? "kinds"
+                                                                                    : "bounds";
+                entry["min"] = info.min;
+                entry["max"] = info.max;
+                entry["default"] = info.defaultText;
+                entry["command_default"] = info.commandDefault ? info.commandDefault : info.defaultText;
+                entry["help"] = primova::session::helpText(info);
+                entry["changes_shapes"] = info.changesShapes;
+                table.append(entry);
+            }
+            return table;
+        },
+        "_option_table()\n--\n\nThe option table every front end reads: one dict per option.");
+
+    m.def(
+        "_fitted_size",
+        [](std::uint32_t width, std::uint32_t height, std::uint32_t longerSide) {
+            std::uint32_t w = 0, h = 0;
+            primova::session::fittedSize(width, height, longerSide, w, h);
+            return py::make_tuple(w, h);
+        },
+        py::arg("width"), py::arg("height"), py::arg("longer_side"),
+        "_fitted_size(width, height, longer_side)\n--\n\n"
+        "The size every front end renders width x height at with longer_side on its longer side.");
 
     m.def(
         "parse_kinds", [](py::handle kinds) { return kindNames(kindsArgument(kinds)); }, py::arg("kinds"),

@@ -9,23 +9,9 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
-
-#include <primova/bitmap/drawlines.h>
 #include <primova/cancel.h>
-#include <primova/rasterizer/rasterizer.h>
+#include <primova/session/transparency.h>
 #include <primova/shape/shapekinds.h>
-
-// The clip rectangle of the library's searches, for shapes read back from text.
-#include "commonutil/bounds_p.h"
-#include "rasterizer/defaultcreator_p.h"
-// The thread that runs interruptible work, and how its caller waits.
-#include "commonutil/wait_p.h"
-#include "model/workerpool_p.h"
-
-#include <primova/image/transparency.h>
 
 #include "constructed.h"
 #include "shapes.h"
@@ -34,260 +20,63 @@ namespace primovapy {
 
 using primova::ShapeResult;
 
-namespace {
-
-void premultiply(Image& image)
-{
-    primova::image::RgbaImage picture;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.pixels = std::move(image.pixels);
-    primova::image::premultiplyAlpha(picture);
-    image.pixels = std::move(picture.pixels);
-}
-
-primova::rgba premultiplied(primova::rgba color)
-{
-    Image pixel{1, 1, {color.r, color.g, color.b, color.a}};
-    premultiply(pixel);
-    return {pixel.pixels[0], pixel.pixels[1], pixel.pixels[2], pixel.pixels[3]};
-}
-
-primova::rgba colorArgument(py::handle value, const char* name)
-{
-    if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
-        throw py::type_error(std::string(name) + " must be an (r, g, b, a) sequence, got " + typeName(value));
-    const py::sequence sequence = py::reinterpret_borrow<py::sequence>(value);
-    if (sequence.size() != 4)
-        throw py::value_error(std::string(name) + " must hold 4 channels, got " + std::to_string(sequence.size()));
-    std::uint8_t channels[4];
-    for (std::size_t i = 0; i < 4; ++i)
-        channels[i] = static_cast<std::uint8_t>(integerArgument(sequence[i], name, 0, 255));
-    return {channels[0], channels[1], channels[2], channels[3]};
-}
-
-double scoreArgument(py::handle value)
-{
-    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
-        throw py::type_error("score must be a number, got " + typeName(value));
-    const double score = value.cast<double>();
-    // As a document records it: a finite number.
-    if (!std::isfinite(score))
-        throw py::value_error("score must be a finite number, got " + std::string(py::repr(value)));
-    return score;
-}
-
-// Draws the shapes over the model's picture as Model::drawShape does, without
-// its running score (which the caller then sets) and the copy of the whole
-// picture that score needs per shape.
-void drawUnscored(primova::Model& model, const std::vector<ShapeResult>& results)
-{
-    for (const ShapeResult& result : results)
-        primova::drawLines(model.getCurrent(), result.color, result.shape->rasterize(*result.shape));
-}
-
-long currentProcess()
-{
-#if defined(__unix__) || defined(__APPLE__)
-    return long(getpid());
-#else
-    return 0;
-#endif
-}
-
-// Python runs signal handlers on its main thread only; in a forked child
-// that is the thread that forked. Called with the GIL, which guards the cache.
-bool onMainThread()
-{
-    static long process = -1;
-    static unsigned long ident = 0;
-    if (process != currentProcess()) {
-        ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
-        process = currentProcess();
-    }
-    return PyThread_get_thread_ident() == ident;
-}
-
-// The main thread's helper: one thread beside the caller, kept between calls
-// (it spins a moment, then sleeps), so that steps follow each other without
-// a thread start. Never destroyed, so nothing joins at exit; a forked child,
-// which has no such thread, makes its own. Used from the main thread only.
-primova::detail::WorkerPool& mainThreadHelper()
-{
-    static primova::detail::WorkerPool* helper = nullptr;
-    if (helper == nullptr || !helper->ownedByThisProcess())
-        helper = new primova::detail::WorkerPool(2);
-    return *helper;
-}
-
-const char* const optionNames[] = {"kinds", "alpha", "candidates", "mutations", "workers", "bounds"};
-
-py::dict libraryDefaults()
-{
-    py::dict options;
-    options["kinds"] = "all";
-    options["alpha"] = 128;
-    options["candidates"] = 50;
-    options["mutations"] = 100;
-    options["workers"] = defaultWorkers;
-    options["bounds"] = py::none();
-    return options;
-}
-
-} // namespace
-
-void runInterruptibly(const std::function<void(const std::atomic<bool>& stop)>& work)
-{
-    static const std::atomic<bool> never{false};
-    // The main thread's own: set while it waits for its helper (a signal
-    // handler that makes such a call itself runs it in place), and how long
-    // its last such call took.
-    static bool helping = false;
-    static std::chrono::steady_clock::duration lastCall{};
-    if (!onMainThread() || helping) {
-        py::gil_scoped_release release;
-        work(never);
-        return;
-    }
-    std::atomic<bool> stop{false};
-    std::atomic<std::uint32_t> done{0};
-    std::exception_ptr failure;
-    std::exception_ptr signal;
-    {
-        py::gil_scoped_release release;
-        struct Helping {
-            Helping() { helping = true; }
-            ~Helping() { helping = false; }
-        } whileHelping;
-        const std::function<void(std::uint32_t)> job = [&](std::uint32_t thread) {
-            if (thread == 1) {
-                try {
-                    work(stop);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                done.store(1, std::memory_order_release);
-                primova::detail::wakeAll(done);
-                return;
-            }
-            // The caller. After a short call it spins, so that a run of
-            // short steps never waits for a sleeper to wake; after a long
-            // one, beside which waking costs nothing, it sleeps at once. A
-            // call that lasts is looked at for signals whenever the wait
-            // times out.
-            const auto finished = [&] { return done.load(std::memory_order_acquire) != 0; };
-            const auto spin = lastCall < std::chrono::milliseconds(1) ? std::chrono::microseconds(1000)
-                                                                      : std::chrono::microseconds(20);
-            if (primova::detail::spinFor(finished, spin))
-                return;
-            for (;;) {
-                primova::detail::sleepWhileFor(done, 0, std::chrono::milliseconds(20));
-                if (finished())
-                    return;
-                if (signal)
-                    continue;
-                py::gil_scoped_acquire gil;
-                if (PyErr_CheckSignals() != 0) {
-                    signal = std::make_exception_ptr(py::error_already_set());
-                    stop.store(true);
-                }
-            }
-        };
-        const auto started = std::chrono::steady_clock::now();
-        mainThreadHelper().run(2, job);
-        lastCall = std::chrono::steady_clock::now() - started;
-    }
-    if (signal)
-        std::rethrow_exception(signal);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-py::handle unsetOption()
-{
-    // Never freed: it must outlive every binding that holds it as a default.
-    static const py::handle unset = py::module_::import("builtins").attr("object")().release();
-    return unset;
-}
-
-ShapeResult shapeFromRawData(std::uint32_t code, const std::vector<float>& data, primova::rgba color, double score)
-{
-    const primova::ShapeKindInfo* info = primova::findShapeKind(static_cast<primova::ShapeTypes>(code));
-    if (!info)
-        throw py::value_error("not a shape kind: " + std::to_string(code));
-    std::vector<float> values = data;
-    // The raw data lists a curve as drawn (start, control, end); the fields
-    // put the control point first.
-    if (info->kind == primova::QUADRATIC_BEZIER && data.size() == 6)
-        values = {data[2], data[3], data[0], data[1], data[4], data[5]};
-    std::shared_ptr<primova::Shape> shape;
-    try {
-        shape = primova::shapeFromFieldValues(info->kind, values);
-    } catch (const std::invalid_argument& error) {
-        throw py::value_error(error.what());
-    }
-    if (primova::getRawShapeData(*shape) != data)
-        throw py::value_error(std::string("a ") + info->name + "'s data does not read back as written");
-    return ShapeResult{score, color, std::move(shape)};
-}
-
 PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed)
-    : m_target(imageArgument(target, "target", minimumTargetSide)),
-      m_seed(static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll)))
+    : m_target(imageArgument(target, "target", minimumTargetSide))
 {
+    primova::session::RunOptions options;
+    options.seed = tableInteger(seed, "seed");
     if (!start.is_none()) {
         m_start = imageArgument(start, "start", minimumTargetSide);
         if (m_start->width != m_target.width || m_start->height != m_target.height)
             throw py::value_error("start must have the target's size " + std::to_string(m_target.width) + " x " +
                                   std::to_string(m_target.height) + ", got " + std::to_string(m_start->width) +
                                   " x " + std::to_string(m_start->height));
-        premultiply(*m_start);
-        m_startPicture = m_start;
+        primova::session::premultiplyPixels(m_start->pixels.data(), m_start->pixels.size() / 4);
     }
-    setUp();
+    startSession(std::nullopt, options);
 }
 
-PyRunner::PyRunner(Image target, std::optional<Image> premultipliedStart, std::uint32_t seed)
-    : m_target(std::move(target)), m_start(std::move(premultipliedStart)), m_seed(seed)
+PyRunner::PyRunner(Image target, std::optional<Image> premultipliedStart, bool startKnown)
+    : m_target(std::move(target)), m_start(std::move(premultipliedStart)), m_startKnown(startKnown)
 {
-    setUp();
 }
 
-void PyRunner::setUp()
+void PyRunner::startSession(std::optional<primova::rgba> color, const primova::session::RunOptions& options)
 {
-    m_transparent = false;
-    for (std::size_t i = 3; i < m_target.pixels.size() && !m_transparent; i += 4)
-        m_transparent = m_target.pixels[i] != 255;
-    if (m_transparent) {
-        m_search = m_target;
-        premultiply(m_search);
-    }
-    const primova::Bitmap targetBitmap = m_transparent ? m_search.bitmap() : m_target.bitmap();
+    primova::session::Start start;
     if (m_start) {
-        m_runner = std::make_unique<primova::ImageRunner>(targetBitmap, m_start->bitmap());
-    } else {
-        m_runner = std::make_unique<primova::ImageRunner>(targetBitmap);
-        // A picture with transparency starts from transparent black, as in the tool.
-        if (m_transparent)
-            m_runner->getModel().reset(primova::rgba{0, 0, 0, 0});
+        start.kind = primova::session::Start::Kind::Picture;
+        start.picture = m_start->pixels;
+    } else if (color) {
+        start.kind = primova::session::Start::Kind::Color;
+        start.color = *color;
     }
+    try {
+        m_session = std::make_unique<primova::session::Session>(
+            primova::session::targetOf(m_target.width, m_target.height, m_target.pixels), std::move(start), options);
+    } catch (const primova::session::OptionError& e) {
+        throw py::value_error(e.what());
+    }
+}
 
-    // Without a start picture every pixel holds the start colour; an opaque
-    // one is the same premultiplied or straight, transparent black too.
-    if (!m_start) {
-        const std::uint8_t* first = m_runner->getCurrent().data();
-        m_startColor = primova::rgba{first[0], first[1], first[2], first[3]};
+void PyRunner::takeOptions(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
+                           py::handle workers, py::handle threads, py::handle bounds)
+{
+    const primova::session::RunOptions options =
+        runOptions(locked([&] { return m_session->options(); }), kinds, alpha, candidates, mutations, workers,
+                   threads, bounds);
+    try {
+        locked([&] { m_session->setOptions(options); });
+    } catch (const primova::session::OptionError& e) {
+        throw py::value_error(e.what());
     }
-    m_defaults = libraryDefaults();
-    m_last = libraryDefaults();
 }
 
 py::object PyRunner::step(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
                           py::handle workers, py::handle threads, py::handle bounds)
 {
-    const primova::ImageRunnerOptions options =
-        resolveOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
-    std::vector<ShapeResult> kept = stepOnce(options);
+    takeOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
+    std::vector<ShapeResult> kept = stepOnce();
     return kept.empty() ? py::none() : py::cast(PyShape{kept.front()});
 }
 
@@ -296,13 +85,12 @@ std::vector<py::object> PyRunner::run(py::handle count, py::handle kinds, py::ha
                                       py::handle bounds, py::handle progress)
 {
     const long long n = integerArgument(count, "n", 0, 0x7FFFFFFFll);
-    const primova::ImageRunnerOptions options =
-        resolveOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
+    takeOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
     if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
         throw py::type_error("progress must be callable or None, got " + typeName(progress));
     std::vector<ShapeResult> kept;
     for (long long i = 1; i <= n; ++i) {
-        for (ShapeResult& result : stepOnce(options))
+        for (ShapeResult& result : stepOnce())
             kept.push_back(std::move(result));
         if (!progress.is_none())
             progress(i, n, score());
@@ -315,22 +103,17 @@ std::vector<py::object> PyRunner::run(py::handle count, py::handle kinds, py::ha
 
 double PyRunner::score()
 {
-    return locked([&] { return m_runner->getModel().getCurrentScore(); });
+    return locked([&] { return m_session->score(); });
 }
 
 py::array_t<std::uint8_t> PyRunner::current()
 {
     std::vector<std::uint8_t> pixels = locked([&] {
-        const primova::Bitmap& bitmap = m_runner->getCurrent();
+        const primova::Bitmap& bitmap = m_session->current();
         return std::vector<std::uint8_t>(bitmap.data(), bitmap.data() + bitmap.size());
     });
     // The search's picture may be premultiplied; the caller gets it straight.
-    primova::image::RgbaImage straight;
-    straight.width = m_target.width;
-    straight.height = m_target.height;
-    straight.pixels = std::move(pixels);
-    primova::image::unpremultiplyAlpha(straight);
-    pixels = std::move(straight.pixels);
+    primova::session::unpremultiplyPixels(pixels.data(), pixels.size() / 4);
     return imageToArray(m_target.width, m_target.height, pixels);
 }
 
@@ -341,7 +124,7 @@ py::array_t<std::uint8_t> PyRunner::target() const
 
 std::vector<ShapeResult> PyRunner::resultList()
 {
-    return locked([&] { return m_results; });
+    return locked([&] { return m_session->results(); });
 }
 
 std::vector<py::object> PyRunner::results()
@@ -355,110 +138,88 @@ std::string PyRunner::repr()
            std::to_string(resultList().size()) + " shapes, score " + std::string(py::str(py::float_(score()))) + ">";
 }
 
+std::uint32_t PyRunner::seed()
+{
+    return locked([&] { return m_session->options().seed; });
+}
+
 void PyRunner::setSeed(py::handle seed)
 {
-    m_seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
+    const std::uint32_t value = tableInteger(seed, "seed");
+    locked([&] {
+        primova::session::RunOptions options = m_session->options();
+        options.seed = value;
+        m_session->setOptions(options);
+    });
 }
 
-primova::ImageRunnerOptions PyRunner::resolveOptions(py::handle kinds, py::handle alpha, py::handle candidates,
-                                                     py::handle mutations, py::handle workers, py::handle threads,
-                                                     py::handle bounds)
+py::dict PyRunner::options()
 {
-    py::handle given[] = {kinds, alpha, candidates, mutations, workers, bounds};
-    py::object values[6];
-    for (std::size_t i = 0; i < 6; ++i)
-        values[i] = given[i].is(unsetOption()) ? py::object(m_defaults[optionNames[i]])
-                                               : py::reinterpret_borrow<py::object>(given[i]);
-    const py::object threadCount = threads.is(unsetOption()) ? py::object(py::int_(0))
-                                                               : py::reinterpret_borrow<py::object>(threads);
-    const primova::ImageRunnerOptions options =
-        stepOptions(values[0], values[1], values[2], values[3], values[4], threadCount, values[5]);
+    const primova::session::RunOptions o = locked([&] { return m_session->options(); });
     py::dict used;
-    if (options.shapeKinds == primova::allShapeKinds)
+    if (o.kinds == primova::allShapeKinds)
         used["kinds"] = "all";
     else
-        used["kinds"] = py::list(kindNames(options.shapeKinds));
-    used["alpha"] = int(options.opacity);
-    used["candidates"] = options.candidateCount;
-    used["mutations"] = options.mutationLimit;
-    used["workers"] = options.threadCount;
-    used["bounds"] = values[5].is_none() ? py::object(py::none()) : py::object(py::list(values[5]));
-    m_last = used;
-    return options;
+        used["kinds"] = py::list(kindNames(o.kinds));
+    used["alpha"] = o.alpha;
+    used["candidates"] = o.candidates;
+    used["mutations"] = o.mutations;
+    used["workers"] = o.workers;
+    // Whole percentages as ints, as documents write them ("10", not "10.0").
+    py::list bounds;
+    for (double edge : o.bounds)
+        bounds.append(edge == std::floor(edge) ? py::object(py::int_(static_cast<long long>(edge))) : py::float_(edge));
+    used["bounds"] = o.bounds.empty() ? py::object(py::none()) : py::object(bounds);
+    return used;
 }
 
-void PyRunner::setDefaults(py::handle options)
+// The options a dict names (those of options()), over the defaults.
+static primova::session::RunOptions optionsOfDict(py::handle given, std::uint32_t seed)
 {
-    if (!py::isinstance<py::dict>(options))
-        throw py::type_error("options must be a dict, got " + typeName(options));
-    const py::dict given = py::reinterpret_borrow<py::dict>(options);
-    py::dict defaults = libraryDefaults();
-    for (const char* name : optionNames)
-        if (given.contains(name))
-            defaults[name] = given[name];
-    // Checked now, not at the first step.
-    stepOptions(defaults["kinds"], defaults["alpha"], defaults["candidates"], defaults["mutations"],
-                defaults["workers"], py::int_(0), defaults["bounds"]);
-    m_defaults = defaults;
-    m_last = py::dict(defaults);
+    if (!py::isinstance<py::dict>(given))
+        throw py::type_error("options must be a dict, got " + typeName(given));
+    const py::dict d = py::reinterpret_borrow<py::dict>(given);
+    const auto member = [&](const char* name) { return d.contains(name) ? d[name] : unsetOption(); };
+    primova::session::RunOptions base;
+    base.seed = seed;
+    return runOptions(base, member("kinds"), member("alpha"), member("candidates"), member("mutations"),
+                      member("workers"), unsetOption(), member("bounds"));
 }
 
 std::vector<py::object> PyRunner::refine(py::handle rounds, py::handle mutations, py::handle threads)
 {
-    primova::RefineOptions options;
-    options.rounds = static_cast<std::uint32_t>(integerArgument(rounds, "rounds", 0, 100));
-    // Three times the searches' failure limit, as the tool's --refine.
-    options.mutationLimit =
-        mutations.is_none()
-            ? static_cast<std::uint32_t>(std::min<long long>(3 * m_last["mutations"].cast<long long>(), 0xFFFFFFFFll))
-            : static_cast<std::uint32_t>(integerArgument(mutations, "mutations", 0, 0xFFFFFFFFll));
-    options.threadLimit = static_cast<std::uint32_t>(integerArgument(threads, "threads", 0, 1024));
-    options.seed = m_seed;
-    if (m_start && !m_startPicture)
+    const auto count = static_cast<std::uint32_t>(
+        integerArgument(rounds, "rounds", 0, primova::session::maxRefineRounds));
+    // 0: the session's, three times the run's failure limit, as the tool's --refine.
+    const std::uint32_t limit =
+        mutations.is_none() ? 0u : static_cast<std::uint32_t>(integerArgument(mutations, "mutations", 1, 0xFFFFFFFFll));
+    const std::uint32_t threadLimit = tableInteger(threads, "threads");
+    if (!m_startKnown)
         throw py::value_error("this runner does not know its start picture any more (it was pickled by an older "
                               "version), so it cannot be refined");
-    // Only an opaque start colour is refit: it is its own premultiplied form.
-    options.refitStart = m_startColor && m_startColor->a == 255;
-    std::vector<ShapeResult> refinedResults;
     runInterruptibly([&](const std::atomic<bool>& stop) {
         const std::unique_lock<std::timed_mutex> lock = lockUnlessStopped(stop);
-        primova::Model& model = m_runner->getModel();
-        primova::RefineResult refined =
-            m_start ? primova::refineRun(model.getTarget(), m_startPicture->bitmap(), m_results, options, stop)
-                    : primova::refineRun(model.getTarget(), premultiplied(*m_startColor), m_results, options, stop);
-        // Kept whole or not at all: a stop that comes now still leaves the
-        // runner as it was.
-        if (stop.load())
-            throw primova::Cancelled();
-        // The model draws the refined run as the pass did, from its start.
-        if (m_start)
-            std::copy(m_startPicture->pixels.begin(), m_startPicture->pixels.end(), model.getCurrent().data());
-        else
-            model.reset(options.refitStart ? refined.startColor : premultiplied(*m_startColor));
-        drawUnscored(model, refined.results);
-        model.setCurrentScore(refined.score);
-        m_results = refined.results;
-        if (options.refitStart)
-            m_startColor = refined.startColor;
-        refinedResults = refined.results;
+        m_session->refine(count, limit, threadLimit, &stop);
     });
-    m_refined = options.rounds;
-    return wrapResults(refinedResults);
+    return results();
 }
 
-py::object PyRunner::refined() const
+py::object PyRunner::refined()
 {
-    return m_refined ? py::object(py::int_(*m_refined)) : py::object(py::none());
+    const std::int32_t rounds = locked([&] { return m_session->refined(); });
+    return rounds < 0 ? py::object(py::none()) : py::object(py::int_(rounds));
 }
 
 std::uint32_t PyRunner::seedCounter()
 {
-    return locked([&] { return m_runner->getModel().getSeedCounter(); });
+    return locked([&] { return m_session->seedCounter(); });
 }
 
-py::object PyRunner::startColor() const
+py::object PyRunner::startColor()
 {
-    return m_startColor ? py::object(colorTuple(*m_startColor)) : py::object(py::none());
+    if (m_start)
+        return py::none();
+    return colorTuple(locked([&] { return m_session->startColor(); }));
 }
 
 void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle score, py::handle startColor,
@@ -473,26 +234,15 @@ void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle sco
             throw py::value_error("start_color cannot be given to a runner with a start picture");
         color = colorArgument(startColor, "start_color");
     }
-    if (!options.is_none())
-        setDefaults(options);
+    const primova::session::RunOptions recorded =
+        options.is_none() ? locked([&] { return m_session->options(); }) : optionsOfDict(options, seed());
     if (!resultList().empty() || this->seedCounter() != 0)
         throw py::value_error("only a runner that has not stepped can be restored");
-    std::optional<std::uint32_t> rounds;
+    std::int32_t rounds = -1;
     if (!refined.is_none())
-        rounds = static_cast<std::uint32_t>(integerArgument(refined, "refined", 0, 100));
-    const std::vector<ShapeResult> slotted = withSlots(results);
-    locked([&] {
-        primova::Model& model = m_runner->getModel();
-        if (color)
-            model.reset(premultiplied(*color));
-        drawUnscored(model, slotted);
-        model.setSeedCounter(counter);
-        model.setCurrentScore(running);
-        m_results = slotted;
-    });
-    if (color)
-        m_startColor = color;
-    m_refined = rounds;
+        rounds = static_cast<std::int32_t>(integerArgument(refined, "refined", 0, primova::session::maxRefineRounds));
+    startSession(color ? color : std::optional<primova::rgba>(), recorded);
+    locked([&] { m_session->resume(results, counter, running, rounds); });
 }
 
 py::tuple PyRunner::state()
@@ -502,25 +252,23 @@ py::tuple PyRunner::state()
     double running = 0.0;
     std::vector<ShapeResult> results;
     locked([&] {
-        const primova::Bitmap& bitmap = m_runner->getCurrent();
+        const primova::Bitmap& bitmap = m_session->current();
         current.assign(bitmap.data(), bitmap.data() + bitmap.size());
-        counter = m_runner->getModel().getSeedCounter();
-        running = m_runner->getModel().getCurrentScore();
-        results = m_results;
+        counter = m_session->seedCounter();
+        running = m_session->score();
+        results = m_session->results();
     });
-    const py::object start = m_start ? py::object(py::bytes(reinterpret_cast<const char*>(m_start->pixels.data()),
-                                                            m_start->pixels.size()))
-                                     : py::object(py::none());
-    const py::object startPicture =
-        m_startPicture ? py::object(py::bytes(reinterpret_cast<const char*>(m_startPicture->pixels.data()),
-                                              m_startPicture->pixels.size()))
-                       : py::object(py::none());
+    const py::object start =
+        m_start ? py::object(py::bytes(reinterpret_cast<const char*>(m_start->pixels.data()), m_start->pixels.size()))
+                : py::object(py::none());
+    const py::dict options = this->options();
     // The current image as searched (premultiplied with transparency), so
-    // that it comes back bit for bit. The last two were added later: a state
-    // of eleven still reads.
-    return py::make_tuple(1, target(), start, m_seed, wrapResults(results),
+    // that it comes back bit for bit; the start picture as it was, twice
+    // (the second place is where the last two members read it). A state of
+    // eleven, without them, still reads.
+    return py::make_tuple(1, target(), start, seed(), wrapResults(results),
                           py::bytes(reinterpret_cast<const char*>(current.data()), current.size()), counter, running,
-                          startColor(), py::dict(m_defaults), py::dict(m_last), startPicture, refined());
+                          startColor(), options, options, m_startKnown ? start : py::object(py::none()), refined());
 }
 
 std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
@@ -529,62 +277,37 @@ std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
         throw py::value_error("bad Runner state");
     Image target = imageArgument(state[1], "target", minimumTargetSide);
     const std::size_t bytes = std::size_t(target.width) * target.height * 4;
-    std::optional<Image> start;
-    if (!state[2].is_none()) {
-        std::string pixels = state[2].cast<std::string>();
+    const auto pixelsOf = [&](py::handle value) {
+        const std::string pixels = value.cast<std::string>();
         if (pixels.size() != bytes)
             throw py::value_error("bad Runner state");
-        start = Image{target.width, target.height, std::vector<std::uint8_t>(pixels.begin(), pixels.end())};
+        return Image{target.width, target.height, std::vector<std::uint8_t>(pixels.begin(), pixels.end())};
+    };
+    // The start as it was: from a state of eleven only the painted picture.
+    std::optional<Image> start;
+    bool startKnown = true;
+    if (state.size() == 13 && !state[11].is_none())
+        start = pixelsOf(state[11]);
+    else if (!state[2].is_none()) {
+        start = pixelsOf(state[2]);
+        startKnown = false;
     }
     const auto seed = static_cast<std::uint32_t>(integerArgument(state[3], "seed", 0, 0xFFFFFFFFll));
-    auto runner = std::unique_ptr<PyRunner>(new PyRunner(std::move(target), std::move(start), seed));
+    auto runner = std::unique_ptr<PyRunner>(new PyRunner(std::move(target), std::move(start), startKnown));
     const std::vector<ShapeResult> results = resultsArgument(state[4]);
-    const std::string current = state[5].cast<std::string>();
-    if (current.size() != bytes)
-        throw py::value_error("bad Runner state");
+    const Image current = pixelsOf(state[5]);
     const auto counter = static_cast<std::uint32_t>(integerArgument(state[6], "seed_counter", 0, 0xFFFFFFFFll));
     const double running = scoreArgument(state[7]);
+    std::optional<primova::rgba> color;
     if (!state[8].is_none())
-        runner->m_startColor = colorArgument(state[8], "start_color");
-    runner->setDefaults(state[9]);
-    runner->m_last = py::dict(state[10]);
-    if (state.size() == 13) {
-        if (!state[11].is_none()) {
-            std::string pixels = state[11].cast<std::string>();
-            if (pixels.size() != bytes || !runner->m_start)
-                throw py::value_error("bad Runner state");
-            runner->m_startPicture =
-                Image{runner->m_target.width, runner->m_target.height, std::vector<std::uint8_t>(pixels.begin(), pixels.end())};
-        }
-        if (!state[12].is_none())
-            runner->m_refined = static_cast<std::uint32_t>(integerArgument(state[12], "refined", 0, 100));
-    }
-    primova::Model& model = runner->m_runner->getModel();
-    std::copy(current.begin(), current.end(), model.getCurrent().data());
-    model.setSeedCounter(counter);
-    model.setCurrentScore(running);
-    runner->m_results = runner->withSlots(results);
+        color = colorArgument(state[8], "start_color");
+    // The run's options: those its steps last used.
+    runner->startSession(color, optionsOfDict(state[10], seed));
+    std::int32_t rounds = -1;
+    if (state.size() == 13 && !state[12].is_none())
+        rounds = static_cast<std::int32_t>(integerArgument(state[12], "refined", 0, primova::session::maxRefineRounds));
+    runner->m_session->resume(results, counter, running, rounds, current.pixels.data());
     return runner;
-}
-
-std::vector<ShapeResult> PyRunner::withSlots(const std::vector<ShapeResult>& results) const
-{
-    // Shapes read back from text have no slots; they get those a search
-    // under the recorded options gives its shapes: rasterized within the
-    // placement bounds, and moved within them when a refine re-climbs them.
-    const primova::ImageRunnerOptions recorded =
-        stepOptions(m_defaults["kinds"], m_defaults["alpha"], m_defaults["candidates"], m_defaults["mutations"],
-                    m_defaults["workers"], py::int_(0), m_defaults["bounds"]);
-    const primova::detail::ClipBounds b =
-        primova::detail::placementBounds(recorded.placementBounds, m_target.width, m_target.height);
-    std::vector<ShapeResult> slotted;
-    for (const ShapeResult& result : results) {
-        std::shared_ptr<primova::Shape> shape = result.shape->clone();
-        if (!shape->rasterize || !shape->mutate)
-            primova::detail::bindDefaultSlots(*shape, b.xMin, b.yMin, b.xMax, b.yMax);
-        slotted.push_back({result.score, result.color, std::move(shape)});
-    }
-    return slotted;
 }
 
 std::unique_lock<std::timed_mutex> PyRunner::lockUnlessStopped(const std::atomic<bool>& stop)
@@ -596,15 +319,13 @@ std::unique_lock<std::timed_mutex> PyRunner::lockUnlessStopped(const std::atomic
     return lock;
 }
 
-std::vector<ShapeResult> PyRunner::stepOnce(primova::ImageRunnerOptions options)
+std::vector<ShapeResult> PyRunner::stepOnce()
 {
     std::vector<ShapeResult> kept;
     // A step given up through stop leaves the runner as it was.
     runInterruptibly([&](const std::atomic<bool>& stop) {
         const std::unique_lock<std::timed_mutex> lock = lockUnlessStopped(stop);
-        options.randomSeed = m_seed;
-        kept = m_runner->step(options, stop);
-        m_results.insert(m_results.end(), kept.begin(), kept.end());
+        kept = m_session->step(stop);
     });
     return kept;
 }

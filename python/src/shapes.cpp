@@ -152,4 +152,25 @@ std::vector<py::object> wrapResults(const std::vector<ShapeResult>& results)
     return list;
 }
 
+primova::ShapeResult shapeFromRawData(std::uint32_t code, const std::vector<float>& data, primova::rgba color, double score)
+{
+    const primova::ShapeKindInfo* info = primova::findShapeKind(static_cast<primova::ShapeTypes>(code));
+    if (!info)
+        throw py::value_error("not a shape kind: " + std::to_string(code));
+    std::vector<float> values = data;
+    // The raw data lists a curve as drawn (start, control, end); the fields
+    // put the control point first.
+    if (info->kind == primova::QUADRATIC_BEZIER && data.size() == 6)
+        values = {data[2], data[3], data[0], data[1], data[4], data[5]};
+    std::shared_ptr<primova::Shape> shape;
+    try {
+        shape = primova::shapeFromFieldValues(info->kind, values);
+    } catch (const std::invalid_argument& error) {
+        throw py::value_error(error.what());
+    }
+    if (primova::getRawShapeData(*shape) != data)
+        throw py::value_error(std::string("a ") + info->name + "'s data does not read back as written");
+    return primova::ShapeResult{score, color, std::move(shape)};
+}
+
 } // namespace primovapy

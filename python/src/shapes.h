@@ -52,4 +52,8 @@ PyShape shapeFromState(py::tuple state);
 std::vector<primova::ShapeResult> resultsArgument(py::handle results);
 std::vector<py::object> wrapResults(const std::vector<primova::ShapeResult>& results);
 
+// A shape from its kind code and the raw data the library's JSON holds.
+primova::ShapeResult shapeFromRawData(std::uint32_t code, const std::vector<float>& data, primova::rgba color,
+                                      double score);
+
 } // namespace primovapy

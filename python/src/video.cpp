@@ -11,6 +11,7 @@
 #include <pybind11/stl.h>
 
 #include <primova/image/resize.h>
+#include <primova/session/session.h>
 #include <primova/video/clipreader.h>
 #include <primova/video/clipsearch.h>
 
@@ -33,7 +34,8 @@ public:
                   py::handle threads, py::handle maxPixels)
     {
         primova::video::ClipSearchOptions options;
-        options.runner = stepOptions(kinds, alpha, candidates, mutations, workers, threads, py::none());
+        options.runner = primova::session::runnerOptions(
+            runOptions(primova::session::RunOptions(), kinds, alpha, candidates, mutations, workers, threads, py::none()));
         options.runner.randomSeed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
         options.shapes = static_cast<std::uint32_t>(integerArgument(shapes, "shapes", 1, 1000000));
         options.independent = independent;

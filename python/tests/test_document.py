@@ -341,8 +341,8 @@ def test_every_document_the_module_writes_reads_back(chelsea):
     # A writer refuses what the reader would: sizes no one factor gives,
     # options beyond a document's ranges.
     for members, message in [(dict(input_size=(400, 560)), "'scale': input 400 x 560 does not shrink"),
-                             (dict(options={"candidates": 200000}), "'options.candidates': 200000 is out of range"),
-                             (dict(options={"mutations": 2 ** 31}), "'options.mutations'")]:
+                             (dict(options={"candidates": 0}), "'options.candidates': 0 is out of range"),
+                             (dict(options={"mutations": 2 ** 32}), "'options.mutations'")]:
         with pytest.raises(ValueError, match="would not read back: .*" + message):
             primova.to_document(runner, **members)
 

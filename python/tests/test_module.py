@@ -203,9 +203,17 @@ def test_tiny_images_and_extreme_options_never_abort():
     for shape in [(2, 2, 3), (2, 5, 4), (5, 2, 3), (3, 3, 4)]:
         image = rng.integers(0, 256, shape, dtype=np.uint8)
         runner = primova.Runner(image, seed=1)
-        for bounds in [None, (0, 0, 100, 100), (0, 0, 0, 0), (50, 50, 50, 50), (100, 100, 0, 0)]:
+        # The whole picture of a side of 2 spans a single pixel, which is
+        # refused as a rectangle under 2 pixels.
+        for bounds in [None] + ([(0, 0, 100, 100)] if min(shape[:2]) > 2 else []):
             runner.run(3, kinds="all", alpha=255, candidates=3, mutations=20, workers=2, bounds=bounds)
-        runner.run(2, alpha=1, candidates=0, mutations=0, workers=1)
+        # As the tool refuses them: under 2 pixels, or right to left.
+        for bounds in [(0, 0, 0, 0), (50, 50, 50, 50), (100, 100, 0, 0)]:
+            with pytest.raises(ValueError, match="^bounds: "):
+                runner.run(3, bounds=bounds)
+        with pytest.raises(ValueError, match="candidates must be between 1 and 4294967293, got 0"):
+            runner.run(1, candidates=0)
+        runner.run(2, alpha=1, candidates=1, mutations=0, workers=1)
     assert isinstance(primova.to_svg(runner), str)
 
 
@@ -397,7 +405,7 @@ BAD_INPUTS = [
     (lambda: primova.Runner(IMAGE).step(kinds=[]), ValueError, "kinds must name at least one kind"),
     (lambda: primova.Runner(IMAGE).step(kinds=[32]), TypeError, "kinds must hold kind names"),
     (lambda: primova.Runner(IMAGE).step(kinds=32), TypeError, "kinds"),
-    (lambda: primova.Runner(IMAGE).step(candidates=-1), ValueError, "candidates must be between 0"),
+    (lambda: primova.Runner(IMAGE).step(candidates=-1), ValueError, "candidates must be between 1"),
     (lambda: primova.Runner(IMAGE).step(mutations=-5), ValueError, "mutations must be between 0"),
     (lambda: primova.Runner(IMAGE).step(workers=0), ValueError, "workers must be between 1 and 1024"),
     (lambda: primova.Runner(IMAGE).step(workers=1025), ValueError, "workers must be between 1 and 1024"),
@@ -408,9 +416,9 @@ BAD_INPUTS = [
     (lambda: primova.Runner(IMAGE).run(1, threads="4"), TypeError, "threads must be an integer"),
     (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 50)), ValueError, "bounds must hold 4 values"),
     (lambda: primova.Runner(IMAGE).step(bounds="0,0,1,1"), TypeError, "bounds"),
-    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 50, float("nan"))), ValueError, "bounds values must be"),
-    (lambda: primova.Runner(IMAGE).step(bounds=(-10, 0, 50, 50)), ValueError, "bounds values must be"),
-    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 150, 50)), ValueError, "bounds values must be"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 50, float("nan"))), ValueError, "bounds: nan is out of range"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(-10, 0, 50, 50)), ValueError, "bounds: -10 is out of range: give 0 to 100"),
+    (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, 150, 50)), ValueError, "bounds: 150 is out of range: give 0 to 100"),
     (lambda: primova.Runner(IMAGE).step(bounds=(0, 0, "a", 50)), TypeError, "bounds must hold numbers"),
     (lambda: primova.Runner(IMAGE).run(-1), ValueError, "n must be between 0"),
     (lambda: primova.Runner(IMAGE).run(3, progress=5), TypeError, "progress must be callable"),

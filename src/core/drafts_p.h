@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // drafts_p.h - sharing one search's scoring with threads that have none left.
 //
-// A search with the library's own creator and energy can let other threads
+// A search with the library's own placement and energy can let other threads
 // score for it. It writes the shapes it is about to score ("drafts": random
 // candidates, or the next mutations of its climb as if each one failed) into
 // the slots of its DraftChannel, numbered 0, 1, 2, ... and publishes them.

@@ -7,10 +7,11 @@
 //
 // The search is written once (randomPhase, climbFrom) over two kinds of
 // candidates that give the same results. A caller's shape creator gets
-// States, exactly its calls. The library's own creator is recognised by
-// type, and the search then works on plain shape values of each kind: the
-// same draws (the kind, setup, mutate), undo by copying fields, runs in one
-// reused buffer, and a shared Shape with its slots made only for the result.
+// States, exactly its calls. The library's own placement (placement_p.h)
+// makes the search work on plain shape values of each kind: the draws of
+// the default creator's shapes (the kind, setup, mutate), undo by copying
+// fields, runs in one reused buffer, and a shared Shape with its slots made
+// only for the result.
 // Either path scores with the caller's energy function, or, when there is
 // none, with the default energy computed without a scratch image. With the
 // default energy, the value path can also hand its scoring to threads that
@@ -48,6 +49,8 @@
 #include "fatal_p.h"
 #include "rasterizer/defaultcreator_p.h"
 #include "rasterizer/rasterizeinto_p.h"
+#include "shape/placement_p.h"
+#include "shape/shapefactory_p.h"
 
 namespace primova {
 namespace core {
@@ -56,8 +59,8 @@ namespace {
 
 using primova::detail::bindDefaultSlots;
 using primova::detail::ClipBounds;
-using primova::detail::DefaultShapeCreator;
 using primova::detail::drawShapeKind;
+using primova::detail::Placement;
 using primova::detail::rasterizeInto;
 using primova::detail::StopFlag;
 
@@ -222,14 +225,14 @@ private:
     const Scoring& m_scoring;
 };
 
-// ---- The library's own creator: plain shape values of each kind. ----
+// ---- The library's own placement: plain shape values of each kind. ----
 
 class ValueSearch {
 public:
-    ValueSearch(const DefaultShapeCreator& creator, const SearchSettings& settings, const Scoring& scoring,
+    ValueSearch(const Placement& placement, const SearchSettings& settings, const Scoring& scoring,
                 SharedDrafts* shared)
-        : m_creator(creator),
-          m_bounds(creator.bounds()),
+        : m_kinds(placement.kinds),
+          m_bounds(placement.bounds),
           m_alpha(settings.alpha),
           m_count(std::uint64_t(settings.candidateCount) + 1),
           m_mutationLimit(settings.mutationLimit),
@@ -461,7 +464,7 @@ private:
     // The creator's kind draw, then setup's draws, into one value per kind.
     ShapeTypes placeCandidateDraws(ShapeValues& values)
     {
-        const ShapeTypes kind = drawShapeKind(m_creator.types);
+        const ShapeTypes kind = drawShapeKind(m_kinds);
         withKind(kind, [&](auto* type) {
             auto& shape = values.get(type);
             makeFresh(shape);
@@ -604,7 +607,7 @@ private:
         m_tail = m_next;
     }
 
-    const DefaultShapeCreator& m_creator;
+    const ShapeTypes m_kinds;
     const ClipBounds m_bounds;
     const std::uint8_t m_alpha;
     const std::uint64_t m_count;
@@ -665,17 +668,25 @@ State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& en
     if (energy)
         PRIMOVA_CHECK(images.buffer != nullptr);
     const Scoring scoring{energy ? &energy : nullptr, images, activeKernels(), settings.colors};
-    if (const DefaultShapeCreator* creator = shapeCreator.target<DefaultShapeCreator>()) {
-        ValueSearch search(*creator, settings, scoring, nullptr);
-        search.advance(nullptr, 0, nullptr, stop);
-        return search.result();
-    }
     return stateSearch(shapeCreator, settings, scoring, stop);
 }
 
+State searchBestState(const Placement& placement, const EnergyFunction& energyFunction,
+                      const SearchSettings& settings, const SearchImages& images, const StopFlag& stop)
+{
+    const EnergyFunction energy = energyFunction;
+    if (energy)
+        PRIMOVA_CHECK(images.buffer != nullptr);
+    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels(), settings.colors};
+    ValueSearch search(placement, settings, scoring, nullptr);
+    search.advance(nullptr, 0, nullptr, stop);
+    return search.result();
+}
+
 struct SearchTask::Impl {
-    Impl(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction, const SearchSettings& searchSettings,
-         const SearchImages& searchImages, std::uint32_t seed, SharedDrafts* shared)
+    Impl(const Placement* placement, const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
+         const SearchSettings& searchSettings, const SearchImages& searchImages, std::uint32_t seed,
+         SharedDrafts* shared)
         : creator(shapeCreator),
           energy(energyFunction),
           settings(searchSettings),
@@ -686,8 +697,8 @@ struct SearchTask::Impl {
         // Only the default energy may be scored by other threads and ahead
         // of need: a caller's function sees exactly the calls of a search
         // alone.
-        if (const DefaultShapeCreator* own = creator.target<DefaultShapeCreator>())
-            value.emplace(*own, settings, scoring, energy ? nullptr : shared);
+        if (placement)
+            value.emplace(*placement, settings, scoring, energy ? nullptr : shared);
     }
 
     // A caller's energy function writes a scratch copy of the current
@@ -725,10 +736,10 @@ struct SearchTask::Impl {
     bool done = false;
 };
 
-SearchTask::SearchTask(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
-                       const SearchSettings& settings, const SearchImages& images, std::uint32_t seed,
-                       SharedDrafts* shared)
-    : m_impl(std::make_unique<Impl>(shapeCreator, energyFunction, settings, images, seed, shared))
+SearchTask::SearchTask(const Placement* placement, const ShapeCreator& shapeCreator,
+                       const EnergyFunction& energyFunction, const SearchSettings& settings,
+                       const SearchImages& images, std::uint32_t seed, SharedDrafts* shared)
+    : m_impl(std::make_unique<Impl>(placement, shapeCreator, energyFunction, settings, images, seed, shared))
 {
 }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // search_p.h - one worker's search, as the model runs it.
 //
-// searchBestState is bestHillClimbState with its settings in one value and
-// an optional scratch image: with no energy function the candidates are
-// scored without one (the default energy never lets anyone see it), so the
-// buffer may be null; a caller's energy function gets *buffer, which must
-// then exist. A step runs its searches as SearchTasks, which the threads
-// take up batch by batch.
+// searchBestState is bestHillClimbState with its settings in one value, its
+// shapes placed by the library's own placement or made by a caller's
+// creator, and an optional scratch image: with no energy function the
+// candidates are scored without one (the default energy never lets anyone
+// see it), so the buffer may be null; a caller's energy function gets
+// *buffer, which must then exist. A step runs its searches as SearchTasks,
+// which the threads take up batch by batch.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 
 #include "commonutil/stop_p.h"
 #include "core/scoring_p.h"
+#include "shape/placement_p.h"
 
 namespace primova {
 namespace core {
@@ -47,8 +49,14 @@ struct SearchImages {
     double score;
 };
 
-// One search on the calling thread's generator, start to end. A search
-// that reads `stop` set throws Cancelled (see primova/cancel.h).
+// One search on the calling thread's generator, start to end: the library's
+// own on plain shape values placed by `placement`, or a caller's creator's
+// through the slots of the shapes it makes. Both give the same state, and
+// the same draws, for a creator that makes the shapes `placement` would. A
+// search that reads `stop` set throws Cancelled (see primova/cancel.h).
+State searchBestState(const primova::detail::Placement& placement, const EnergyFunction& energyFunction,
+                      const SearchSettings& settings, const SearchImages& images,
+                      const primova::detail::StopFlag& stop = {});
 State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction,
                       const SearchSettings& settings, const SearchImages& images,
                       const primova::detail::StopFlag& stop = {});
@@ -58,16 +66,19 @@ State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& en
 // that takes it up after another makes the draws and calls the first would
 // have made next, and the result is that of one thread running it alone.
 // A caller's energy function gets a scratch copy of images.current, made
-// here when images.buffer is null. With `shared` (and the default energy),
-// the threads of `shared` can score its drafts (drafts_p.h).
+// here when images.buffer is null. With a placement it searches on plain
+// shape values, else through shapeCreator's shapes. With `shared` (and the
+// default energy and a placement), the threads of `shared` can score its
+// drafts (drafts_p.h).
 //
 // Several threads may each carry a different task at once; one task is
 // carried by one thread at a time, and the images, creator and `shared`
 // must outlive it.
 class SearchTask {
 public:
-    SearchTask(const ShapeCreator& shapeCreator, const EnergyFunction& energyFunction, const SearchSettings& settings,
-               const SearchImages& images, std::uint32_t seed, SharedDrafts* shared = nullptr);
+    SearchTask(const primova::detail::Placement* placement, const ShapeCreator& shapeCreator,
+               const EnergyFunction& energyFunction, const SearchSettings& settings, const SearchImages& images,
+               std::uint32_t seed, SharedDrafts* shared = nullptr);
     ~SearchTask();
     SearchTask(SearchTask&&) noexcept;
     SearchTask& operator=(SearchTask&&) = delete;

@@ -38,7 +38,6 @@
 #include "model/modelimpl_p.h"
 #include "model/searchqueue_p.h"
 #include "model/threadbudget_p.h"
-#include "rasterizer/defaultcreator_p.h"
 
 namespace primova {
 
@@ -133,11 +132,11 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
     const std::uint32_t limit = m_threadLimit.load();
     const std::uint32_t hardware = limit != 0 ? limit : workerCount(0, std::thread::hardware_concurrency());
 
-    // Searches of the library's own creator and energy can share their
+    // Searches of the library's own placement and energy can share their
     // scoring, so every thread is of use whatever the number of searches;
     // other searches run one per thread.
-    const auto* creator = shapeCreator.target<primova::detail::DefaultShapeCreator>();
-    const bool shareable = creator != nullptr && !energyFunction;
+    const std::optional<detail::Placement>& placement = hooks.placement;
+    const bool shareable = placement && !energyFunction;
     const std::uint32_t threads = shareable ? hardware : std::min(hardware, n);
 
     // Workers only read the images. With the default energy nobody can see
@@ -165,7 +164,8 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
     if (threads <= 1) {
         for (std::uint32_t i = 0; i < n && !cancelled; ++i) {
             try {
-                core::detail::SearchTask task(shapeCreator, energyFunction, settings.search, images, seeds[i]);
+                core::detail::SearchTask task(placement ? &*placement : nullptr, shapeCreator, energyFunction,
+                                              settings.search, images, seeds[i]);
                 task.advance(nullptr, 0, nullptr, stop);
                 states[i] = task.result();
             } catch (const Cancelled&) {
@@ -181,8 +181,8 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
         if (shareable) {
             shared.channels = channels(threads);
             shared.channelCount = threads;
-            shared.scoring = {&m_target, &m_current, images.score, settings.search.alpha,
-                              creator->bounds(), settings.search.colors,
+            shared.scoring = {&m_target, &m_current, images.score, settings.search.alpha, placement->bounds,
+                              settings.search.colors,
                               &core::detail::activeKernels()};
         }
         // A search is made by the first thread that takes it up.
@@ -202,8 +202,8 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
             bool over = true;
             try {
                 if (!tasks[i])
-                    tasks[i].emplace(shapeCreator, energyFunction, settings.search, images, seeds[i],
-                                     shareable ? &shared : nullptr);
+                    tasks[i].emplace(placement ? &*placement : nullptr, shapeCreator, energyFunction, settings.search,
+                                     images, seeds[i], shareable ? &shared : nullptr);
                 over = tasks[i]->advance(shareable ? &shared.channels[thread] : nullptr, batch, &queue.waiting(),
                                          stop);
                 if (over)
@@ -396,7 +396,7 @@ std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint
 {
     // The step's own copies of the creator and the energy function, which
     // every search calls.
-    return m_impl->step({{alpha, candidateCount, mutationLimit, {m_impl->m_alphaFit, &m_impl->m_palette}}, threadCount},
+    return m_impl->step({{alpha, candidateCount, mutationLimit, m_impl->colorRule()}, threadCount},
                         {shapeCreator, energyFunction, acceptancePrecondition});
 }
 
@@ -406,7 +406,7 @@ std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint
                                      const ShapeAcceptancePreconditionFunction& acceptancePrecondition,
                                      const std::atomic<bool>& stop)
 {
-    return m_impl->step({{alpha, candidateCount, mutationLimit, {m_impl->m_alphaFit, &m_impl->m_palette}}, threadCount},
+    return m_impl->step({{alpha, candidateCount, mutationLimit, m_impl->colorRule()}, threadCount},
                         {shapeCreator, energyFunction, acceptancePrecondition}, detail::StopFlag(stop));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <primova/base/bitmap.h>
@@ -19,6 +20,7 @@
 #include "core/search_p.h"
 #include "model/threadbudget_p.h"
 #include "model/workerpool_p.h"
+#include "shape/placement_p.h"
 
 namespace primova {
 
@@ -56,10 +58,13 @@ struct StepSettings {
 
 // A step's callables. The creator and the energy function are the step's
 // own copies, which every search calls; the acceptance rule is the caller's.
+// With a placement (the runner's, when its caller gives no creator) the
+// searches make the library's own shapes and the creator is not used.
 struct StepHooks {
     ShapeCreator shapeCreator;
     core::EnergyFunction energyFunction;
     const ShapeAcceptancePreconditionFunction& acceptancePrecondition;
+    std::optional<detail::Placement> placement = std::nullopt;
 };
 
 class ModelImpl {
@@ -77,6 +82,8 @@ public:
                                   const detail::StopFlag& stop = {});
     ShapeResult drawShape(std::shared_ptr<Shape> shape, rgba color);
     void setSeed(std::uint32_t seed);
+    // How the shapes of a step are coloured: the alpha range and palette set.
+    core::detail::ColorRule colorRule() const { return {m_alphaFit, &m_palette}; }
 
     // One best state per worker, in worker order.
     std::vector<State> getHillClimbState(const StepSettings& settings, const StepHooks& hooks,

@@ -6,12 +6,7 @@
 // never touch memory, and one-pixel runs queue up into groups of four. The
 // arithmetic is the exact integer rearrangement described in blend_p.h,
 // colorsums_p.h and difference_p.h, so every AVX2 kernel equals its plain twin
-// bit for bit. The tier is built on x86-64 with GCC or Clang, unless
-// PRIMOVA_PLAIN_KERNELS_ONLY asks for the plain kernels alone (a reference
-// build for speed comparisons). Only the functions here and in the
-// *_avx2.cpp files are compiled for AVX2, and they run only after the
-// processor has been asked (avx2Kernels), so the rest of the library stays
-// baseline x86-64.
+// bit for bit. Where the tier is built, and when it runs: tier_p.h.
 #pragma once
 
 #include <cstddef>
@@ -24,15 +19,10 @@
 #include "pixel/colorsums_p.h"
 #include "pixel/moments_p.h"
 #include "pixel/plane_p.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(PRIMOVA_PLAIN_KERNELS_ONLY)
-#define PRIMOVA_AVX2_KERNELS 1
-#endif
+#include "pixel/tier_p.h"
 
 #ifdef PRIMOVA_AVX2_KERNELS
 #include <immintrin.h>
-
-#define PRIMOVA_AVX2 __attribute__((target("avx2")))
 
 namespace primova {
 namespace pixel {

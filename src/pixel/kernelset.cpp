@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// kernelset.cpp - the plain, AVX2 and SIMD128 kernel sets, and the one this
-// processor uses.
+// kernelset.cpp - the plain, AVX2 and SIMD128 kernel sets, and the one in
+// use.
 #include "pixel/kernelset_p.h"
 
 #include "pixel/avx2_p.h"
@@ -12,53 +12,56 @@ namespace primova {
 namespace pixel {
 namespace {
 
-const KernelSet plainSet = {"plain", sumsPlain, blendDeltaPlain, blendDeltaStorePlain, blendPlain,
-                            differenceDeltaPlain, momentsPlain};
+const KernelSet plainSet = {sumsPlain, blendDeltaPlain, blendDeltaStorePlain, blendPlain, differenceDeltaPlain,
+                            momentsPlain};
 
 #ifdef PRIMOVA_AVX2_KERNELS
-const KernelSet avx2Set = {"avx2", sumsAvx2, blendDeltaAvx2, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2,
+const KernelSet avx2Set = {sumsAvx2, blendDeltaAvx2, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2,
                            momentsAvx2};
 #endif
 
 #ifdef PRIMOVA_SIMD128_KERNELS
-const KernelSet simd128Set = {"simd128", sumsSimd128, blendDeltaSimd128, blendDeltaStoreSimd128, blendSimd128,
+const KernelSet simd128Set = {sumsSimd128, blendDeltaSimd128, blendDeltaStoreSimd128, blendSimd128,
                               differenceDeltaSimd128, momentsSimd128};
 #endif
 
 } // namespace
+
+const KernelSet* kernelsFor(Tier tier)
+{
+    if (!tierRuns(tier))
+        return nullptr;
+    switch (tier) {
+    case Tier::Plain:
+        return &plainSet;
+#ifdef PRIMOVA_AVX2_KERNELS
+    case Tier::Avx2:
+        return &avx2Set;
+#endif
+#ifdef PRIMOVA_SIMD128_KERNELS
+    case Tier::Simd128:
+        return &simd128Set;
+#endif
+    default:
+        return nullptr;
+    }
+}
 
 const KernelSet& plainKernels()
 {
     return plainSet;
 }
 
-const KernelSet* avx2Kernels()
-{
-#ifdef PRIMOVA_AVX2_KERNELS
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported ? &avx2Set : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
-const KernelSet* simd128Kernels()
-{
-#ifdef PRIMOVA_SIMD128_KERNELS
-    return &simd128Set;
-#else
-    return nullptr;
-#endif
-}
-
 const KernelSet& activeKernels()
 {
 #ifdef PRIMOVA_SIMD128_KERNELS
-    static const KernelSet& chosen = simd128Set;
+    // The build chose the tier (tier_p.h), and a module keeps no set that it
+    // never runs.
+    return simd128Set;
 #else
-    static const KernelSet& chosen = avx2Kernels() ? *avx2Kernels() : plainSet;
-#endif
+    static const KernelSet& chosen = *kernelsFor(activeTier());
     return chosen;
+#endif
 }
 
 } // namespace pixel

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
-// kernelset_p.h - the tiers of the per-pixel kernels and the choice between
-// them.
+// kernelset_p.h - the per-pixel kernels, a set per tier.
 //
-// Every kernel has a plain form, loops any processor runs, on x86-64 an AVX2
-// form and in WebAssembly built for SIMD128 a SIMD128 form; all give exactly
-// what the literal definitions of reference_p.h give. A kernel set bundles
-// one form of each, and the set is chosen once per process: AVX2 where the
-// processor has it, SIMD128 where the build has it, plain everywhere else.
-// Callers that must compare the tiers (the tests, the benchmarks) or pin one
-// for a whole search take a set explicitly.
+// Every kernel has a form in each tier (tier_p.h) and all give exactly what
+// the literal definitions of reference_p.h give. A kernel set bundles one
+// form of each; the library uses the set of the active tier. Callers that
+// must compare the tiers (the tests, the benchmarks) or pin one for a whole
+// search take a set explicitly.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +17,7 @@
 #include "pixel/colorsums_p.h"
 #include "pixel/moments_p.h"
 #include "pixel/plane_p.h"
+#include "pixel/tier_p.h"
 
 namespace primova {
 namespace pixel {
@@ -28,7 +26,6 @@ namespace pixel {
 // lie inside every image. The u64 results are sums of per-pixel changes of
 // the squared difference, wrapped modulo 2^64.
 struct KernelSet {
-    const char* name;
     // Channel sums of target and current over the runs (colorsums_p.h).
     void (*sums)(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out);
     // Change of the squared difference when every pixel of the runs goes
@@ -51,12 +48,10 @@ struct KernelSet {
     void (*moments)(Plane target, Plane current, const Scanline* runs, std::size_t count, MomentSums& out);
 };
 
+// The tier's set; null when the tier does not run here (tierRuns).
+const KernelSet* kernelsFor(Tier tier);
 const KernelSet& plainKernels();
-// Null when this build or this processor has no AVX2.
-const KernelSet* avx2Kernels();
-// Null when this build is not WebAssembly with SIMD128.
-const KernelSet* simd128Kernels();
-// The fastest set this processor runs.
+// The set of activeTier(), the one the library uses.
 const KernelSet& activeKernels();
 
 } // namespace pixel

@@ -13,9 +13,7 @@
 // groups of four. There is no 16-bit multiply-high either: the blend's
 // (v * 257) >> 16 is (v + (v >> 8)) >> 8, the same for every v up to 65280
 // (and v never exceeds 65279, see BlendTerms). Every kernel here equals its
-// plain twin bit for bit. The tier exists when the compiler targets SIMD128
-// (-msimd128, unless PRIMOVA_PLAIN_KERNELS_ONLY); a module built so loads
-// only in engines that run SIMD128, so the choice is made at build time.
+// plain twin bit for bit. Where the tier is built: tier_p.h.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +25,7 @@
 #include "pixel/colorsums_p.h"
 #include "pixel/moments_p.h"
 #include "pixel/plane_p.h"
-
-#if defined(__wasm_simd128__) && !defined(PRIMOVA_PLAIN_KERNELS_ONLY)
-#define PRIMOVA_SIMD128_KERNELS 1
-#endif
+#include "pixel/tier_p.h"
 
 #ifdef PRIMOVA_SIMD128_KERNELS
 #include <wasm_simd128.h>

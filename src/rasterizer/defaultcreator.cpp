@@ -49,20 +49,17 @@ void bindDefaultSlots(Shape& shape, std::int32_t xMin, std::int32_t yMin, std::i
         PRIMOVA_CHECK(0 && "Bad shape type");
 }
 
-std::shared_ptr<Shape> DefaultShapeCreator::operator()() const
-{
-    std::shared_ptr<Shape> shape = randomShapeOf(types);
-    bindDefaultSlots(*shape, xMin, yMin, xMax, yMax);
-    return shape;
-}
-
 } // namespace detail
 
 ShapeCreator createDefaultShapeCreator(ShapeTypes types, std::int32_t xMin, std::int32_t yMin, std::int32_t xMax,
                                        std::int32_t yMax)
 {
-    // A named type, so that the search can recognise the default creator.
-    return detail::DefaultShapeCreator{types, xMin, yMin, xMax, yMax};
+    // Values only, so that copies may be called on several threads at once.
+    return [types, xMin, yMin, xMax, yMax] {
+        std::shared_ptr<Shape> shape = randomShapeOf(types);
+        detail::bindDefaultSlots(*shape, xMin, yMin, xMax, yMax);
+        return shape;
+    };
 }
 
 } // namespace primova

@@ -1,37 +1,19 @@
 // SPDX-License-Identifier: MIT
-// defaultcreator_p.h - the default shape creator as a named type.
+// defaultcreator_p.h - the slots the default shape creator fills.
 //
-// createDefaultShapeCreator wraps a DefaultShapeCreator, so the search can
-// recognise it (std::function::target) and work on plain shape values with
-// exactly the same random draws: the kind (drawShapeKind, the one draw of
-// randomShapeOf), then the kind's setup and mutate draws.
+// The library's own search (core/hillclimb.cpp) works on plain shape values
+// and gives its result the slots the default creator would have given it.
 //
 // It lives with the rasterizer, above the shapes, because the slots it fills
 // include rasterize: the shapes themselves know nothing of scan conversion.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include <primova/shape/shape.h>
-#include <primova/shape/shapetypes.h>
-
-#include "base/clipbounds_p.h"
-#include "shape/shapefactory_p.h"
 
 namespace primova {
 namespace detail {
-
-struct DefaultShapeCreator {
-    ShapeTypes types;
-    std::int32_t xMin;
-    std::int32_t yMin;
-    std::int32_t xMax;
-    std::int32_t yMax;
-
-    std::shared_ptr<Shape> operator()() const;
-    ClipBounds bounds() const { return {xMin, yMin, xMax, yMax}; }
-};
 
 // Fills the three slots of a shape of one of the nine kinds as the default
 // creator does, bound to the given bounds.

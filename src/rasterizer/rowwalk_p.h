@@ -42,6 +42,35 @@ inline std::uint64_t firstStepOfMinor(std::uint64_t j, std::uint64_t a, std::uin
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(quotient) + up);
 }
 
+// firstStepOfMinor(j) for j, j + 1, ... without a division after the first:
+// step = ceil(N / 2b) with N = (2j - 1) a + t, and gap = step * 2b - N, in
+// 0..2b-1. Going to j + 1 adds 2a = a / b * 2b + 2 (a % b) to N. Wrapping
+// arithmetic gives gap exactly, though N itself may not fit 64 bits. With
+// b = 0 there is no minor step to find and step stays 0.
+struct MinorStart {
+    MinorStart(std::uint64_t j, std::uint64_t a, std::uint64_t b, std::uint64_t t)
+    {
+        if (b == 0)
+            return;
+        whole = a / b;
+        const std::uint64_t rest = a - whole * b;
+        part = 2 * rest;
+        divisor = 2 * b;
+        // The first row's step from the same quotient: a + t = whole * b +
+        // rest + t with rest + t <= b.
+        step = j == 1 ? whole / 2 + ((whole & 1) != 0 || rest + t > 0 ? 1 : 0) : firstStepOfMinor(j, a, b, t);
+        gap = step * divisor - ((2 * j - 1) * a + t);
+    }
+    // Without a branch: whether a row is one pixel longer is not predictable.
+    void advance()
+    {
+        const std::uint64_t longer = part > gap ? 1 : 0;
+        step += whole + longer;
+        gap += (divisor & (0 - longer)) - part;
+    }
+    std::uint64_t step = 0, gap = 0, divisor = 0, whole = 0, part = 0;
+};
+
 // Calls span(y, first, last) for each row y in lo..hi that
 // walkBresenham(x1, y1, x2, y2) visits, in walk order, first and last being
 // the x of its first and last pixel on that row (one pixel per row along a
@@ -79,12 +108,19 @@ inline void walkRowsBetween(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
         rowSteps(ay, first, last);
         if (iy == 0)
             last = std::min<std::int64_t>(last, 0);
+        if (first > last)
+            return;
+        // One row's last step is the next row's first minus one, so each
+        // first step is found once, and after the band's first row by
+        // stepping: a row adds 2a to the numerator of firstStepOfMinor.
+        std::uint64_t from = first == 0 ? 0 : firstStepOfMinor(std::uint64_t(first), ax, ay, t);
+        MinorStart next(std::uint64_t(first) + 1, ax, ay, t);
         for (std::int64_t j = first; j <= last; ++j) {
-            const std::uint64_t from = j == 0 ? 0 : firstStepOfMinor(std::uint64_t(j), ax, ay, t);
-            const std::uint64_t to =
-                std::uint64_t(j) == ay ? ax : firstStepOfMinor(std::uint64_t(j) + 1, ax, ay, t) - 1;
+            const std::uint64_t to = std::uint64_t(j) == ay ? ax : next.step - 1;
             span(static_cast<std::int32_t>(y1 + iy * j), static_cast<std::int32_t>(x1 + ix * std::int64_t(from)),
                  static_cast<std::int32_t>(x1 + ix * std::int64_t(to)));
+            from = next.step;
+            next.advance();
         }
         return;
     }
@@ -95,7 +131,7 @@ inline void walkRowsBetween(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     rowSteps(ay, first, last);
     if (first > last)
         return;
-    const std::uint64_t m = minorSteps(std::uint64_t(first), ay, ax, std::uint64_t(t));
+    const std::uint64_t m = first == 0 ? 0 : minorSteps(std::uint64_t(first), ay, ax, std::uint64_t(t));
     std::int64_t x = x1 + ix * std::int64_t(m);
     std::int64_t y = y1 + iy * first;
     // 2 * (first * ax - m * ay) is small; wrapping arithmetic gives it exactly.
@@ -106,10 +142,10 @@ inline void walkRowsBetween(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     const std::int64_t ddy = static_cast<std::int64_t>(2 * ay);
     span(static_cast<std::int32_t>(y), static_cast<std::int32_t>(x), static_cast<std::int32_t>(x));
     for (std::int64_t k = first; k < last; ++k) {
-        if (err >= t) {
-            x += ix;
-            err -= ddy;
-        }
+        // All ones when the walk steps across: a mask rather than a branch.
+        const std::int64_t across = -static_cast<std::int64_t>(err >= t);
+        x += ix & across;
+        err -= ddy & across;
         err += ddx;
         y += iy;
         span(static_cast<std::int32_t>(y), static_cast<std::int32_t>(x), static_cast<std::int32_t>(x));

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -91,21 +92,24 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
     // an untouched row keeps left > right.
     std::vector<std::int32_t>& left = scratch.left;
     std::vector<std::int32_t>& right = scratch.right;
-    left.assign(rows, std::numeric_limits<std::int32_t>::max());
-    right.assign(rows, std::numeric_limits<std::int32_t>::min());
+    // Where size_t is 32 bits, 2^32 rows would wrap to none.
+    if (rows > std::numeric_limits<std::size_t>::max())
+        throw std::bad_alloc();
+    if (left.size() < rows) {
+        left.resize(rows);
+        right.resize(rows);
+    }
     std::int32_t* const leftRow = left.data();
     std::int32_t* const rightRow = right.data();
-
+    std::fill_n(leftRow, rows, std::numeric_limits<std::int32_t>::max());
+    std::fill_n(rightRow, rows, std::numeric_limits<std::int32_t>::min());
     auto record = [&](std::int32_t y, std::int32_t first, std::int32_t last) {
         const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - firstRow);
         if (row >= rows)
             return;
-        const std::int32_t low = std::min(first, last);
-        const std::int32_t high = std::max(first, last);
-        if (low < leftRow[row])
-            leftRow[row] = low;
-        if (high > rightRow[row])
-            rightRow[row] = high;
+        // Stores without branches: which edge widens a row is not predictable.
+        leftRow[row] = std::min(leftRow[row], std::min(first, last));
+        rightRow[row] = std::max(rightRow[row], std::max(first, last));
     };
     // Each edge costs the rows it crosses, however long it is.
     for (std::size_t i = 0; i < count; ++i) {
@@ -114,13 +118,15 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
         walkRowsBetween(from.first, from.second, to.first, to.second, firstRow, lastRow, record);
     }
 
+    // The rows lie inside the bounds already, so clipping is the column
+    // clamp alone.
     out.reserve(out.size() + rows);
     for (std::uint64_t row = 0; row < rows; ++row) {
         if (leftRow[row] > rightRow[row])
             continue;
         const std::int32_t y = static_cast<std::int32_t>(firstRow + std::int64_t(row));
         if (bounds)
-            appendClipped(out, y, leftRow[row], rightRow[row], *bounds);
+            out.emplace_back(y, bounds->clampX(leftRow[row]), bounds->clampX(rightRow[row]));
         else
             out.emplace_back(y, leftRow[row], rightRow[row]);
     }

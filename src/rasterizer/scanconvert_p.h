@@ -76,15 +76,6 @@ inline std::size_t bresenhamLength(std::int32_t x1, std::int32_t y1, std::int32_
 }
 
 
-// Appends (y, x1, x2) exactly as trimScanlines would keep it, or drops it.
-inline void appendClipped(std::vector<Scanline>& out, std::int32_t y, std::int32_t x1, std::int32_t x2,
-                          const ClipBounds& bounds)
-{
-    if (!bounds.rowInside(y) || x1 > x2)
-        return;
-    out.emplace_back(y, bounds.clampX(x1), bounds.clampX(x2));
-}
-
 // The reusable buffers of the rasterizers. A search owns one; the public
 // functions use the calling thread's.
 struct RasterScratch {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// climbsums.cpp - the plain candidate pass and the lane bookkeeping both
-// tiers share.
+// climbsums.cpp - the plain candidate pass and the lane bookkeeping every
+// tier shares.
 #include "refine/climbsums_p.h"
 
 namespace primova {
@@ -78,7 +78,7 @@ void addRepeatedPiece(const ClimbView& view, const Piece& piece, ClimbLanes& lan
         for (std::uint32_t j = 0; j < piece.times; ++j)
             for (int k = 0; k < 4; ++k)
                 v[k] = pixel::blendPlainChannel(v[k], view.blend.source[k], view.blend.aa);
-        const float t = view.through[std::size_t(x - view.x0) + std::size_t(piece.y - view.y0) * view.stride];
+        const float t = view.through[regionOffset(view, x, piece.y)];
         float e[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         float squares = 0.0f;
         for (int k = 0; k < channels; ++k) {
@@ -104,7 +104,7 @@ void climbSumsPlain(const ClimbView& view, const Piece* pieces, std::size_t coun
             addRepeatedPiece(view, piece, lanes);
             continue;
         }
-        const std::size_t at = std::size_t(piece.x1 - view.x0) + std::size_t(piece.y - view.y0) * view.stride;
+        const std::size_t at = regionOffset(view, piece.x1, piece.y);
         for (std::int32_t x = 0; x <= piece.x2 - piece.x1; ++x) {
             const std::size_t p = at + std::size_t(x);
             const float e[4] = {view.error[0][p], view.error[1][p], view.error[2][p],

@@ -4,13 +4,11 @@
 #include "refine/climbsums_p.h"
 
 #include "pixel/avx2_p.h"
-#include "pixel/kernelset_p.h"
-
-namespace primova {
-namespace refine {
 
 #ifdef PRIMOVA_AVX2_KERNELS
 
+namespace primova {
+namespace refine {
 namespace {
 
 struct Lanes8 {
@@ -76,7 +74,7 @@ PRIMOVA_AVX2 void climbSumsOf(const ClimbView& view, const Piece* pieces, std::s
             addRepeatedPiece(view, piece, lanes);
             continue;
         }
-        const std::size_t at = std::size_t(piece.x1 - view.x0) + std::size_t(piece.y - view.y0) * view.stride;
+        const std::size_t at = regionOffset(view, piece.x1, piece.y);
         const float* t = view.through + at;
         const float* e0 = view.error[0] + at;
         const float* e1 = view.error[1] + at;
@@ -112,6 +110,8 @@ PRIMOVA_AVX2 void climbSumsOf(const ClimbView& view, const Piece* pieces, std::s
     finishLanes(lanes, out);
 }
 
+} // namespace
+
 PRIMOVA_AVX2 void climbSumsAvx2(const ClimbView& view, const Piece* pieces, std::size_t count, ClimbSums& out)
 {
     if (view.alphaChannel)
@@ -120,27 +120,7 @@ PRIMOVA_AVX2 void climbSumsAvx2(const ClimbView& view, const Piece* pieces, std:
         climbSumsOf<false>(view, pieces, count, out);
 }
 
-} // namespace
-
-ClimbSumsKernel climbSumsAvx2Kernel()
-{
-    return pixel::avx2Kernels() ? climbSumsAvx2 : nullptr;
-}
-
-#else
-
-ClimbSumsKernel climbSumsAvx2Kernel()
-{
-    return nullptr;
-}
-
-#endif
-
-ClimbSumsKernel climbSumsKernel()
-{
-    static const ClimbSumsKernel chosen = climbSumsAvx2Kernel() ? climbSumsAvx2Kernel() : climbSumsPlain;
-    return chosen;
-}
-
 } // namespace refine
 } // namespace primova
+
+#endif

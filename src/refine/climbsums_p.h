@@ -25,14 +25,15 @@
 // at the end, every float lane is added to its double lane and cleared; the
 // eight double lanes are added up in one fixed order. A piece listed more
 // than once sums into float lanes of its own, added to the double lanes
-// after it. The AVX2 twin does the same operations in the same order, so
-// both give the same bits.
+// after it. The AVX2 and SIMD128 twins do the same operations in the same
+// order, so all give the same bits. Their tiers: kernelset_p.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "pixel/blend_p.h"
+#include "pixel/tier_p.h"
 #include "refine/pieces_p.h"
 
 namespace primova {
@@ -60,24 +61,32 @@ struct ClimbView {
     float keep;
 };
 
+// Where pixel (x, y) lies in the view's region planes.
+inline std::size_t regionOffset(const ClimbView& view, std::int32_t x, std::int32_t y)
+{
+    return std::size_t(x - view.x0) + std::size_t(y - view.y0) * view.stride;
+}
+
 enum ClimbSum { SumQQ, SumQE, SumEE = SumQE + 3, SumCount };
 
 struct ClimbSums {
     double sum[SumCount];
 };
 
-void climbSumsPlain(const ClimbView& view, const Piece* pieces, std::size_t count, ClimbSums& out);
-
-// The tier this processor runs (AVX2 where there is one).
 using ClimbSumsKernel = void (*)(const ClimbView&, const Piece*, std::size_t, ClimbSums&);
-ClimbSumsKernel climbSumsKernel();
-// Null without AVX2.
-ClimbSumsKernel climbSumsAvx2Kernel();
+
+void climbSumsPlain(const ClimbView& view, const Piece* pieces, std::size_t count, ClimbSums& out);
+#ifdef PRIMOVA_AVX2_KERNELS
+PRIMOVA_AVX2 void climbSumsAvx2(const ClimbView& view, const Piece* pieces, std::size_t count, ClimbSums& out);
+#endif
+#ifdef PRIMOVA_SIMD128_KERNELS
+void climbSumsSimd128(const ClimbView& view, const Piece* pieces, std::size_t count, ClimbSums& out);
+#endif
 
 constexpr std::int64_t flushPixels = 256;
 
 // Double lanes of the eight float lanes, and how pieces listed more than
-// once add to them: shared by both tiers, which must agree to the bit.
+// once add to them: shared by every tier, which must agree to the bit.
 struct ClimbLanes {
     double lane[SumCount][8];
 };

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "pixel/plane_p.h"
+#include "refine/kernelset_p.h"
 #include "refine/sweep_p.h"
 
 namespace primova {
@@ -23,16 +24,6 @@ namespace refine {
 namespace {
 
 constexpr std::size_t group = 8;
-
-std::size_t padded(std::size_t n)
-{
-    return (n + group - 1) / group * group;
-}
-
-std::size_t lengthOf(const Piece& p)
-{
-    return std::size_t(std::int64_t(p.x2) - p.x1 + 1);
-}
 
 // Where each layer's and each piece's weights start in the flat list: the
 // pixels of a layer, piece after piece, each piece padded.
@@ -51,7 +42,7 @@ Entries entriesOf(const std::vector<Layer>& layers)
     for (const Layer& layer : layers) {
         for (const Piece& p : layer.pieces) {
             e.piece.push_back(entry);
-            entry += padded(lengthOf(p));
+            entry += paddedLength(p);
         }
         e.layer.push_back(entry);
         e.firstPiece.push_back(e.piece.size());
@@ -93,7 +84,7 @@ void computeWeights(const Canvas& canvas, const std::vector<Layer>& layers, cons
                 const Piece& p = layer.pieces[j];
                 const BlendWeights bw = p.times == 1 ? once : blendWeights(layer.color.a, p.times);
                 weighPiece(through + std::size_t(p.y) * w + std::size_t(p.x1),
-                           weights.data() + entries.piece[base + j], lengthOf(p), bw);
+                           weights.data() + entries.piece[base + j], pieceLength(p), bw);
             }
         }
     });
@@ -118,11 +109,6 @@ void residualOf(const Canvas& canvas, const Rendering& drawn, Team& team, Residu
     });
 }
 
-std::size_t pixelOf(const Canvas& canvas, const Piece& p)
-{
-    return std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * canvas.width);
-}
-
 // The sums of weight x residual over one layer's entries, per channel.
 void layerSums(const Canvas& canvas, const Layer& layer, const float* weights, const Residual& residual,
                const SweepKernels& kernels, double* out)
@@ -140,8 +126,8 @@ double layerCross(const Canvas& canvas, const Layer& layer, const float* weights
     float lane[group] = {};
     const float* w = weights;
     for (const Piece& p : layer.pieces) {
-        const float* q = plane + pixelOf(canvas, p);
-        const std::size_t n = padded(lengthOf(p));
+        const float* q = plane + pixelOf(p, canvas.width);
+        const std::size_t n = paddedLength(p);
         for (std::size_t x = 0; x < n; x += group)
             for (std::size_t j = 0; j < group; ++j)
                 lane[j] += w[x + j] * q[x + j];
@@ -230,7 +216,7 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
     const double startSquares = start ? wholeSum(startWeights.data(), startWeights.data(), pixels) : 0.0;
     // The start's moves so far, which the residual leaves out.
     double startMoved[3] = {0.0, 0.0, 0.0};
-    const SweepKernels& kernels = sweepKernels();
+    const SweepKernels& kernels = activeRefineKernels().sweep;
 
     for (std::uint32_t sweep = 0; sweep < sweeps; ++sweep) {
         team.checkStop();

@@ -3,34 +3,56 @@
 // the tasks as the links allow.
 #include "refine/schedule_p.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <queue>
 
+#include "fatal_p.h"
+
 namespace primova {
 namespace refine {
 
 Schedule::Schedule(const std::vector<std::vector<std::uint32_t>>& cells, std::uint32_t gridCells)
+    : Schedule(cells, gridCells, std::vector<std::uint8_t>(cells.size(), 0))
 {
+}
+
+Schedule::Schedule(const std::vector<std::vector<std::uint32_t>>& cells, std::uint32_t gridCells,
+                   const std::vector<std::uint8_t>& readers)
+{
+    PRIMOVA_CHECK(readers.size() == cells.size());
     const std::uint32_t n = std::uint32_t(cells.size());
     constexpr std::uint32_t none = 0xffffffffu;
-    // The last task that claimed each cell; a task waits for each distinct one.
+    // The last writer of each cell and the readers since; a task waits for
+    // each distinct one it must come after.
     std::vector<std::uint32_t> last(gridCells, none);
+    std::vector<std::vector<std::uint32_t>> readersSince(gridCells);
     std::vector<std::uint32_t> seen(n, none);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links; // (earlier, later)
     m_waits.assign(n, 0);
+    const auto link = [&](std::uint32_t earlier, std::uint32_t later) {
+        if (earlier != none && seen[earlier] != later) {
+            seen[earlier] = later;
+            links.emplace_back(earlier, later);
+            ++m_waits[later];
+        }
+    };
     for (std::uint32_t i = 0; i < n; ++i) {
         for (const std::uint32_t cell : cells[i]) {
-            std::uint32_t& owner = last[cell];
-            if (owner != none && seen[owner] != i) {
-                seen[owner] = i;
-                links.emplace_back(owner, i);
-                ++m_waits[i];
+            std::vector<std::uint32_t>& since = readersSince[cell];
+            // The readers since the last writer each wait for it already.
+            if (readers[i] || since.empty())
+                link(last[cell], i);
+            if (readers[i]) {
+                since.push_back(i);
+                continue;
             }
-            owner = i;
+            for (const std::uint32_t reader : since)
+                link(reader, i);
+            since.clear();
+            last[cell] = i;
         }
     }
     m_firstNext.assign(n + 1, 0);

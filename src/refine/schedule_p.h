@@ -6,7 +6,8 @@
 // task waits for every earlier task whose set shares a cell with its own;
 // tasks with no such link touch different pixels and commute, so any order
 // the links allow gives exactly what the plain order gives, whatever the
-// number of threads.
+// number of threads. Tasks marked as readers only read their cells: readers
+// between the same two writers of a cell do not wait for each other.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ class Schedule {
 public:
     // Each task's cells, as indices below gridCells (a task may have none).
     Schedule(const std::vector<std::vector<std::uint32_t>>& cells, std::uint32_t gridCells);
+    // The same, with readers[task] nonzero for each task that only reads.
+    Schedule(const std::vector<std::vector<std::uint32_t>>& cells, std::uint32_t gridCells,
+             const std::vector<std::uint8_t>& readers);
 
     // work(task, thread, board) for every task; a task that throws still
     // releases those waiting for it, and the error of the lowest task is

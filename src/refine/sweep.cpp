@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: MIT
-// sweep.cpp - the plain sweep passes, and the choice of tier.
+// sweep.cpp - the plain sweep passes.
 #include "refine/sweep_p.h"
 
 namespace primova {
 namespace refine {
-namespace {
-
-std::size_t pixelOf(const Piece& p, std::uint32_t width)
-{
-    return std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
-}
-
-void sumsPlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
-               const float* const* planes, SweepLanes& lanes)
+void sweepSumsPlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
+                    const float* const* planes, SweepLanes& lanes)
 {
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
@@ -29,38 +22,23 @@ void sumsPlain(const Piece* pieces, std::size_t count, std::uint32_t width, cons
     }
 }
 
-void movePlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights, float change,
-               float* plane)
+void sweepMovePlain(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights, float change,
+                    float* plane)
 {
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         float* r = plane + pixelOf(pieces[i], width);
-        const std::size_t n = std::size_t(std::int64_t(pieces[i].x2) - pieces[i].x1 + 1);
+        const std::size_t n = pieceLength(pieces[i]);
         for (std::size_t x = 0; x < n; ++x)
             r[x] = r[x] - w[x] * change;
         w += paddedLength(pieces[i]);
     }
 }
 
-const SweepKernels plainSet{sumsPlain, movePlain};
-
-} // namespace
-
 double laneTotal(const float* l)
 {
     return ((double(l[0]) + double(l[4])) + (double(l[1]) + double(l[5]))) +
            ((double(l[2]) + double(l[6])) + (double(l[3]) + double(l[7])));
-}
-
-const SweepKernels& sweepPlain()
-{
-    return plainSet;
-}
-
-const SweepKernels& sweepKernels()
-{
-    static const SweepKernels& chosen = sweepAvx2() ? *sweepAvx2() : plainSet;
-    return chosen;
 }
 
 } // namespace refine

@@ -4,17 +4,14 @@
 #include "refine/sweep_p.h"
 
 #include "pixel/avx2_p.h"
-#include "pixel/kernelset_p.h"
+
+#ifdef PRIMOVA_AVX2_KERNELS
 
 namespace primova {
 namespace refine {
 
-#ifdef PRIMOVA_AVX2_KERNELS
-
-namespace {
-
-PRIMOVA_AVX2 void sumsAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
-                           const float* const* planes, SweepLanes& lanes)
+PRIMOVA_AVX2 void sweepSumsAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
+                                const float* const* planes, SweepLanes& lanes)
 {
     __m256 a0 = _mm256_loadu_ps(lanes.lane[0]);
     __m256 a1 = _mm256_loadu_ps(lanes.lane[1]);
@@ -22,7 +19,7 @@ PRIMOVA_AVX2 void sumsAvx2(const Piece* pieces, std::size_t count, std::uint32_t
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& p = pieces[i];
-        const std::size_t at = std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
+        const std::size_t at = pixelOf(p, width);
         const std::size_t n = paddedLength(p);
         const float* r0 = planes[0] + at;
         const float* r1 = planes[1] + at;
@@ -40,15 +37,15 @@ PRIMOVA_AVX2 void sumsAvx2(const Piece* pieces, std::size_t count, std::uint32_t
     _mm256_storeu_ps(lanes.lane[2], a2);
 }
 
-PRIMOVA_AVX2 void moveAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
-                           float change, float* plane)
+PRIMOVA_AVX2 void sweepMoveAvx2(const Piece* pieces, std::size_t count, std::uint32_t width, const float* weights,
+                                float change, float* plane)
 {
     const __m256 c = _mm256_set1_ps(change);
     const float* w = weights;
     for (std::size_t i = 0; i < count; ++i) {
         const Piece& p = pieces[i];
-        float* r = plane + std::size_t(std::uint32_t(p.x1) + std::uint32_t(p.y) * width);
-        const std::size_t n = std::size_t(std::int64_t(p.x2) - p.x1 + 1);
+        float* r = plane + pixelOf(p, width);
+        const std::size_t n = pieceLength(p);
         std::size_t x = 0;
         for (; x + 8 <= n; x += 8)
             _mm256_storeu_ps(r + x, _mm256_sub_ps(_mm256_loadu_ps(r + x), _mm256_mul_ps(_mm256_loadu_ps(w + x), c)));
@@ -58,23 +55,7 @@ PRIMOVA_AVX2 void moveAvx2(const Piece* pieces, std::size_t count, std::uint32_t
     }
 }
 
-const SweepKernels avx2Set{sumsAvx2, moveAvx2};
-
-} // namespace
-
-const SweepKernels* sweepAvx2()
-{
-    return pixel::avx2Kernels() ? &avx2Set : nullptr;
-}
-
-#else
-
-const SweepKernels* sweepAvx2()
-{
-    return nullptr;
-}
-
-#endif
-
 } // namespace refine
 } // namespace primova
+
+#endif

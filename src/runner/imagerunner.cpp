@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// imagerunner.cpp - options in, Model::step out.
+// imagerunner.cpp - options in, a model step out.
 #include <primova/runner/imagerunner.h>
 
+#include <optional>
 #include <utility>
 
 #include <primova/commonutil.h>
-#include <primova/shape/shapefactory.h>
 
 #include "commonutil/bounds_p.h"
+#include "commonutil/stop_p.h"
+#include "model/modelimpl_p.h"
+#include "shape/placement_p.h"
 
 namespace primova {
 
@@ -22,21 +25,29 @@ ImageRunner::~ImageRunner() = default;
 
 namespace {
 
-// The step's creator and the model's seed base and thread cap, from the options.
-ShapeCreator prepareStep(Model& model, const ImageRunnerOptions& options, ShapeCreator shapeCreator)
+// The step of `options` with the caller's callables. Without a creator the
+// searches place the library's own shapes (the default creator's, of the
+// kinds and in the bounds of the options), built afresh each step so that
+// changed options take effect at once; a caller's creator is used unchanged.
+std::vector<ShapeResult> runStep(Model& model, ModelImpl& impl, const ImageRunnerOptions& options,
+                                 ShapeCreator shapeCreator, core::EnergyFunction energyFunction,
+                                 const ShapeAcceptancePreconditionFunction& acceptancePrecondition,
+                                 const detail::StopFlag& stop)
 {
-    // Built afresh each step, so changed options take effect at once.
+    std::optional<detail::Placement> placement;
     if (!shapeCreator) {
         const Bitmap& target = model.getTarget();
-        const detail::ClipBounds b = detail::placementBounds(options.placementBounds, target.getWidth(), target.getHeight());
-        shapeCreator = createDefaultShapeCreator(options.shapeKinds, b.xMin, b.yMin, b.xMax, b.yMax);
+        placement = detail::Placement{
+            options.shapeKinds, detail::placementBounds(options.placementBounds, target.getWidth(), target.getHeight())};
     }
     // Setting the base does not restart the sequence: the model's seed
     // counter keeps advancing, so equal options still give fresh seeds.
     model.setSeed(options.randomSeed);
     model.setThreadLimit(options.threadLimit);
     model.setAlphaRange(options.alphaRange);
-    return shapeCreator;
+    return impl.step({{options.opacity, options.candidateCount, options.mutationLimit, impl.colorRule()},
+                      options.threadCount},
+                     {std::move(shapeCreator), std::move(energyFunction), acceptancePrecondition, placement}, stop);
 }
 
 } // namespace
@@ -45,18 +56,16 @@ std::vector<ShapeResult> ImageRunner::step(const ImageRunnerOptions& options, Sh
                                            core::EnergyFunction energyFunction,
                                            ShapeAcceptancePreconditionFunction acceptancePrecondition)
 {
-    const ShapeCreator creator = prepareStep(*m_model, options, std::move(shapeCreator));
-    return m_model->step(creator, options.opacity, options.candidateCount, options.mutationLimit,
-                         options.threadCount, energyFunction, acceptancePrecondition);
+    return runStep(*m_model, *m_model->m_impl, options, std::move(shapeCreator), std::move(energyFunction),
+                   acceptancePrecondition, {});
 }
 
 std::vector<ShapeResult> ImageRunner::step(const ImageRunnerOptions& options, const std::atomic<bool>& stop,
                                            ShapeCreator shapeCreator, core::EnergyFunction energyFunction,
                                            ShapeAcceptancePreconditionFunction acceptancePrecondition)
 {
-    const ShapeCreator creator = prepareStep(*m_model, options, std::move(shapeCreator));
-    return m_model->step(creator, options.opacity, options.candidateCount, options.mutationLimit,
-                         options.threadCount, energyFunction, acceptancePrecondition, stop);
+    return runStep(*m_model, *m_model->m_impl, options, std::move(shapeCreator), std::move(energyFunction),
+                   acceptancePrecondition, detail::StopFlag(stop));
 }
 
 Bitmap& ImageRunner::getTarget()

@@ -890,7 +890,7 @@ TEST_F(Cli, RefusesBadInputWithAMessageAndStatusAndWritesNothing)
         {"shapes not whole", [](auto) {}, {photo, "-n", "1.5"}, 2, "--shapes: '1.5' is not a whole number"},
         {"alpha over the range", [](auto) {}, {photo, "-a", "256"}, 2, "--alpha: 256 is out of range: give 1 to 255"},
         {"candidates of zero", [](auto) {}, {photo, "--candidates", "0"}, 2,
-         "--candidates: 0 is out of range: give 1 to 100000"},
+         "--candidates: 0 is out of range: give 1 to 4294967293"},
         {"mutations not a number", [](auto) {}, {photo, "--mutations", "many"}, 2,
          "--mutations: 'many' is not a number"},
         {"threads negative", [](auto) {}, {photo, "-j", "-1"}, 2, "--threads: -1 is out of range: give 0 to 1024"},

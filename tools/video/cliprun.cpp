@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <primova/primova.h>
+#include <primova/session/session.h>
 #include <primova/video/clipreader.h>
 #include <primova/video/clipsearch.h>
 
@@ -30,15 +31,7 @@ using primova::video::VideoReader;
 primova::video::ClipSearchOptions searchOptions(const Options& o)
 {
     primova::video::ClipSearchOptions options;
-    primova::ImageRunnerOptions& r = options.runner;
-    r.shapeKinds = o.kinds;
-    r.opacity = static_cast<std::uint8_t>(o.alpha);
-    r.candidateCount = o.candidates;
-    r.mutationLimit = o.mutations;
-    r.randomSeed = o.seed;
-    r.threadCount = o.workers;
-    r.threadLimit = o.threads;
-    r.placementBounds = {false, 0.0, 0.0, 100.0, 100.0};
+    options.runner = primova::session::runnerOptions(o.run);
     options.shapes = o.shapes;
     options.independent = o.independent;
     options.averageBackground = o.autoBackground;
@@ -63,12 +56,12 @@ DocumentInfo frameInfo(const Options& o, Size input, Size working, const ClipFra
     d.input = input;
     d.working = working;
     d.startColor = frame.background;
-    d.kinds = o.kinds;
-    d.alpha = o.alpha;
-    d.candidates = o.candidates;
-    d.mutations = o.mutations;
-    d.workers = o.workers;
-    d.seed = o.seed;
+    d.kinds = o.run.kinds;
+    d.alpha = o.run.alpha;
+    d.candidates = o.run.candidates;
+    d.mutations = o.run.mutations;
+    d.workers = o.run.workers;
+    d.seed = o.run.seed;
     d.refine = frame.carried ? static_cast<std::int32_t>(primova::video::carriedRefineRounds) : -1;
     d.seedCounter = frame.seedCounter;
     d.score = frame.score;
@@ -150,7 +143,7 @@ bool checkClipInput(const Options& o)
     refuseForClip(!o.log.empty(), "--log", no);
     refuseForClip(o.timeLimit > 0.0 || o.targetScore >= 0.0, o.timeLimit > 0.0 ? "--time-limit" : "--target-score",
                   no + ": give -n, the shapes of every frame");
-    refuseForClip(!o.bounds.empty(), "--bounds", no);
+    refuseForClip(!o.run.bounds.empty(), "--bounds", no);
     if (!o.animationGiven.empty())
         throw ToolError(o.animationGiven.front(), no + ": its frames come at the clip's rate (--fps)", exitUsage);
     refuseForClip(o.placeholder, "--placeholder", no);

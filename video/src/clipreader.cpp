@@ -115,8 +115,10 @@ struct VideoReader::State {
         if (!scale)
             fail("no conversion of its pixels to RGBA");
         image = RgbaImage(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-        std::uint8_t* target[1] = {image.pixels.data()};
-        const int stride[1] = {w * 4};
+        // sws_scale reads four planes' pointers and strides, even of a
+        // packed format.
+        std::uint8_t* target[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
+        const int stride[4] = {w * 4, 0, 0, 0};
         sws_scale(scale, frame->data, frame->linesize, 0, frame->height, target, stride);
         // A clip with transparency is searched as an opaque picture.
         for (std::size_t i = 3; i < image.pixels.size(); i += 4)

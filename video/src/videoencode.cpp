@@ -168,6 +168,9 @@ public:
             av_dict_set(&settings, "preset", "medium", 0);
             av_dict_set(&settings, "crf", "20", 0);
             av_dict_set(&settings, "threads", "1", 0);
+            // The macroblock tree reads memory it never wrote on some
+            // short clips, so the bytes changed with what the heap held.
+            av_dict_set(&settings, "x264-params", "mbtree=0", 0);
         } else {
             av_dict_set(&settings, "crf", "32", 0);
             av_dict_set(&settings, "b", "0", 0);
@@ -241,8 +244,10 @@ public:
         if (frame.width != m_sourceWidth || frame.height != m_sourceHeight)
             throw EncodeError("a frame of another size");
         check(av_frame_make_writable(m_frame), "a frame");
-        const std::uint8_t* source[1] = {frame.pixels.data()};
-        const int stride[1] = {static_cast<int>(frame.width * 4)};
+        // sws_scale reads four planes' pointers and strides, even of a
+        // packed format.
+        const std::uint8_t* source[4] = {frame.pixels.data(), nullptr, nullptr, nullptr};
+        const int stride[4] = {static_cast<int>(frame.width * 4), 0, 0, 0};
         sws_scale(m_scale, source, stride, 0, static_cast<int>(frame.height), m_frame->data, m_frame->linesize);
         m_frame->pts = m_pts;
         m_durations[m_pts] = ticks;

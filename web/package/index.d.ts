@@ -40,27 +40,30 @@ export interface Shape {
 }
 
 /**
- * The options of a step. One left out takes the runner's default: the
- * library's (shown), or the one a document recorded (Runner.fromDocument).
+ * The options of a step. Options given become the run's: one left out takes
+ * the value the run last used (the default shown on a new runner, the
+ * recorded one after Runner.fromDocument). Each line is the option table's
+ * help, range and default (the tests compare them).
  */
 export interface StepOptions {
-  /** A kind name, a comma-separated string of them, an array of names, or "all" (default). */
+  /** kinds: Shape kinds, comma-separated, or all: rectangle, rotated_rectangle, triangle, ellipse, rotated_ellipse, circle, line, quadratic_bezier, polyline (default all); also an array of names. */
   kinds?: string | string[];
-  /** The shapes' opacity, 1 to 255 (128). */
+  /** alpha: Opacity of every shape, 1 to 255 (1 to 255; default 128). */
   alpha?: number;
-  /** Random shapes tried per step and search (50). */
+  /** candidates: Random shapes tried per step and search (1 to 4294967293; default 50). */
   candidates?: number;
-  /** Failed mutations in a row that end a hill climb (100). */
+  /** mutations: Failed mutations in a row that end a hill climb (0 to 4294967295; default 100). */
   mutations?: number;
-  /** Searches per step, 1 to 1024 (4): it changes the shapes. */
+  /** workers: Searches per step, 1 to 1024 (changes the result) (1 to 1024; default 4). */
   workers?: number;
   /**
-   * The threads that run the searches, 0 (default) for one per search
-   * (workers): it never changes the shapes. The single-threaded module
-   * always runs on one; the threaded one on at most one per core (and 16).
+   * threads: Threads to run them on, 0 = all cores (never changes the result) (0 to 1024; default 0).
+   * In this package 0 takes a thread per search (workers), as more made
+   * steps slower; the single-threaded module always runs on one, the
+   * threaded one on at most one per core (and 16).
    */
   threads?: number;
-  /** null (default) or [x1, y1, x2, y2] in percent: where shapes are placed. */
+  /** bounds: Rectangle the shapes are placed in, in percent of the picture (0 to 100; default null): [x1, y1, x2, y2]. */
   bounds?: [number, number, number, number] | null;
 }
 
@@ -128,7 +131,7 @@ export declare class Runner {
   seed: number;
   /** The model's seed counter: the seed state of the next step. */
   readonly seedCounter: number;
-  /** The options of the last step (the defaults before any), threads aside. */
+  /** The run's options (the defaults before any step), threads aside. */
   readonly options: Required<Omit<StepOptions, 'threads'>> & { kinds: 'all' | Kind[] };
 
   /** The shapes as an SVG document, in the coordinates of the runner's picture. */

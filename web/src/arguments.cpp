@@ -152,33 +152,50 @@ primova::ShapeTypes kindsArgument(const val& kinds)
     return static_cast<primova::ShapeTypes>(bits);
 }
 
-primova::ImageRunnerShapeBoundsOptions boundsArgument(const val& bounds)
+std::vector<double> boundsArgument(const val& bounds)
 {
-    primova::ImageRunnerShapeBoundsOptions result{false, 0.0, 0.0, 100.0, 100.0};
     if (isAbsent(bounds))
-        return result;
+        return {};
     if (!bounds.isArray())
         typeError("bounds must be null or an [x1, y1, x2, y2] array of percentages, got " + describe(bounds));
     const double length = bounds["length"].as<double>();
     if (length != 4)
         rangeError("bounds must hold 4 values (x1, y1, x2, y2), got " + numberText(length));
-    double values[4];
+    std::vector<double> values(4);
     for (int i = 0; i < 4; ++i) {
         const val item = bounds[i];
         if (!item.isNumber())
             typeError("bounds must hold numbers, got " + describe(item));
         values[i] = item.as<double>();
-        // Percentages of the image; also keeps the pixel bounds far from
-        // 32-bit overflow.
-        if (!(values[i] >= 0.0 && values[i] <= 100.0))
-            rangeError("bounds values must be percentages from 0 to 100, got " + numberText(values[i]));
     }
-    result.enabled = true;
-    result.x1Percent = values[0];
-    result.y1Percent = values[1];
-    result.x2Percent = values[2];
-    result.y2Percent = values[3];
-    return result;
+    return values;
+}
+
+primova::session::RunOptions runOptions(primova::session::RunOptions options, const val& given)
+{
+    const auto value = [&](const char* name) { return member(given, name); };
+    if (!value("kinds").isUndefined())
+        options.kinds = kindsArgument(value("kinds"));
+    const std::pair<const char*, std::uint32_t*> integers[] = {{"alpha", &options.alpha},
+                                                               {"candidates", &options.candidates},
+                                                               {"mutations", &options.mutations},
+                                                               {"workers", &options.workers},
+                                                               {"threads", &options.threads}};
+    for (const auto& entry : integers) {
+        const val item = value(entry.first);
+        if (item.isUndefined())
+            continue;
+        const primova::session::OptionInfo& info = primova::session::optionInfo(entry.first);
+        *entry.second = static_cast<std::uint32_t>(integerArgument(item, entry.first, info.min, info.max));
+    }
+    if (!value("bounds").isUndefined())
+        options.bounds = boundsArgument(value("bounds"));
+    try {
+        primova::session::checkOptions(options);
+    } catch (const primova::session::OptionError& e) {
+        rangeError(e.what());
+    }
+    return options;
 }
 
 void optionsObject(const val& options, const std::string& name, const std::vector<std::string>& known)

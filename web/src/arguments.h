@@ -14,6 +14,7 @@
 #include <emscripten/val.h>
 
 #include <primova/primova.h>
+#include <primova/session/session.h>
 
 namespace primovaweb {
 
@@ -27,11 +28,8 @@ struct ArgumentError {
 [[noreturn]] void typeError(const std::string& message);
 [[noreturn]] void rangeError(const std::string& message);
 
-// Searches per step. The shapes depend on it, so the default is a fixed
-// number, not the core count: the library's, as in the tool.
-constexpr std::uint32_t defaultWorkers = primova::ImageRunnerOptions{}.threadCount;
 // The smallest side of a runner's target.
-constexpr std::uint32_t minimumTargetSide = 2;
+constexpr std::uint32_t minimumTargetSide = primova::session::minSide;
 
 // "undefined", "null", "a string", "an Array", "a Float32Array", ... for messages.
 std::string describe(const val& value);
@@ -65,8 +63,13 @@ primova::rgba colorArgument(const val& value, const std::string& name);
 // reads 0 as "all", which an empty list must not silently mean.
 primova::ShapeTypes kindsArgument(const val& kinds);
 
-// null, or [x1, y1, x2, y2] in percent.
-primova::ImageRunnerShapeBoundsOptions boundsArgument(const val& bounds);
+// null (none: empty), or [x1, y1, x2, y2] in percent.
+std::vector<double> boundsArgument(const val& bounds);
+
+// The run's options with those the object gives (kinds, alpha, candidates,
+// mutations, workers, threads, bounds) replaced, every one checked against
+// the option table (RangeError naming it).
+primova::session::RunOptions runOptions(primova::session::RunOptions options, const val& given);
 
 // An options object (undefined and null stand for {}), checked to hold only
 // the given names.

@@ -78,7 +78,8 @@ for (const variant of variants) {
           execFileSync('xmllint', ['--noout', '-'], { input: svg });
         }
         assert.match(runner.toSVG({ idPrefix: 'cat_1.' }), / id="cat_1\.0"/);
-        assert.match(runner.toSVG(), /<clipPath id="bounds">/);
+        // Ids start as the tool's do: p and a hash of the shapes.
+        assert.match(runner.toSVG(), /<clipPath id="p[0-9a-f]{8}-bounds">/);
         assert.doesNotMatch(runner.toSVG({ background: false }), /<rect x="0" y="0" width="48"/);
       } finally {
         runner.delete();

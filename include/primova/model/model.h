@@ -26,11 +26,13 @@
 // (they spin for a fraction of a millisecond, then sleep); the destructor
 // joins them. setThreadLimit caps them (0: every hardware thread). Any number
 // of searches runs on any number of threads with the same results: seeds are
-// fixed before a step starts and results are combined in search order. With
-// the library's own creator and energy, threads that have no search left
-// score candidates for the searches still running. The creator and energy
-// function are called from several threads at once, so they must be safe for
-// concurrent calls.
+// fixed before a step starts and results are combined in search order. In
+// an ImageRunner's step with no creator and no energy function (the
+// library's own shapes and energy), threads that have no search left score
+// candidates for the searches still running; a step given a creator, the
+// default creator included, runs at most one search per thread. The creator
+// and energy function are called from several threads at once, so they
+// must be safe for concurrent calls.
 //
 // setAlphaRange. With a range, every shape of later steps takes its own
 // alpha in it, fitted with its colour (computeColorAndAlpha), and step's
@@ -130,6 +132,10 @@ public:
     void setCurrentScore(double score);
 
 private:
+    // The runner steps the model with its own placement (no creator) when
+    // its caller gives no creator.
+    friend class ImageRunner;
+
     std::unique_ptr<ModelImpl> m_impl;
 };
 

@@ -8,7 +8,11 @@
 // Gauss-Seidel), then, for each round asked for, re-climbs every shape's
 // geometry through its own mutate slot with all the others held fixed (the
 // best colour of each mutation and its change of the error come in closed
-// form) and refits the colours again.
+// form) and refits the colours again. A round takes the shapes in waves of
+// 32 in their order: each shape of a wave climbs against the picture the
+// earlier waves left (the shapes before it in its wave where they were),
+// then each, in order, keeps its climbed geometry only where that still
+// lowers the error of the picture as it now is.
 //
 // Every pass is checked on the picture drawn anew with the library's own
 // blend (drawLines) and scored with the full difference: a pass that would

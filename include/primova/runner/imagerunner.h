@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // primova/runner/imagerunner.h - the convenience driver around a Model.
 //
-// step(options, ...) builds the default shape creator from options.shapeKinds
-// and options.placementBounds when no creator is given, sets the model's base
-// seed to options.randomSeed, caps the model's threads at options.threadLimit
-// and runs Model::step. The seed counter keeps advancing, so the k-th step of
+// step(options, ...) sets the model's base seed to options.randomSeed, caps
+// the model's threads at options.threadLimit and runs the model's step. When
+// no creator is given, its searches make the shapes the default shape creator
+// of options.shapeKinds and options.placementBounds would make, with the same
+// draws, as plain values (the fast path, Model's threads paragraph); a given
+// creator is used unchanged, as Model::step uses it. The seed counter keeps advancing, so the k-th step of
 // a new runner with t searches (threadCount) seeds them with randomSeed + k*t
 // ... randomSeed + k*t + t - 1, whatever the thread cap.
 //

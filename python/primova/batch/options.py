@@ -19,16 +19,15 @@ STEP_OPTIONS = ("kinds", "alpha", "candidates", "mutations", "workers", "threads
 # Options that only change the speed: left out of the manifest, so a rerun
 # with other values skips the images that are complete.
 SPEED_OPTIONS = ("threads",)
-# The command-line tool's defaults, but for the threads: the cluster already
-# runs one image per core, so each task runs its searches on one thread.
+# The command-line tool's defaults (the option table's, for a whole run),
+# but for the threads: the cluster already runs one image per core, so each
+# task runs its searches on one thread.
+_TABLE = {entry["name"]: entry for entry in primova._primova._option_table()}
 DEFAULTS: Dict[str, Any] = {
     "shapes": 300,
-    "seed": 0,
-    "kinds": "rotated_rectangle,rotated_ellipse",  # the tool's -k default
-    "alpha": 128,
-    "candidates": 50,
-    "mutations": 100,
-    "workers": primova.DEFAULT_WORKERS,
+    "seed": int(_TABLE["seed"]["command_default"]),
+    "kinds": _TABLE["kinds"]["command_default"],  # the tool's -k default
+    **{name: int(_TABLE[name]["command_default"]) for name in ("alpha", "candidates", "mutations", "workers")},
     "threads": 1,
     "bounds": None,
     "resize": primova.DEFAULT_RESIZE,  # the tool's -r default

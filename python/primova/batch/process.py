@@ -24,16 +24,19 @@ def _svg(runner, background, original: Tuple[int, int], options: Dict[str, Any])
     return primova.to_svg(runner, background=background, display_size=shown, blur=options["blur"] or 0.0)
 
 
-def _raster(runner, options: Dict[str, Any]):
+def _raster(runner, options: Dict[str, Any], original):
     """What the PNG and JPEG show: the shapes drawn anew on the start colour,
     at output_size or the working size, as the tool draws its raster outputs
     (the runner's own picture is composed otherwise and differs in edge
     pixels). primova.render clips to no bounds, so under bounds at the
     working size it is the runner's picture."""
     size = options["output_size"]
-    if size is None and options["bounds"] is not None:
-        return runner.current
-    return primova.render(runner, size)
+    if size is None:
+        return runner.current if options["bounds"] is not None else primova.render(runner)
+    if options["bounds"] is not None:
+        return primova.render(runner, size)
+    # At output_size, of the input's aspect ratio, as the SVG beside it.
+    return primova.render(primova.to_document(runner, input_size=original), size)
 
 
 def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
@@ -68,7 +71,7 @@ def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
             outputs[fmt] = primova.to_document_json(runner, input_size=original).encode("utf-8") + b"\n"
         elif fmt in ("png", "jpg"):
             if raster is None:
-                raster = _raster(runner, options)
+                raster = _raster(runner, options, original)
             outputs[fmt] = encode_png(raster) if fmt == "png" else encode_jpeg(raster, JPEG_QUALITY)
     return {
         "outputs": outputs,

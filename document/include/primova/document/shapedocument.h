@@ -12,6 +12,7 @@
 #include <primova/bitmap/rgba.h>
 #include <primova/image/resize.h>
 #include <primova/model/model.h>
+#include <primova/session/options.h>
 #include <primova/shape/shapetypes.h>
 
 namespace primova::document {
@@ -26,13 +27,14 @@ struct DocumentInfo {
     bool startNameKnown = true; // false: "image" is null
     std::string startImage;     // the start picture's name
     primova::rgba startColor{0, 0, 0, 255}; // straight, unless startIsImage
-    primova::ShapeTypes kinds = primova::allShapeKinds;
-    std::uint32_t alpha = 128;
-    std::uint32_t candidates = 50;
-    std::uint32_t mutations = 100;
-    std::uint32_t workers = 4;
+    // The run's options, the option table's defaults unless read.
+    primova::ShapeTypes kinds = primova::session::RunOptions().kinds;
+    std::uint32_t alpha = primova::session::RunOptions().alpha;
+    std::uint32_t candidates = primova::session::RunOptions().candidates;
+    std::uint32_t mutations = primova::session::RunOptions().mutations;
+    std::uint32_t workers = primova::session::RunOptions().workers;
     std::vector<double> bounds; // empty or x1, y1, x2, y2 in percent
-    std::uint32_t seed = 0;
+    std::uint32_t seed = primova::session::RunOptions().seed;
     // Rounds of the refine pass the shapes went through, -1 for none
     // (options.refine, left out then).
     std::int32_t refine = -1;

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// tier_p.h - the kernel tiers: which of them this build has, which this
+// processor runs, and the one the library uses.
+//
+// Every kernel family has a plain form, loops any processor runs; on x86-64
+// an AVX2 form and in WebAssembly built for SIMD128 a SIMD128 form, each
+// giving exactly the plain form's bits. The families are the per-pixel
+// kernels (pixel/kernelset_p.h) and the refine pass's sweep passes and climb
+// sums (refine/kernelset_p.h); each keeps one set per tier. Whether a tier
+// runs is asked here and nowhere else, and the tier in use is chosen once
+// per process for every family alike: AVX2 where the processor has it,
+// SIMD128 where the build has it, plain everywhere else.
+//
+// PRIMOVA_PLAIN_KERNELS_ONLY leaves out every fast tier (a reference build
+// for speed comparisons).
+#pragma once
+
+// AVX2 is built on x86-64 with GCC or Clang. Only the functions marked
+// PRIMOVA_AVX2 are compiled for it, and they run only once tierRuns said so,
+// so the rest of the library stays baseline x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(PRIMOVA_PLAIN_KERNELS_ONLY)
+#define PRIMOVA_AVX2_KERNELS 1
+#define PRIMOVA_AVX2 __attribute__((target("avx2")))
+#endif
+
+// SIMD128 is built when the compiler targets it (-msimd128). A module built
+// so loads only in engines that run SIMD128, so the choice is made at build
+// time.
+#if defined(__wasm_simd128__) && !defined(PRIMOVA_PLAIN_KERNELS_ONLY)
+#define PRIMOVA_SIMD128_KERNELS 1
+#endif
+
+namespace primova {
+namespace pixel {
+
+enum class Tier { Plain, Avx2, Simd128 };
+
+// Every tier, plain first: what the tests and benchmarks go through.
+inline constexpr Tier allTiers[] = {Tier::Plain, Tier::Avx2, Tier::Simd128};
+
+// "plain", "avx2", "simd128".
+const char* tierName(Tier tier);
+// True when this build has the tier and this processor runs it; the
+// processor is asked once.
+bool tierRuns(Tier tier);
+// The fastest tier that runs, chosen once.
+Tier activeTier();
+
+} // namespace pixel
+} // namespace primova

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// options.cpp - the option table and the checks every front end shares.
+#include <primova/session/options.h>
+
+#include <cmath>
+
+#include "exporter/numberformat_p.h"
+
+#include <primova/shape/shapekinds.h>
+
+namespace primova::session {
+namespace {
+
+constexpr double maxUint32 = 4294967295.0;
+
+// docs/defaults.md has the measurements behind the defaults.
+const std::vector<OptionInfo> table = {
+    {"kinds", OptionType::Kinds, 0, 0, "all", "rotated_rectangle,rotated_ellipse",
+     "Shape kinds, comma-separated, or all: {kinds}", true},
+    {"alpha", OptionType::Integer, 1, 255, "128", nullptr, "Opacity of every shape, {range}", true},
+    // At most what keeps candidates + 2 shapes per search countable.
+    {"candidates", OptionType::Integer, 1, maxUint32 - 2, "50", nullptr, "Random shapes tried per step and search", true},
+    {"mutations", OptionType::Integer, 0, maxUint32, "100", nullptr, "Failed mutations in a row that end a hill climb",
+     true},
+    // A fixed number rather than the core count: the same options then give
+    // the same pictures on every machine.
+    {"workers", OptionType::Integer, 1, 1024, "4", nullptr, "Searches per step, {range} (changes the result)", true},
+    {"threads", OptionType::Integer, 0, 1024, "0", nullptr,
+     "Threads to run them on, 0 = all cores (never changes the result)", false},
+    {"seed", OptionType::Integer, 0, maxUint32, "0", nullptr,
+     "Random seed; the same seed and options give the same outputs", true},
+    {"bounds", OptionType::Bounds, 0, 100, "", nullptr, "Rectangle the shapes are placed in, in percent of the picture",
+     true},
+};
+
+std::uint32_t defaultInteger(const char* name)
+{
+    return static_cast<std::uint32_t>(std::stoul(optionInfo(name).defaultText));
+}
+
+bool sameAlphaRange(const std::optional<core::AlphaRange>& a, const std::optional<core::AlphaRange>& b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->min == b->min && a->max == b->max));
+}
+
+} // namespace
+
+const std::vector<OptionInfo>& optionTable()
+{
+    return table;
+}
+
+const OptionInfo& optionInfo(const std::string& name)
+{
+    for (const OptionInfo& info : table)
+        if (name == info.name)
+            return info;
+    throw std::invalid_argument("primova::session::optionInfo: no option is named '" + name + "'");
+}
+
+RunOptions::RunOptions(bool commandLine)
+    : kinds(kindsOfText(commandLine ? optionInfo("kinds").commandDefault : optionInfo("kinds").defaultText)),
+      alpha(defaultInteger("alpha")), candidates(defaultInteger("candidates")),
+      mutations(defaultInteger("mutations")), workers(defaultInteger("workers")), threads(defaultInteger("threads")),
+      seed(defaultInteger("seed"))
+{
+}
+
+bool RunOptions::sameShapes(const RunOptions& o) const
+{
+    return kinds == o.kinds && alpha == o.alpha && candidates == o.candidates && mutations == o.mutations &&
+           workers == o.workers && seed == o.seed && bounds == o.bounds && sameAlphaRange(alphaRange, o.alphaRange) &&
+           palette == o.palette;
+}
+
+OptionError::OptionError(const std::string& member, const std::string& why)
+    : std::invalid_argument(member + ": " + why), m_member(member)
+{
+}
+
+std::string OptionError::why() const
+{
+    return std::string(what()).substr(m_member.size() + 2);
+}
+
+// The writers' own number text, locale-free and without printf, which a
+// build that counts its bytes (WebAssembly) would pay for: whole numbers in
+// full, others as %g.
+std::string numberText(double value)
+{
+    std::string text;
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9007199254740992.0)
+        exporter::detail::appendSigned(text, static_cast<std::int64_t>(value));
+    else
+        exporter::detail::appendGeneral(text, value);
+    return text;
+}
+
+std::string rangeText(const OptionInfo& info)
+{
+    return numberText(info.min) + " to " + numberText(info.max);
+}
+
+std::string helpText(const OptionInfo& info)
+{
+    std::string text = info.help;
+    const auto put = [&](const std::string& key, const std::string& value) {
+        const std::size_t at = text.find(key);
+        if (at != std::string::npos)
+            text.replace(at, key.size(), value);
+    };
+    put("{range}", rangeText(info));
+    put("{kinds}", shapeKindNameList());
+    return text;
+}
+
+std::uint32_t checkedInteger(const std::string& name, long long value)
+{
+    const OptionInfo& info = optionInfo(name);
+    if (static_cast<double>(value) < info.min || static_cast<double>(value) > info.max)
+        throw OptionError(name, std::to_string(value) + " is out of range: give " + rangeText(info));
+    return static_cast<std::uint32_t>(value);
+}
+
+ShapeTypes kindsOfText(const std::string& text)
+{
+    try {
+        const ShapeTypes kinds = parseShapeKinds(text);
+        if (kinds == 0)
+            throw OptionError("kinds", "name at least one kind");
+        return kinds;
+    } catch (const OptionError&) {
+        throw;
+    } catch (const std::invalid_argument& e) {
+        throw OptionError("kinds", e.what());
+    }
+}
+
+std::string kindsText(ShapeTypes kinds)
+{
+    std::string text;
+    for (const ShapeKindInfo& info : shapeKindTable())
+        if (kinds & info.kind)
+            text += (text.empty() ? "" : ",") + std::string(info.name);
+    return text;
+}
+
+std::string valueText(const RunOptions& o, const std::string& name)
+{
+    if (name == "kinds")
+        return kindsText(o.kinds);
+    if (name == "bounds") {
+        if (o.bounds.empty())
+            return "none";
+        std::string text;
+        for (double edge : o.bounds)
+            text += (text.empty() ? "" : ",") + numberText(edge);
+        return text;
+    }
+    const std::pair<const char*, std::uint32_t> integers[] = {{"alpha", o.alpha},         {"candidates", o.candidates},
+                                                              {"mutations", o.mutations}, {"workers", o.workers},
+                                                              {"threads", o.threads},     {"seed", o.seed}};
+    for (const auto& entry : integers)
+        if (name == entry.first)
+            return std::to_string(entry.second);
+    throw std::invalid_argument("primova::session::valueText: no option is named '" + name + "'");
+}
+
+void checkOptions(const RunOptions& o)
+{
+    if (o.kinds == 0 || (o.kinds & ~allShapeKinds) != 0)
+        throw OptionError("kinds", "name at least one of " + shapeKindNameList());
+    const std::pair<const char*, std::uint32_t> integers[] = {{"alpha", o.alpha},         {"candidates", o.candidates},
+                                                              {"mutations", o.mutations}, {"workers", o.workers},
+                                                              {"threads", o.threads},     {"seed", o.seed}};
+    for (const auto& entry : integers)
+        checkedInteger(entry.first, entry.second);
+    if (o.alphaRange && (o.alphaRange->min == 0 || o.alphaRange->min > o.alphaRange->max))
+        throw OptionError("alpha-range", "give two opacities MIN,MAX from 1 to 255, MIN at most MAX");
+    if (o.alphaRange && !o.palette.empty())
+        throw OptionError("palette", "palette colours take one alpha; leave out the alpha range");
+    if (o.bounds.empty())
+        return;
+    const OptionInfo& info = optionInfo("bounds");
+    if (o.bounds.size() != 4)
+        throw OptionError("bounds", "give four numbers X1,Y1,X2,Y2");
+    for (double edge : o.bounds)
+        if (!(edge >= info.min && edge <= info.max))
+            throw OptionError("bounds", numberText(edge) + " is out of range: give " + rangeText(info));
+    if (o.bounds[0] > o.bounds[2] || o.bounds[1] > o.bounds[3])
+        throw OptionError("bounds", "X1 is more than X2 or Y1 more than Y2 (give the left, top, right and bottom "
+                                    "edges, in that order)");
+}
+
+} // namespace primova::session

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// frontends.test.mjs - one table of option sets, valid and not, through the
+// tool, the Python module and the web package: the same documents byte for
+// byte, the same SVG (tool and package), the same render sizes (tool and
+// Python) and the same refusals (the member named and its range). The Python module runs in the repository's .venv
+// (scripts/python-env.sh).
+import assert from 'node:assert/strict';
+import { execFile, execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import { cli, decodePng, loadVariant, photo, root, toolArguments, variants, webRun } from './helpers.mjs';
+
+const small = { resize: 48, shapes: 6, candidates: 20, mutations: 40, workers: 2, seed: 1, alpha: 128, kinds: 'all',
+  bounds: null };
+const kinds = ['rectangle', 'rotated_rectangle', 'triangle', 'ellipse', 'rotated_ellipse', 'circle', 'line',
+  'quadratic_bezier', 'polyline'];
+
+// name, file, options over `small`, and the longer side of a render.
+const cases = [
+  ...kinds.map((k, i) => [`kinds ${k}`, 'chelsea.png', { kinds: k, seed: i }]),
+  ['two kinds', 'chelsea.png', { kinds: 'triangle,circle' }, 720],
+  ['a kind spelt otherwise', 'chelsea.png', { kinds: 'Rotated-Ellipse, LINE' }],
+  ['one worker', 'horse.png', { workers: 1 }, 2000],
+  ['eight workers', 'coffee.png', { workers: 8 }, 333],
+  ['alpha 1', 'chelsea.png', { alpha: 1 }],
+  ['alpha 255', 'chelsea.png', { alpha: 255 }],
+  ['one candidate', 'chelsea.png', { candidates: 1 }],
+  ['no mutations', 'chelsea.png', { mutations: 0 }],
+  ['bounds', 'coffee.png', { bounds: [10, 20, 80, 90.5] }],
+  ['bounds of the whole picture', 'chelsea.png', { bounds: [0, 0, 100, 100] }],
+  ['the last seed', 'chelsea.png', { seed: 4294967295 }],
+  ['a larger working picture', 'clock_motion.png', { resize: 80 }, 1001],
+  ['candidates 0', 'chelsea.png', { candidates: 0 }],
+  ['candidates -1', 'chelsea.png', { candidates: -1 }],
+  ['alpha 0', 'chelsea.png', { alpha: 0 }],
+  ['alpha 256', 'chelsea.png', { alpha: 256 }],
+  ['workers 0', 'chelsea.png', { workers: 0 }],
+  ['workers 1025', 'chelsea.png', { workers: 1025 }],
+  ['mutations -1', 'chelsea.png', { mutations: -1 }],
+  ['seed -1', 'chelsea.png', { seed: -1 }],
+  ['seed 2^32', 'chelsea.png', { seed: 4294967296 }],
+  ['bounds right to left', 'chelsea.png', { bounds: [90, 90, 10, 10] }],
+  ['bounds under 2 pixels', 'chelsea.png', { bounds: [0, 0, 0.3, 0.3] }],
+  ['bounds over 100', 'chelsea.png', { bounds: [0, 0, 101, 50] }],
+  ['bounds under 0', 'chelsea.png', { bounds: [-5, 0, 50, 50] }],
+  ['an unknown kind', 'chelsea.png', { kinds: 'hexagon' }],
+].map(([name, file, o, render]) => ({ name, file, options: { ...small, ...o }, render }));
+
+const run = promisify(execFile);
+const python = join(root, '.venv/bin/python');
+
+// The member and what is wrong, whatever each front end's phrasing: a range
+// as its two ends, anything else as said.
+function refusal(message) {
+  const text = message.replace(/^--/, '');
+  const member = text.match(/^[a-z]+/)[0];
+  const range = text.match(/(-?[0-9.]+) (?:to|and) (-?[0-9.]+)/);
+  return { member, why: range ? `${range[1]} to ${range[2]}` : text.slice(member.length + 2) };
+}
+
+async function tool(c) {
+  const folder = mkdtempSync(join(tmpdir(), 'primova-frontends-'));
+  try {
+    const json = join(folder, 'run.json');
+    const svg = join(folder, 'run.svg');
+    const args = [photo(c.file), ...toolArguments(c.options), '-o', json, '-o', svg];
+    try {
+      await run(cli, args);
+    } catch (error) {
+      return { status: error.code, error: error.stderr.toString().trim().replace(/^primova: /, '') };
+    }
+    const out = { document: readFileSync(json, 'utf8'), svg: readFileSync(svg, 'utf8') };
+    if (c.render) {
+      const png = join(folder, 'big.png');
+      await run(cli, ['render', json, '--output-size', String(c.render), '-o', png]);
+      const image = readFileSync(png);
+      out.render = [image.readUInt32BE(16), image.readUInt32BE(20)];
+    }
+    return out;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+function web(primova, c) {
+  const p = decodePng(photo(c.file));
+  let runner;
+  try {
+    runner = webRun(primova, p, { ...c.options, threads: 1 });
+    return {
+      document: runner.toDocument({ input: { width: p.width, height: p.height } }),
+      // Shown at the input's size, as the tool's; a text file ends with a newline.
+      svg: runner.toSVG({ width: p.width, height: p.height }) + '\n',
+    };
+  } catch (error) {
+    return { error: error.message, type: error.name };
+  } finally {
+    runner?.delete();
+  }
+}
+
+describe('the tool, the Python module and the web package', { skip: !existsSync(python) && 'no .venv' }, async () => {
+  const jobs = cases.map((c) => ({ path: photo(c.file), options: c.options, render: c.render }));
+  const fromPython = JSON.parse(execFileSync(python, [join(root, 'web/test/frontends_python.py')],
+    { input: JSON.stringify(jobs), maxBuffer: 1 << 28 }).toString());
+  const fromTool = await Promise.all(cases.map(tool));
+  const primova = await loadVariant(variants[0]);
+
+  test('a table of at least 30 option sets, valid and not', () => {
+    assert.ok(cases.length >= 30);
+    assert.ok(fromTool.some((r) => r.error) && fromTool.some((r) => r.document));
+  });
+
+  cases.forEach((c, i) => {
+    test(c.name, () => {
+      const t = fromTool[i], p = fromPython[i], w = web(primova, c);
+      if (t.error) {
+        assert.equal(t.status, 2, t.error);
+        assert.ok(p.error, `Python accepted what the tool refused: ${t.error}`);
+        assert.ok(w.error, `the web package accepted what the tool refused: ${t.error}`);
+        assert.equal(p.error.type, 'ValueError', p.error.message);
+        assert.equal(w.type, 'RangeError', w.error);
+        assert.deepEqual(refusal(p.error.message), refusal(t.error), p.error.message);
+        assert.deepEqual(refusal(w.error), refusal(t.error), w.error);
+        return;
+      }
+      assert.equal(p.error, undefined, JSON.stringify(p.error));
+      assert.equal(w.error, undefined, w.error);
+      assert.equal(p.document, t.document);
+      assert.equal(w.document, t.document);
+      assert.equal(w.svg, t.svg);
+      if (c.render)
+        assert.deepEqual(p.render, t.render);
+    });
+  });
+});
