@@ -86,7 +86,7 @@ std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaIma
     try {
         return std::make_unique<primova::session::Session>(std::move(t), std::move(start), o.run);
     } catch (const primova::session::OptionError& e) {
-        throw ToolError("--" + e.member(), e.why(), exitUsage);
+        throw ToolError(flagOf(e.member()), e.why(), exitUsage);
     }
 }
 

@@ -163,22 +163,25 @@ void addRunOption(CLI::App& app, const std::string& flags, std::uint32_t& value)
         ->capture_default_str();
 }
 
-// -a from the table, taking auto too; the alpha range and the palette, which
-// the table does not hold yet.
+// -a from the table, taking auto too: the whole alpha range. The range and
+// the palette are read here as text; main turns the palette into colours,
+// which may need the photo.
 void addAlphaOptions(CLI::App& app, Options& o)
 {
-    const OptionInfo& info = primova::session::optionInfo("alpha");
-    app.add_option("-a,--alpha", o.run.alpha, primova::session::helpText(info) + ", or auto: each shape its own")
+    const OptionInfo& alpha = primova::session::optionInfo("alpha");
+    app.add_option("-a,--alpha", o.run.alpha, primova::session::helpText(alpha) + ", or auto: each shape its own")
         ->type_name("N")
         ->transform(alphaOrAuto(o.alphaRange))
         ->capture_default_str();
-    app.add_option("--alpha-range", o.alphaRange, "Each shape its own opacity, fitted within MIN,MAX (1 to 255)")
+    const OptionInfo& range = primova::session::optionInfo("alpha_range");
+    app.add_option("--alpha-range", o.alphaRange, primova::session::helpText(range))
         ->type_name("MIN,MAX")
         ->delimiter(',')
         ->expected(2)
-        ->transform(numberIn(1u, 255u));
+        ->transform(numberIn(static_cast<std::uint32_t>(range.min), static_cast<std::uint32_t>(range.max)));
     app.add_option("--palette", o.palette,
-                   "Every shape a colour of: #RRGGBB,... or N (colours of the photo) or FILE (GIMP .gpl or a picture)")
+                   primova::session::helpText(primova::session::optionInfo("palette")) +
+                       ": #RRGGBB,... or N (colours of the photo) or FILE (GIMP .gpl or a picture)")
         ->type_name("COLOURS");
 }
 
@@ -352,6 +355,13 @@ int parseLine(CLI::App& app, int argc, char** argv, const std::string& command)
 
 } // namespace
 
+std::string flagOf(const std::string& member)
+{
+    std::string flag = "--" + member;
+    std::replace(flag.begin(), flag.end(), '_', '-');
+    return flag;
+}
+
 primova::ShapeTypes parseKinds(const std::string& text)
 {
     try {
@@ -487,8 +497,6 @@ int parseOptions(int argc, char** argv, Options& o)
         noteAnimationOptions(app, o);
         noteClipOptions(app, o);
         checkOutputsGiven(o);
-        if (!o.alphaRange.empty() && (o.alphaRange.size() != 2 || o.alphaRange[0] > o.alphaRange[1]))
-            throw ToolError("--alpha-range", "give two opacities MIN,MAX with MIN at most MAX", exitUsage);
         // A document does not record the range or the palette yet, so a
         // resumed run would silently go on without them.
         if (!o.alphaRange.empty() && !o.resume.empty())
@@ -498,6 +506,8 @@ int parseOptions(int argc, char** argv, Options& o)
         // The refine pass refits colours freely, which would leave the palette.
         if (!o.palette.empty() && o.refine >= 0)
             throw ToolError("--palette", "cannot be combined with --refine yet", exitUsage);
+        if (!o.alphaRange.empty() && o.alphaRange.size() != 2)
+            throw ToolError("--alpha-range", "give two opacities MIN,MAX", exitUsage);
         if (!o.palette.empty() && !o.alphaRange.empty())
             throw ToolError("--palette", "palette colours take one alpha (-a N); leave out -a auto and --alpha-range", exitUsage);
         if (!o.alphaRange.empty())
@@ -513,7 +523,7 @@ int parseOptions(int argc, char** argv, Options& o)
         try {
             primova::session::checkOptions(o.run);
         } catch (const primova::session::OptionError& e) {
-            throw ToolError("--" + e.member(), e.why(), exitUsage);
+            throw ToolError(flagOf(e.member()), e.why(), exitUsage);
         }
         o.progress = progressModes.at(progressText);
         o.autoBackground = o.backgroundText == "auto";

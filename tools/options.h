@@ -93,6 +93,8 @@ int parseRenderOptions(int argc, char** argv, Options& options);
 // "triangle,circle" or "all" to a set of kinds; throws ToolError (status 2)
 // for an unknown name.
 primova::ShapeTypes parseKinds(const std::string& text);
+// The flag of a member of the option table: "alpha_range" to "--alpha-range".
+std::string flagOf(const std::string& member);
 // "auto", "RRGGBB" or "RRGGBBAA", with an optional leading '#'.
 bool parseColor(const std::string& text, primova::rgba& color);
 

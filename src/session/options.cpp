@@ -31,6 +31,10 @@ const std::vector<OptionInfo> table = {
      "Random seed; the same seed and options give the same outputs", true},
     {"bounds", OptionType::Bounds, 0, 100, "", nullptr, "Rectangle the shapes are placed in, in percent of the picture",
      true},
+    {"alpha_range", OptionType::Range, 1, 255, "", nullptr,
+     "Each shape its own opacity, fitted with its colour within MIN,MAX ({range}), in place of alpha", true, false},
+    {"palette", OptionType::Colors, 0, 0, "", nullptr,
+     "Every shape the colour of this list that lowers the score most, at alpha", true, false},
 };
 
 std::uint32_t defaultInteger(const char* name)
@@ -41,6 +45,21 @@ std::uint32_t defaultInteger(const char* name)
 bool sameAlphaRange(const std::optional<core::AlphaRange>& a, const std::optional<core::AlphaRange>& b)
 {
     return a.has_value() == b.has_value() && (!a || (a->min == b->min && a->max == b->max));
+}
+
+// "#rrggbb,...".
+std::string colorsText(const std::vector<rgba>& colors)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const rgba& c : colors) {
+        text += text.empty() ? "#" : ",#";
+        for (std::uint8_t channel : {c.r, c.g, c.b}) {
+            text += digits[channel >> 4];
+            text += digits[channel & 15];
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -157,6 +176,10 @@ std::string valueText(const RunOptions& o, const std::string& name)
             text += (text.empty() ? "" : ",") + numberText(edge);
         return text;
     }
+    if (name == "alpha_range")
+        return o.alphaRange ? std::to_string(o.alphaRange->min) + "," + std::to_string(o.alphaRange->max) : "none";
+    if (name == "palette")
+        return o.palette.empty() ? "none" : colorsText(o.palette);
     const std::pair<const char*, std::uint32_t> integers[] = {{"alpha", o.alpha},         {"candidates", o.candidates},
                                                               {"mutations", o.mutations}, {"workers", o.workers},
                                                               {"threads", o.threads},     {"seed", o.seed}};
@@ -176,7 +199,8 @@ void checkOptions(const RunOptions& o)
     for (const auto& entry : integers)
         checkedInteger(entry.first, entry.second);
     if (o.alphaRange && (o.alphaRange->min == 0 || o.alphaRange->min > o.alphaRange->max))
-        throw OptionError("alpha-range", "give two opacities MIN,MAX from 1 to 255, MIN at most MAX");
+        throw OptionError("alpha_range", "give two opacities MIN,MAX within " + rangeText(optionInfo("alpha_range")) +
+                                             ", MIN at most MAX");
     if (o.alphaRange && !o.palette.empty())
         throw OptionError("palette", "palette colours take one alpha; leave out the alpha range");
     if (o.bounds.empty())
