@@ -497,12 +497,12 @@ int parseOptions(int argc, char** argv, Options& o)
         noteAnimationOptions(app, o);
         noteClipOptions(app, o);
         checkOutputsGiven(o);
-        // A document does not record the range or the palette yet, so a
-        // resumed run would silently go on without them.
+        // The document records them, and a resumed run goes on with its own.
         if (!o.alphaRange.empty() && !o.resume.empty())
-            throw ToolError("--alpha-range", "cannot be combined with --resume yet", exitUsage);
+            throw ToolError("--alpha-range", "a resumed run takes the alpha range from its document; leave it out",
+                            exitUsage);
         if (!o.palette.empty() && !o.resume.empty())
-            throw ToolError("--palette", "cannot be combined with --resume yet", exitUsage);
+            throw ToolError("--palette", "a resumed run takes the palette from its document; leave it out", exitUsage);
         // The refine pass refits colours freely, which would leave the palette.
         if (!o.palette.empty() && o.refine >= 0)
             throw ToolError("--palette", "cannot be combined with --refine yet", exitUsage);

@@ -1645,6 +1645,11 @@ TEST_F(Cli, AResumedRunGivesTheSameOutputsAsOneThatNeverStopped)
         {{"-k", "all", "--workers", "1"}, "4"},
         {{"-k", "all", "--workers", "3", "--seed", "9"}, "1"},
         {{"-k", "line,quadratic_bezier,polyline,rectangle", "--workers", "3", "--bounds", "10,20,80,90", "-a", "90"}, "4"},
+        // The document keeps a shape's own alpha and the palette (the last
+        // case makes the document the refusals below read).
+        {{"-k", "triangle", "--alpha-range=30,200", "--workers=2"}, "4"},
+        {{"-k", "rotated_rectangle", "-a", "auto"}, "1"},
+        {{"-k", "rotated_ellipse", "--palette", "#d62828,#003049,#fcbf49,#eae2b7"}, "1"},
         {{"-k", "circle,rotated_rectangle", "--workers", "3", "--start", "start.png"}, "4"},
     };
     for (const Case& c : cases) {
