@@ -1524,6 +1524,17 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
         {[](nlohmann::json& d) { d["options"]["seed"] = 4294967296ull; }, "options.seed: 4294967296 is out of range: give 0 to 4294967295"},
         {[](nlohmann::json& d) { d["options"]["refine"] = -1; }, "options.refine: -1 is out of range: give 0 to 100"},
         {[](nlohmann::json& d) { d["options"]["refine"] = "2"; }, "options.refine: not a whole number"},
+        {[](nlohmann::json& d) { d["options"]["alphaRange"] = {40}; }, "options.alphaRange: not two opacities [min, max]"},
+        {[](nlohmann::json& d) { d["options"]["alphaRange"] = {0, 40}; }, "options.alphaRange[0]: 0 is out of range: give 1 to 255"},
+        {[](nlohmann::json& d) { d["options"]["alphaRange"] = {90, 40}; }, "options.alphaRange: min is more than max"},
+        {[](nlohmann::json& d) { d["options"]["palette"] = nlohmann::json::array(); }, "options.palette: not a list of 1 to 256 colours [r, g, b]"},
+        {[](nlohmann::json& d) { d["options"]["palette"] = {{1, 2, 3, 4}}; }, "options.palette[0]: not three channels [r, g, b]"},
+        {[](nlohmann::json& d) { d["options"]["palette"] = {{1, 2, 300}}; }, "options.palette[0][2]: 300 is out of range: give 0 to 255"},
+        {[](nlohmann::json& d) {
+             d["options"]["palette"] = {{1, 2, 3}};
+             d["options"]["alphaRange"] = {1, 255};
+         },
+         "options.palette: a palette takes one alpha: not with options.alphaRange"},
         {[](nlohmann::json& d) { d["seedCounter"] = "12"; }, "seedCounter: not a whole number"},
         {[](nlohmann::json& d) { d["score"] = nullptr; }, "score: not a number"},
         {[](nlohmann::json& d) { d["shapes"] = 3; }, "shapes: not an array"},
