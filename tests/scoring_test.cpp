@@ -4,6 +4,7 @@
 // pixels, same scores, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -78,6 +79,36 @@ std::vector<Scanline> randomRuns(std::mt19937& random, std::uint32_t w, std::uin
     return runs;
 }
 
+// The product sums pixel by pixel.
+MomentSums literalMoments(const Image& target, const Image& current, const std::vector<Scanline>& runs)
+{
+    MomentSums sums;
+    for (const Scanline& run : runs) {
+        for (std::int32_t x = run.x1; x <= run.x2; ++x) {
+            const rgba t = target.bitmap.getPixel(std::uint32_t(x), std::uint32_t(run.y));
+            const rgba c = current.bitmap.getPixel(std::uint32_t(x), std::uint32_t(run.y));
+            const std::int64_t tv[3] = {t.r, t.g, t.b}, cv[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3; ++k) {
+                sums.currentSquared[k] += cv[k] * cv[k];
+                sums.currentTarget[k] += cv[k] * tv[k];
+            }
+        }
+    }
+    return sums;
+}
+
+void expectSameMoments(const KernelSet& kernels, const Image& target, const Image& current,
+                       const std::vector<Scanline>& runs)
+{
+    const MomentSums expected = literalMoments(target, current, runs);
+    MomentSums got;
+    kernels.moments(planeOf(target.bitmap), planeOf(current.bitmap), runs.data(), runs.size(), got);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(got.currentSquared[k], expected.currentSquared[k]) << "channel " << k;
+        EXPECT_EQ(got.currentTarget[k], expected.currentTarget[k]) << "channel " << k;
+    }
+}
+
 // Every kernel set, and the public functions, against the literal
 // definitions on one input.
 void expectKernelsMatchReference(const Image& target, const Image& current, const Image& after,
@@ -96,9 +127,38 @@ void expectKernelsMatchReference(const Image& target, const Image& current, cons
     const double drawnScore = reference::differencePartial(target.bitmap, current.bitmap, drawnFitted.bitmap,
                                                            score, runs);
 
+    // Each shape its own alpha, in a range that the alpha drawn picks.
+    const AlphaFit fit{std::uint8_t(1 + alpha / 2), std::uint8_t(alpha < 128 ? 255 : alpha)};
+    const rgba fittedWithAlpha = reference::computeColorAndAlpha(target.bitmap, current.bitmap, runs, fit);
+    Image drawnWithAlpha = current;
+    reference::drawLines(drawnWithAlpha.bitmap, fittedWithAlpha, runs);
+    const double energyWithAlpha = reference::differencePartial(target.bitmap, current.bitmap,
+                                                                drawnWithAlpha.bitmap, score, runs);
+
+    // A palette: the lowest score of its entries drawn at alpha.
+    const std::vector<rgba> palette{color, fitted, rgba{0, 0, 0, 255}, rgba{255, 255, 255, 255}};
+    double paletteScore = 0.0;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        Image drawnEntry = current;
+        reference::drawLines(drawnEntry.bitmap, rgba{palette[i].r, palette[i].g, palette[i].b, alpha}, runs);
+        const double entryScore = reference::differencePartial(target.bitmap, current.bitmap, drawnEntry.bitmap,
+                                                               score, runs);
+        if (i == 0 || entryScore < paletteScore)
+            paletteScore = entryScore;
+    }
+
     for (const auto& [name, kernels] : kernelSets()) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels), fitted);
+        EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, {AlphaFit{}, &palette}, score,
+                                      RunOverlap::Unknown, *kernels),
+                  paletteScore);
+        expectSameMoments(*kernels, target, current, runs);
+        EXPECT_EQ(fitShapeColor(target.bitmap, current.bitmap, runs, alpha, {fit}, score, *kernels), fittedWithAlpha);
+        EXPECT_EQ(fitShapeColor(target.bitmap, current.bitmap, runs, alpha, {}, score, *kernels), fitted);
+        EXPECT_EQ(energyWithoutBuffer(target.bitmap, current.bitmap, runs, alpha, {fit}, score, RunOverlap::Unknown,
+                                      *kernels),
+                  energyWithAlpha);
         Image blended = current;
         kernels->blend(blended.pixels.data(), w, runs.data(), runs.size(), makeBlendTerms(color));
         EXPECT_TRUE(blended == drawn);
@@ -121,6 +181,7 @@ void expectKernelsMatchReference(const Image& target, const Image& current, cons
     }
     // The public functions, on whatever set this processor uses.
     EXPECT_EQ(core::computeColor(target.bitmap, current.bitmap, runs, alpha), fitted);
+    EXPECT_EQ(core::computeColorAndAlpha(target.bitmap, current.bitmap, runs, {fit.min, fit.max}), fittedWithAlpha);
     Image publicDrawn = current;
     drawLines(publicDrawn.bitmap, color, runs);
     EXPECT_TRUE(publicDrawn == drawn);
@@ -214,8 +275,15 @@ TEST(Scoring, LongRunsAndManyPixelsKeepExactSums)
     for (int i = 0; i < 40; ++i)
         runs.emplace_back(i % 2, 0, std::int32_t(w) - 1 - i);
     const std::vector<Scanline> disjoint{Scanline(0, 0, std::int32_t(w) - 1), Scanline(1, 3, std::int32_t(w) - 2)};
+    Image white(w, h);
+    std::fill(white.pixels.begin(), white.pixels.end(), std::uint8_t(255));
     for (const auto& [name, kernels] : kernelSets()) {
         SCOPED_TRACE(name);
+        // Past the folds of the product lanes too, at their largest products.
+        expectSameMoments(*kernels, target, current, runs);
+        expectSameMoments(*kernels, white, white, runs);
+        EXPECT_EQ(pixel::fitColorAndAlpha(planeOf(target.bitmap), planeOf(current.bitmap), runs, {1, 255}, *kernels),
+                  reference::computeColorAndAlpha(target.bitmap, current.bitmap, runs, {1, 255}));
         for (std::uint8_t alpha : {std::uint8_t(1), std::uint8_t(128), std::uint8_t(255)}) {
             EXPECT_EQ(fitColor(target.bitmap, current.bitmap, runs, alpha, *kernels),
                       reference::computeColor(target.bitmap, current.bitmap, runs, alpha));

@@ -32,6 +32,7 @@
 #include "interrupt.h"
 #include "options.h"
 #include "outputcheck.h"
+#include "palette.h"
 #include "outputs.h"
 #include "progress.h"
 #include "rendercommand.h"
@@ -85,7 +86,7 @@ std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaIma
     try {
         return std::make_unique<primova::session::Session>(std::move(t), std::move(start), o.run);
     } catch (const primova::session::OptionError& e) {
-        throw ToolError("--" + e.member(), e.why(), exitUsage);
+        throw ToolError(flagOf(e.member()), e.why(), exitUsage);
     }
 }
 
@@ -163,6 +164,8 @@ int run(int argc, char** argv)
         primova::image::premultiplyAlpha(premultipliedStart);
         startWork = resizeImage(premultipliedStart, workSize.width, workSize.height);
     }
+    if (!o.palette.empty())
+        o.run.palette = readPalette(o.palette, target);
     std::unique_ptr<primova::session::Session> session =
         makeSession(o, std::move(target), transparent, startImage ? &startWork : nullptr);
     const ClipRect bounds = outputClip(workSize, o.run.bounds);

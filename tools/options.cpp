@@ -115,6 +115,23 @@ CLI::Validator numberIn(T min, T max, const std::string& unit = "")
         "");
 }
 
+// -a: a number, or "auto", which asks for the whole alpha range (unless
+// --alpha-range gives one) and leaves the alpha recorded at its default.
+CLI::Validator alphaOrAuto(std::vector<std::uint32_t>& range)
+{
+    const CLI::Validator number = numberIn(1u, 255u);
+    return CLI::Validator(
+        [number, &range](std::string& text) -> std::string {
+            if (text != "auto")
+                return number(text);
+            if (range.empty())
+                range = {1, 255};
+            text = primova::session::optionInfo("alpha").defaultText;
+            return {};
+        },
+        "");
+}
+
 // Above zero, with no upper end.
 CLI::Validator positiveNumber(const std::string& unit)
 {
@@ -144,6 +161,28 @@ void addRunOption(CLI::App& app, const std::string& flags, std::uint32_t& value)
         ->type_name("N")
         ->transform(numberIn(static_cast<std::uint64_t>(info.min), static_cast<std::uint64_t>(info.max)))
         ->capture_default_str();
+}
+
+// -a from the table, taking auto too: the whole alpha range. The range and
+// the palette are read here as text; main turns the palette into colours,
+// which may need the photo.
+void addAlphaOptions(CLI::App& app, Options& o)
+{
+    const OptionInfo& alpha = primova::session::optionInfo("alpha");
+    app.add_option("-a,--alpha", o.run.alpha, primova::session::helpText(alpha) + ", or auto: each shape its own")
+        ->type_name("N")
+        ->transform(alphaOrAuto(o.alphaRange))
+        ->capture_default_str();
+    const OptionInfo& range = primova::session::optionInfo("alpha_range");
+    app.add_option("--alpha-range", o.alphaRange, primova::session::helpText(range))
+        ->type_name("MIN,MAX")
+        ->delimiter(',')
+        ->expected(2)
+        ->transform(numberIn(static_cast<std::uint32_t>(range.min), static_cast<std::uint32_t>(range.max)));
+    app.add_option("--palette", o.palette,
+                   primova::session::helpText(primova::session::optionInfo("palette")) +
+                       ": #RRGGBB,... or N (colours of the photo) or FILE (GIMP .gpl or a picture)")
+        ->type_name("COLOURS");
 }
 
 // The picture building up, for both the run and render.
@@ -316,6 +355,13 @@ int parseLine(CLI::App& app, int argc, char** argv, const std::string& command)
 
 } // namespace
 
+std::string flagOf(const std::string& member)
+{
+    std::string flag = "--" + member;
+    std::replace(flag.begin(), flag.end(), '_', '-');
+    return flag;
+}
+
 primova::ShapeTypes parseKinds(const std::string& text)
 {
     try {
@@ -373,7 +419,7 @@ int parseOptions(int argc, char** argv, Options& o)
         ->expected(1)
         ->allow_extra_args(false)
         ->default_str(kinds.commandDefault);
-    addRunOption(app, "-a,--alpha", o.run.alpha);
+    addAlphaOptions(app, o);
     addRunOption(app, "--candidates", o.run.candidates);
     addRunOption(app, "--mutations", o.run.mutations);
     addRunOption(app, "--workers", o.run.workers);
@@ -451,6 +497,22 @@ int parseOptions(int argc, char** argv, Options& o)
         noteAnimationOptions(app, o);
         noteClipOptions(app, o);
         checkOutputsGiven(o);
+        // The document records them, and a resumed run goes on with its own.
+        if (!o.alphaRange.empty() && !o.resume.empty())
+            throw ToolError("--alpha-range", "a resumed run takes the alpha range from its document; leave it out",
+                            exitUsage);
+        if (!o.palette.empty() && !o.resume.empty())
+            throw ToolError("--palette", "a resumed run takes the palette from its document; leave it out", exitUsage);
+        // The refine pass refits colours freely, which would leave the palette.
+        if (!o.palette.empty() && o.refine >= 0)
+            throw ToolError("--palette", "cannot be combined with --refine yet", exitUsage);
+        if (!o.alphaRange.empty() && o.alphaRange.size() != 2)
+            throw ToolError("--alpha-range", "give two opacities MIN,MAX", exitUsage);
+        if (!o.palette.empty() && !o.alphaRange.empty())
+            throw ToolError("--palette", "palette colours take one alpha (-a N); leave out -a auto and --alpha-range", exitUsage);
+        if (!o.alphaRange.empty())
+            o.run.alphaRange = primova::core::AlphaRange{static_cast<std::uint8_t>(o.alphaRange[0]),
+                                                         static_cast<std::uint8_t>(o.alphaRange[1])};
         checkDrawingOptions(app, o);
         if (!kindLists.empty()) {
             std::string text;
@@ -461,7 +523,7 @@ int parseOptions(int argc, char** argv, Options& o)
         try {
             primova::session::checkOptions(o.run);
         } catch (const primova::session::OptionError& e) {
-            throw ToolError("--" + e.member(), e.why(), exitUsage);
+            throw ToolError(flagOf(e.member()), e.why(), exitUsage);
         }
         o.progress = progressModes.at(progressText);
         o.autoBackground = o.backgroundText == "auto";

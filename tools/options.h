@@ -33,6 +33,9 @@ struct Options {
     // The search's options: kinds, alpha, candidates, mutations, workers,
     // threads, seed and bounds (primova/session/options.h).
     primova::session::RunOptions run{true};
+    // -a auto or --alpha-range as given (empty: every shape run.alpha).
+    std::vector<std::uint32_t> alphaRange;
+    std::string palette; // --palette as given (empty: any colour), read into run.palette
     std::uint32_t resize = Defaults::resize;
     std::uint32_t outputSize = 0; // 0: the input's size
     std::string backgroundText = "auto";
@@ -90,6 +93,8 @@ int parseRenderOptions(int argc, char** argv, Options& options);
 // "triangle,circle" or "all" to a set of kinds; throws ToolError (status 2)
 // for an unknown name.
 primova::ShapeTypes parseKinds(const std::string& text);
+// The flag of a member of the option table: "alpha_range" to "--alpha-range".
+std::string flagOf(const std::string& member);
 // "auto", "RRGGBB" or "RRGGBBAA", with an optional leading '#'.
 bool parseColor(const std::string& text, primova::rgba& color);
 

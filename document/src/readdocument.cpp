@@ -124,10 +124,50 @@ primova::ShapeTypes kindOfName(const json& value, const std::string& name)
     fault(name, value.is_string() ? "unknown kind '" + value.get<std::string>() + "'" : "not a kind name");
 }
 
+// Members that later runs added; a document without them has neither.
+void readColourOptions(const json& options, DocumentInfo& info)
+{
+    info.alphaRange.reset();
+    info.palette.clear();
+    if (options.contains("alphaRange")) {
+        const json& range = options["alphaRange"];
+        const primova::session::OptionInfo& limits = primova::session::optionInfo("alpha_range");
+        if (!range.is_array() || range.size() != 2)
+            fault("options.alphaRange", "not two opacities [min, max]");
+        std::uint8_t ends[2];
+        for (std::size_t i = 0; i < 2; ++i)
+            ends[i] = static_cast<std::uint8_t>(wholeNumber(range[i], "options.alphaRange[" + std::to_string(i) + "]",
+                                                            static_cast<std::uint64_t>(limits.min),
+                                                            static_cast<std::uint64_t>(limits.max)));
+        if (ends[0] > ends[1])
+            fault("options.alphaRange", "min is more than max");
+        info.alphaRange = primova::core::AlphaRange{ends[0], ends[1]};
+    }
+    if (options.contains("palette")) {
+        const json& palette = options["palette"];
+        if (!palette.is_array() || palette.empty() || palette.size() > 256)
+            fault("options.palette", "not a list of 1 to 256 colours [r, g, b]");
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const std::string name = "options.palette[" + std::to_string(i) + "]";
+            if (!palette[i].is_array() || palette[i].size() != 3)
+                fault(name, "not three channels [r, g, b]");
+            std::uint8_t c[3];
+            for (std::size_t k = 0; k < 3; ++k)
+                c[k] = static_cast<std::uint8_t>(
+                    wholeNumber(palette[i][k], name + "[" + std::to_string(k) + "]", 0, 255));
+            info.palette.push_back({c[0], c[1], c[2], 255});
+        }
+    }
+    if (info.alphaRange && !info.palette.empty())
+        fault("options.palette", "a palette takes one alpha: not with options.alphaRange");
+}
+
 void readOptions(const json& document, DocumentInfo& info)
 {
     const json& options = objectAt(document, "options");
-    onlyMembers(options, {"kinds", "alpha", "candidates", "mutations", "workers", "bounds", "seed", "refine"},
+    onlyMembers(options,
+                {"kinds", "alpha", "candidates", "mutations", "workers", "bounds", "seed", "refine", "alphaRange",
+                 "palette"},
                 "options");
     const json& kinds = member(options, "kinds", "options");
     if (kinds.is_string() && kinds.get<std::string>() == "all") {
@@ -173,6 +213,7 @@ void readOptions(const json& document, DocumentInfo& info)
             fault("options.bounds", "x1 is more than x2 or y1 more than y2");
     }
     info.seed = option("seed");
+    readColourOptions(options, info);
     info.refine = -1;
     if (options.contains("refine"))
         info.refine = static_cast<std::int32_t>(

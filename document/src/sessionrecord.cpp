@@ -20,6 +20,8 @@ DocumentInfo recordOf(const primova::session::Session& session)
     d.workers = run.workers;
     d.bounds = run.bounds;
     d.seed = run.seed;
+    d.alphaRange = run.alphaRange;
+    d.palette = run.palette;
     d.refine = session.refined();
     d.seedCounter = session.seedCounter();
     d.score = session.score();
@@ -37,6 +39,8 @@ primova::session::RunOptions optionsOf(const DocumentInfo& info, std::uint32_t t
     run.threads = threads;
     run.seed = info.seed;
     run.bounds = info.bounds;
+    run.alphaRange = info.alphaRange;
+    run.palette = info.palette;
     return run;
 }
 

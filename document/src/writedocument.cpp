@@ -112,6 +112,18 @@ std::string writeDocument(const DocumentInfo& info, const std::vector<primova::S
         text += "]";
     }
     text += ",\"seed\":" + std::to_string(info.seed);
+    if (info.alphaRange)
+        text += ",\"alphaRange\":[" + std::to_string(info.alphaRange->min) + "," +
+                std::to_string(info.alphaRange->max) + "]";
+    if (!info.palette.empty()) {
+        text += ",\"palette\":[";
+        for (std::size_t i = 0; i < info.palette.size(); ++i) {
+            const primova::rgba& c = info.palette[i];
+            text += std::string(i ? "," : "") + "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+                    std::to_string(c.b) + "]";
+        }
+        text += "]";
+    }
     // Only refined documents have it, so that the others keep their bytes.
     if (info.refine >= 0)
         text += ",\"refine\":" + std::to_string(info.refine);

@@ -206,6 +206,9 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     if isinstance(target, _primova.Runner):
         raise TypeError("from_document takes the target picture, not a Runner")
     options = checked["options"]
+    for name in ("alphaRange", "palette"):
+        if name in options:
+            _fail("options." + name, "the Python module does not take an alpha range or a palette yet")
     image_start = "image" in checked["start"]
     if image_start and start is None:
         _fail("start", "the run started from a picture: pass it as start=")

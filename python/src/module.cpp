@@ -34,7 +34,7 @@ std::string optionSignature()
 {
     std::string text;
     for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
-        if (std::string(info.name) == "seed")
+        if (std::string(info.name) == "seed" || !info.everyFrontEnd)
             continue;
         const std::string value = info.type == primova::session::OptionType::Kinds ? "'" + std::string(info.defaultText) + "'"
                                   : *info.defaultText == '\0'                     ? std::string("None")
@@ -49,7 +49,7 @@ std::string optionParagraph()
 {
     std::string text;
     for (const primova::session::OptionInfo& info : primova::session::optionTable()) {
-        if (std::string(info.name) == "seed")
+        if (std::string(info.name) == "seed" || !info.everyFrontEnd)
             continue;
         text += (text.empty() ? "" : "\n") + std::string(info.name) + ": " + primova::session::helpText(info);
         if (info.type != primova::session::OptionType::Kinds)
@@ -386,14 +386,17 @@ threads run in parallel.
                 py::dict entry;
                 entry["name"] = info.name;
                 entry["type"] = info.type == primova::session::OptionType::Integer ? "integer"
-                                : info.type == primova::session::OptionType::Kinds ? "kinds"
-                                                                                    : "bounds";
+                                : info.type == primova::session::OptionType::Kinds  ? "kinds"
+                                : info.type == primova::session::OptionType::Bounds ? "bounds"
+                                : info.type == primova::session::OptionType::Range  ? "range"
+                                                                                    : "colors";
                 entry["min"] = info.min;
                 entry["max"] = info.max;
                 entry["default"] = info.defaultText;
                 entry["command_default"] = info.commandDefault ? info.commandDefault : info.defaultText;
                 entry["help"] = primova::session::helpText(info);
                 entry["changes_shapes"] = info.changesShapes;
+                entry["every_front_end"] = info.everyFrontEnd;
                 table.append(entry);
             }
             return table;

@@ -375,3 +375,13 @@ def test_to_svg_takes_a_longer_side_size(chelsea):
             primova.to_svg(runner, **arguments)
     with pytest.raises(TypeError, match="width is required unless results is a Runner"):
         primova.to_svg(runner.results, size=10)
+
+
+@pytest.mark.parametrize("member, value", [("alphaRange", [30, 200]), ("palette", [[200, 40, 40], [20, 60, 220]])])
+def test_a_document_with_what_only_the_tool_offers_is_refused(chelsea, member, value):
+    runner = primova.Runner(chelsea, seed=4)
+    runner.run(3, **QUICK)
+    document = primova.to_document(runner)
+    document["options"][member] = value
+    with pytest.raises(ValueError, match="options." + member):
+        primova.Runner.from_document(document, chelsea)

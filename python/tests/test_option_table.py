@@ -8,6 +8,7 @@ import re
 import subprocess
 from pathlib import Path
 
+import numpy as np
 import pytest
 
 import primova
@@ -16,7 +17,9 @@ from primova import _primova
 REPO = Path(__file__).resolve().parents[2]
 TOOL = Path(os.environ.get("PRIMOVA_CLI", REPO / "build" / "tools" / "primova"))
 TABLE = _primova._option_table()
-STEP = [entry for entry in TABLE if entry["name"] != "seed"]
+STEP = [entry for entry in TABLE if entry["name"] != "seed" and entry["every_front_end"]]
+# What only the tool offers so far: Python and the web refuse it as unknown.
+TOOL_ONLY = [entry["name"] for entry in TABLE if not entry["every_front_end"]]
 
 
 def number(value):
@@ -32,7 +35,9 @@ def python_default(entry):
 def test_the_table_names_each_option_once():
     names = [entry["name"] for entry in TABLE]
     assert len(names) == len(set(names))
-    assert {"kinds", "alpha", "candidates", "mutations", "workers", "threads", "seed", "bounds"} == set(names)
+    assert {"kinds", "alpha", "candidates", "mutations", "workers", "threads", "seed", "bounds", "alpha_range",
+            "palette"} == set(names)
+    assert TOOL_ONLY == ["alpha_range", "palette"]
     assert [e["name"] for e in TABLE if not e["changes_shapes"]] == ["threads"]
 
 
@@ -46,7 +51,16 @@ def test_python_signatures_and_docstrings_come_from_the_table(method):
         if entry["type"] != "kinds":
             line += " (%s to %s)" % (number(entry["min"]), number(entry["max"]))
         assert line + "." in primova.Runner.step.__doc__, line
+    for name in TOOL_ONLY:
+        assert name not in parameters, name
     assert primova.DEFAULT_WORKERS == int(next(e for e in TABLE if e["name"] == "workers")["default"])
+
+
+@pytest.mark.parametrize("name", TOOL_ONLY)
+def test_python_refuses_what_only_the_tool_offers(name):
+    runner = primova.Runner(np.zeros((8, 8, 3), np.uint8))
+    with pytest.raises(TypeError, match=name):
+        runner.step(**{name: None})
 
 
 def test_index_d_ts_comes_from_the_table():
@@ -66,11 +80,11 @@ def test_the_tools_help_comes_from_the_table():
     shown = subprocess.run([str(TOOL), "--help"], capture_output=True, text=True, check=True).stdout
     lines = shown.splitlines()
     for entry in TABLE:
-        flag = "--" + entry["name"]
+        flag = "--" + entry["name"].replace("_", "-")
         at = next(i for i, line in enumerate(lines) if re.match(r"\s+(-\w,)?%s\b" % flag, line))
         block = " ".join(lines[at:at + 2])
         assert entry["help"] in block, (flag, block)
-        if entry["type"] != "bounds":
+        if entry["command_default"]:
             assert "=" + entry["command_default"] in lines[at], (flag, lines[at])
 
 

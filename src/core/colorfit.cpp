@@ -8,6 +8,9 @@
 // (pixel/colorsums_p.h).
 #include <primova/core/colorfit.h>
 
+#include <stdexcept>
+
+#include "pixel/alphafit_p.h"
 #include "pixel/colorsums_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/plane_p.h"
@@ -19,6 +22,15 @@ rgba computeColor(const Bitmap& target, const Bitmap& current, const std::vector
                   std::uint8_t alpha)
 {
     return pixel::fitColor(pixel::planeOf(target), pixel::planeOf(current), lines, alpha, pixel::activeKernels());
+}
+
+rgba computeColorAndAlpha(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                          AlphaRange range)
+{
+    if (range.min == 0 || range.min > range.max)
+        throw std::invalid_argument("primova::core::computeColorAndAlpha: the alpha range must be 1 <= min <= max");
+    return pixel::fitColorAndAlpha(pixel::planeOf(target), pixel::planeOf(current), lines, {range.min, range.max},
+                                   pixel::activeKernels());
 }
 
 } // namespace core

@@ -25,7 +25,7 @@ double scoreDraftShape(const T& shape, const DraftScoring& scoring)
     thread_local std::vector<Scanline> lines;
     const bool disjoint =
         primova::detail::rasterizeInto(shape, scoring.bounds, lines, primova::detail::threadRasterScratch());
-    return energyWithoutBuffer(*scoring.target, *scoring.current, lines, scoring.alpha, scoring.score,
+    return energyWithoutBuffer(*scoring.target, *scoring.current, lines, scoring.alpha, scoring.colors, scoring.score,
                                disjoint ? RunOverlap::Disjoint : RunOverlap::Unknown, *scoring.kernels);
 }
 

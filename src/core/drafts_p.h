@@ -62,6 +62,7 @@ struct DraftScoring {
     double score;
     std::uint8_t alpha;
     primova::detail::ClipBounds bounds;
+    ColorRule colors;
     const KernelSet* kernels;
 };
 

@@ -74,11 +74,13 @@ struct Scoring {
     const EnergyFunction* energy; // null: the default energy
     const SearchImages& images;
     const KernelSet& kernels;
+    ColorRule colors; // used only by the default energy
 
     double operator()(const std::vector<Scanline>& lines, std::uint8_t alpha, RunOverlap overlap) const
     {
         if (!energy)
-            return energyWithoutBuffer(images.target, images.current, lines, alpha, images.score, overlap, kernels);
+            return energyWithoutBuffer(images.target, images.current, lines, alpha, colors, images.score, overlap,
+                                       kernels);
         return (*energy)(lines, alpha, images.target, images.current, *images.buffer, images.score);
     }
 };
@@ -665,7 +667,7 @@ State searchBestState(const ShapeCreator& shapeCreator, const EnergyFunction& en
     const EnergyFunction energy = energyFunction;
     if (energy)
         PRIMOVA_CHECK(images.buffer != nullptr);
-    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels()};
+    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels(), settings.colors};
     return stateSearch(shapeCreator, settings, scoring, stop);
 }
 
@@ -675,7 +677,7 @@ State searchBestState(const Placement& placement, const EnergyFunction& energyFu
     const EnergyFunction energy = energyFunction;
     if (energy)
         PRIMOVA_CHECK(images.buffer != nullptr);
-    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels()};
+    const Scoring scoring{energy ? &energy : nullptr, images, activeKernels(), settings.colors};
     ValueSearch search(placement, settings, scoring, nullptr);
     search.advance(nullptr, 0, nullptr, stop);
     return search.result();
@@ -689,7 +691,7 @@ struct SearchTask::Impl {
           energy(energyFunction),
           settings(searchSettings),
           images(searchImages),
-          scoring{energy ? &energy : nullptr, images, activeKernels()},
+          scoring{energy ? &energy : nullptr, images, activeKernels(), searchSettings.colors},
           generator(seed)
     {
         // Only the default energy may be scored by other threads and ahead

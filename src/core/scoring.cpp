@@ -15,6 +15,21 @@ rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Sca
     return pixel::fitColor(planeOf(target), planeOf(current), lines, alpha, kernels);
 }
 
+rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                   std::uint8_t alpha, ColorRule rule, double score, const KernelSet& kernels)
+{
+    if (rule.fromPalette()) {
+        // Even a shape with no pixel takes an entry (the first): every
+        // colour drawn is one of the palette's.
+        return pixel::choosePaletteColor(planeOf(target), planeOf(current), current.getHeight(), lines, alpha,
+                                         *rule.palette, score, RunOverlap::Unknown, kernels)
+            .color;
+    }
+    if (rule.alphaFit.on())
+        return pixel::fitColorAndAlpha(planeOf(target), planeOf(current), lines, rule.alphaFit, kernels);
+    return fitColor(target, current, lines, alpha, kernels);
+}
+
 double scoreFromDelta(const Bitmap& target, double score, std::uint64_t delta)
 {
     return pixel::scoreFromDelta(target.getWidth(), target.getHeight(), score, delta);
@@ -32,6 +47,20 @@ double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const st
                            std::uint8_t alpha, double score, RunOverlap overlap, const KernelSet& kernels)
 {
     const rgba color = fitColor(target, current, lines, alpha, kernels);
+    return scoreDrawn(target, current, lines, color, score, overlap, kernels);
+}
+
+double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                           std::uint8_t alpha, ColorRule rule, double score, RunOverlap overlap,
+                           const KernelSet& kernels)
+{
+    if (rule.fromPalette()) {
+        // Every entry is scored already: no second pass for the chosen one.
+        return pixel::choosePaletteColor(planeOf(target), planeOf(current), current.getHeight(), lines, alpha,
+                                         *rule.palette, score, overlap, kernels)
+            .score;
+    }
+    const rgba color = fitShapeColor(target, current, lines, alpha, rule, score, kernels);
     return scoreDrawn(target, current, lines, color, score, overlap, kernels);
 }
 

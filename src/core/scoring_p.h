@@ -13,7 +13,9 @@
 #include <primova/base/bitmap.h>
 #include <primova/base/scanline.h>
 
+#include "pixel/alphafit_p.h"
 #include "pixel/energy_p.h"
+#include "pixel/palettefit_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/plane_p.h"
 
@@ -23,6 +25,7 @@ namespace detail {
 
 // The kernel names the searches use.
 using pixel::activeKernels;
+using pixel::AlphaFit;
 using pixel::KernelSet;
 using pixel::planeOf;
 using pixel::RunOverlap;
@@ -30,6 +33,20 @@ using pixel::RunOverlap;
 // computeColor with the given kernels.
 rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, std::uint8_t alpha,
               const KernelSet& kernels = activeKernels());
+
+// How a shape's colour is chosen: fitted at the fixed alpha, with its own
+// alpha when alphaFit is on, or the best entry of a non-empty palette at
+// the fixed alpha.
+struct ColorRule {
+    AlphaFit alphaFit;
+    const std::vector<rgba>* palette = nullptr; // null or empty: any colour
+    bool fromPalette() const { return palette && !palette->empty(); }
+};
+
+// The colour a shape is drawn in, by the rule; palette entries are ranked
+// by the score they give from `score`, the current image's.
+rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                   std::uint8_t alpha, ColorRule rule, double score, const KernelSet& kernels = activeKernels());
 
 // differencePartial(target, current, drawn, score, lines), where drawn is
 // current after drawLines(drawn, color, lines), computed without writing
@@ -41,6 +58,10 @@ double scoreDrawn(const Bitmap& target, const Bitmap& current, const std::vector
 // written.
 double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
                            std::uint8_t alpha, double score, RunOverlap overlap,
+                           const KernelSet& kernels = activeKernels());
+// The same with the shape's colour from fitShapeColor.
+double energyWithoutBuffer(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                           std::uint8_t alpha, ColorRule rule, double score, RunOverlap overlap,
                            const KernelSet& kernels = activeKernels());
 
 // The score from the previous one and the wrapped change of the total.

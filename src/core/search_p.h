@@ -20,6 +20,7 @@
 #include <primova/shape/shape.h>
 
 #include "commonutil/stop_p.h"
+#include "core/scoring_p.h"
 #include "shape/placement_p.h"
 
 namespace primova {
@@ -34,6 +35,9 @@ struct SearchSettings {
     std::uint8_t alpha;
     std::uint32_t candidateCount;
     std::uint32_t mutationLimit;
+    // How each shape's colour is chosen (scoring_p.h): its own alpha, or a
+    // palette entry. Only with the default energy.
+    ColorRule colors = {};
 };
 
 // The images a search reads, the score of the current one, and the scratch

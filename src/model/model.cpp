@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -181,6 +182,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
             shared.channels = channels(threads);
             shared.channelCount = threads;
             shared.scoring = {&m_target, &m_current, images.score, settings.search.alpha, placement->bounds,
+                              settings.search.colors,
                               &core::detail::activeKernels()};
         }
         // A search is made by the first thread that takes it up.
@@ -312,6 +314,8 @@ std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const Ste
                                          const detail::StopFlag& stop)
 {
     const std::uint8_t alpha = settings.search.alpha;
+    if ((settings.search.colors.alphaFit.on() || settings.search.colors.fromPalette()) && hooks.energyFunction)
+        throw std::invalid_argument("primova::Model::step: an alpha range or a palette needs the library's own energy");
     const ShapeAcceptancePreconditionFunction& acceptancePrecondition = hooks.acceptancePrecondition;
     const std::vector<State> states = getHillClimbState(settings, hooks, stop);
     if (states.empty())
@@ -325,7 +329,8 @@ std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const Ste
 
     const std::shared_ptr<Shape> shape = states[winner].m_shape;
     const std::vector<Scanline> lines = shape->rasterize(*shape);
-    const rgba color = core::computeColor(m_target, m_current, lines, alpha);
+    const rgba color = core::detail::fitShapeColor(m_target, m_current, lines, alpha, settings.search.colors,
+                                                          m_currentScore);
 
     if (!acceptancePrecondition) {
         // The default rule sees only the two scores: score the drawn shape
@@ -391,7 +396,7 @@ std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint
 {
     // The step's own copies of the creator and the energy function, which
     // every search calls.
-    return m_impl->step({{alpha, candidateCount, mutationLimit}, threadCount},
+    return m_impl->step({{alpha, candidateCount, mutationLimit, m_impl->colorRule()}, threadCount},
                         {shapeCreator, energyFunction, acceptancePrecondition});
 }
 
@@ -401,7 +406,7 @@ std::vector<ShapeResult> Model::step(const ShapeCreator& shapeCreator, std::uint
                                      const ShapeAcceptancePreconditionFunction& acceptancePrecondition,
                                      const std::atomic<bool>& stop)
 {
-    return m_impl->step({{alpha, candidateCount, mutationLimit}, threadCount},
+    return m_impl->step({{alpha, candidateCount, mutationLimit, m_impl->colorRule()}, threadCount},
                         {shapeCreator, energyFunction, acceptancePrecondition}, detail::StopFlag(stop));
 }
 
@@ -448,6 +453,22 @@ double Model::getCurrentScore() const
 void Model::setSeed(std::uint32_t seed)
 {
     m_impl->setSeed(seed);
+}
+
+void Model::setAlphaRange(std::optional<core::AlphaRange> range)
+{
+    if (range && (range->min == 0 || range->min > range->max))
+        throw std::invalid_argument("primova::Model::setAlphaRange: the range must be 1 <= min <= max");
+    if (range && !m_impl->m_palette.empty())
+        throw std::invalid_argument("primova::Model::setAlphaRange: palette colours take the step's alpha; clear the palette first");
+    m_impl->m_alphaFit = range ? pixel::AlphaFit{range->min, range->max} : pixel::AlphaFit{};
+}
+
+void Model::setPalette(std::vector<rgba> palette)
+{
+    if (!palette.empty() && m_impl->m_alphaFit.on())
+        throw std::invalid_argument("primova::Model::setPalette: a palette takes the step's alpha; clear the alpha range first");
+    m_impl->m_palette = std::move(palette);
 }
 
 void Model::setThreadLimit(std::uint32_t limit)

@@ -82,6 +82,8 @@ public:
                                   const detail::StopFlag& stop = {});
     ShapeResult drawShape(std::shared_ptr<Shape> shape, rgba color);
     void setSeed(std::uint32_t seed);
+    // How the shapes of a step are coloured: the alpha range and palette set.
+    core::detail::ColorRule colorRule() const { return {m_alphaFit, &m_palette}; }
 
     // One best state per worker, in worker order.
     std::vector<State> getHillClimbState(const StepSettings& settings, const StepHooks& hooks,
@@ -93,6 +95,8 @@ public:
     std::atomic<std::uint32_t> m_seedBase;
     std::atomic<std::uint32_t> m_seedCounter;
     std::atomic<std::uint32_t> m_threadLimit{0};
+    pixel::AlphaFit m_alphaFit; // off: every shape the step's alpha
+    std::vector<rgba> m_palette; // empty: any colour
     // A search of the library's own creator goes back to wait for a thread
     // after this many candidates or mutations when another search waits.
     std::uint32_t m_batch = 16;

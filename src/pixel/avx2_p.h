@@ -17,6 +17,7 @@
 
 #include "pixel/blend_p.h"
 #include "pixel/colorsums_p.h"
+#include "pixel/moments_p.h"
 #include "pixel/plane_p.h"
 #include "pixel/tier_p.h"
 
@@ -30,6 +31,8 @@ namespace pixel {
 // differenceDeltaPlain (difference_p.h), blendDeltaPlain and
 // blendDeltaStorePlain (energy_p.h), with the same contracts.
 PRIMOVA_AVX2 void sumsAvx2(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out);
+// The AVX2 form of momentsPlain (moments_p.h).
+PRIMOVA_AVX2 void momentsAvx2(Plane target, Plane current, const Scanline* runs, std::size_t count, MomentSums& out);
 PRIMOVA_AVX2 void blendAvx2(std::uint8_t* image, std::uint32_t width, const Scanline* runs, std::size_t count,
                             const BlendTerms& terms);
 PRIMOVA_AVX2 std::uint64_t differenceDeltaAvx2(Plane target, Plane before, Plane after, const Scanline* runs,

@@ -12,15 +12,17 @@ namespace primova {
 namespace pixel {
 namespace {
 
-const KernelSet plainSet = {sumsPlain, blendDeltaPlain, blendDeltaStorePlain, blendPlain, differenceDeltaPlain};
+const KernelSet plainSet = {sumsPlain, blendDeltaPlain, blendDeltaStorePlain, blendPlain, differenceDeltaPlain,
+                            momentsPlain};
 
 #ifdef PRIMOVA_AVX2_KERNELS
-const KernelSet avx2Set = {sumsAvx2, blendDeltaAvx2, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2};
+const KernelSet avx2Set = {sumsAvx2, blendDeltaAvx2, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2,
+                           momentsAvx2};
 #endif
 
 #ifdef PRIMOVA_SIMD128_KERNELS
 const KernelSet simd128Set = {sumsSimd128, blendDeltaSimd128, blendDeltaStoreSimd128, blendSimd128,
-                              differenceDeltaSimd128};
+                              differenceDeltaSimd128, momentsSimd128};
 #endif
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "pixel/blend_p.h"
 #include "pixel/colorsums_p.h"
+#include "pixel/moments_p.h"
 #include "pixel/plane_p.h"
 #include "pixel/tier_p.h"
 
@@ -42,6 +43,9 @@ struct KernelSet {
     // Change of the squared difference from before to after (difference_p.h).
     std::uint64_t (*differenceDelta)(Plane target, Plane before, Plane after, const Scanline* runs,
                                      std::size_t count);
+    // Sums of current * current and current * target over the runs, for
+    // fitting alpha (moments_p.h).
+    void (*moments)(Plane target, Plane current, const Scanline* runs, std::size_t count, MomentSums& out);
 };
 
 // The tier's set; null when the tier does not run here (tierRuns).

@@ -15,6 +15,8 @@
 #include <primova/base/bitmap.h>
 #include <primova/base/scanline.h>
 
+#include "pixel/alphafit_p.h"
+
 namespace primova {
 namespace reference {
 
@@ -42,6 +44,31 @@ inline rgba computeColor(const Bitmap& target, const Bitmap& current, const std:
         return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     };
     return rgba{channel(r), channel(g), channel(b), alpha};
+}
+
+// The colour and alpha fitted to the runs, from sums taken pixel by pixel.
+inline rgba computeColorAndAlpha(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines,
+                                 pixel::AlphaFit fit)
+{
+    pixel::ChannelSums sums;
+    pixel::MomentSums moments;
+    for (const Scanline& line : lines) {
+        for (std::int32_t x = line.x1; x <= line.x2; ++x) {
+            const rgba t = target.getPixel(std::uint32_t(x), std::uint32_t(line.y));
+            const rgba c = current.getPixel(std::uint32_t(x), std::uint32_t(line.y));
+            const std::int64_t tv[3] = {t.r, t.g, t.b}, cv[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3; ++k) {
+                sums.target[k] += tv[k];
+                sums.current[k] += cv[k];
+                moments.currentSquared[k] += cv[k] * cv[k];
+                moments.currentTarget[k] += cv[k] * tv[k];
+            }
+            ++sums.count;
+        }
+    }
+    if (sums.count == 0)
+        return rgba{0, 0, 0, 0};
+    return pixel::colorFromSums(sums, pixel::alphaFromSums(sums, moments, fit));
 }
 
 // One channel of the blend: ((d * aa + s * 65535) / 65535) >> 8.

@@ -23,6 +23,7 @@
 
 #include "pixel/blend_p.h"
 #include "pixel/colorsums_p.h"
+#include "pixel/moments_p.h"
 #include "pixel/plane_p.h"
 #include "pixel/tier_p.h"
 
@@ -36,6 +37,8 @@ namespace pixel {
 // differenceDeltaPlain (difference_p.h), blendDeltaPlain and
 // blendDeltaStorePlain (energy_p.h), with the same contracts.
 void sumsSimd128(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out);
+// The SIMD128 form of momentsPlain (moments_p.h).
+void momentsSimd128(Plane target, Plane current, const Scanline* runs, std::size_t count, MomentSums& out);
 void blendSimd128(std::uint8_t* image, std::uint32_t width, const Scanline* runs, std::size_t count,
                   const BlendTerms& terms);
 std::uint64_t differenceDeltaSimd128(Plane target, Plane before, Plane after, const Scanline* runs,

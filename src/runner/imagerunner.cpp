@@ -44,7 +44,9 @@ std::vector<ShapeResult> runStep(Model& model, ModelImpl& impl, const ImageRunne
     // counter keeps advancing, so equal options still give fresh seeds.
     model.setSeed(options.randomSeed);
     model.setThreadLimit(options.threadLimit);
-    return impl.step({{options.opacity, options.candidateCount, options.mutationLimit}, options.threadCount},
+    model.setAlphaRange(options.alphaRange);
+    return impl.step({{options.opacity, options.candidateCount, options.mutationLimit, impl.colorRule()},
+                      options.threadCount},
                      {std::move(shapeCreator), std::move(energyFunction), acceptancePrecondition, placement}, stop);
 }
 

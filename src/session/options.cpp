@@ -31,11 +31,35 @@ const std::vector<OptionInfo> table = {
      "Random seed; the same seed and options give the same outputs", true},
     {"bounds", OptionType::Bounds, 0, 100, "", nullptr, "Rectangle the shapes are placed in, in percent of the picture",
      true},
+    {"alpha_range", OptionType::Range, 1, 255, "", nullptr,
+     "Each shape its own opacity, fitted with its colour within MIN,MAX ({range}), in place of alpha", true, false},
+    {"palette", OptionType::Colors, 0, 0, "", nullptr,
+     "Every shape the colour of this list that lowers the score most, at alpha", true, false},
 };
 
 std::uint32_t defaultInteger(const char* name)
 {
     return static_cast<std::uint32_t>(std::stoul(optionInfo(name).defaultText));
+}
+
+bool sameAlphaRange(const std::optional<core::AlphaRange>& a, const std::optional<core::AlphaRange>& b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->min == b->min && a->max == b->max));
+}
+
+// "#rrggbb,...".
+std::string colorsText(const std::vector<rgba>& colors)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const rgba& c : colors) {
+        text += text.empty() ? "#" : ",#";
+        for (std::uint8_t channel : {c.r, c.g, c.b}) {
+            text += digits[channel >> 4];
+            text += digits[channel & 15];
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -64,7 +88,8 @@ RunOptions::RunOptions(bool commandLine)
 bool RunOptions::sameShapes(const RunOptions& o) const
 {
     return kinds == o.kinds && alpha == o.alpha && candidates == o.candidates && mutations == o.mutations &&
-           workers == o.workers && seed == o.seed && bounds == o.bounds;
+           workers == o.workers && seed == o.seed && bounds == o.bounds && sameAlphaRange(alphaRange, o.alphaRange) &&
+           palette == o.palette;
 }
 
 OptionError::OptionError(const std::string& member, const std::string& why)
@@ -151,6 +176,10 @@ std::string valueText(const RunOptions& o, const std::string& name)
             text += (text.empty() ? "" : ",") + numberText(edge);
         return text;
     }
+    if (name == "alpha_range")
+        return o.alphaRange ? std::to_string(o.alphaRange->min) + "," + std::to_string(o.alphaRange->max) : "none";
+    if (name == "palette")
+        return o.palette.empty() ? "none" : colorsText(o.palette);
     const std::pair<const char*, std::uint32_t> integers[] = {{"alpha", o.alpha},         {"candidates", o.candidates},
                                                               {"mutations", o.mutations}, {"workers", o.workers},
                                                               {"threads", o.threads},     {"seed", o.seed}};
@@ -169,6 +198,11 @@ void checkOptions(const RunOptions& o)
                                                               {"threads", o.threads},     {"seed", o.seed}};
     for (const auto& entry : integers)
         checkedInteger(entry.first, entry.second);
+    if (o.alphaRange && (o.alphaRange->min == 0 || o.alphaRange->min > o.alphaRange->max))
+        throw OptionError("alpha_range", "give two opacities MIN,MAX within " + rangeText(optionInfo("alpha_range")) +
+                                             ", MIN at most MAX");
+    if (o.alphaRange && !o.palette.empty())
+        throw OptionError("palette", "palette colours take one alpha; leave out the alpha range");
     if (o.bounds.empty())
         return;
     const OptionInfo& info = optionInfo("bounds");

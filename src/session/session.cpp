@@ -121,6 +121,14 @@ struct Session::Impl {
 
     ImageRunnerOptions stepOptions() const { return runnerOptions(options); }
 
+    // The palette lives on the model; the alpha range goes with each step's
+    // options, so it is cleared first (the model refuses both at once).
+    void applyPalette()
+    {
+        runner->getModel().setAlphaRange(std::nullopt);
+        runner->getModel().setPalette(options.palette);
+    }
+
     std::vector<ShapeResult> keep(std::vector<ShapeResult> kept)
     {
         results.insert(results.end(), kept.begin(), kept.end());
@@ -139,12 +147,14 @@ ImageRunnerOptions runnerOptions(const RunOptions& options)
     o.threadCount = options.workers;
     o.threadLimit = options.threads;
     o.placementBounds = placement(options);
+    o.alphaRange = options.alphaRange;
     return o;
 }
 
 Session::Session(Target target, Start start, RunOptions options)
     : m_impl(std::make_unique<Impl>(std::move(target), std::move(start), std::move(options)))
 {
+    m_impl->applyPalette();
 }
 
 Session::~Session() = default;
@@ -159,6 +169,7 @@ void Session::setOptions(const RunOptions& options)
     checkOptions(options);
     checkBoundsOn(options, m_impl->targetBitmap);
     m_impl->options = options;
+    m_impl->applyPalette();
 }
 
 std::vector<ShapeResult> Session::step()
@@ -248,6 +259,9 @@ RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit,
 {
     Impl& s = *m_impl;
     const auto began = std::chrono::steady_clock::now();
+    // The refine pass refits colours freely, which would leave the palette.
+    if (!s.options.palette.empty())
+        throw OptionError("refine", "cannot refine shapes drawn from a palette");
     if (rounds > maxRefineRounds)
         throw OptionError("refine", std::to_string(rounds) + " is out of range: give 0 to " +
                                         std::to_string(maxRefineRounds) + " rounds");

@@ -436,6 +436,100 @@ TEST_F(Cli, ThreadsNeverChangeTheOutputs)
     }
 }
 
+// Each shape its own alpha: the shapes' opacities differ and keep to the
+// range, on every thread count the same bytes; a bad range is refused.
+TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
+{
+    for (const char* threads : {"1", "4"}) {
+        const Result r = run({photo, "-n", "20", "-r", "48", "-q", "--alpha-range", "30,220", "-j", threads, "-o",
+                              std::string("fit") + threads + ".txt", "-o", std::string("fit") + threads + ".svg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(readFile(path("fit1.svg")) == readFile(path("fit4.svg")));
+    EXPECT_TRUE(readFile(path("fit1.txt")) == readFile(path("fit4.txt")));
+    // -a auto is the whole range.
+    ASSERT_EQ(run({photo, "-n", "20", "-r", "48", "-q", "-o", "auto.txt", "-a", "auto"}).status, 0);
+    ASSERT_EQ(run({photo, "-n", "20", "-r", "48", "-q", "-o", "whole.txt", "--alpha-range", "1,255"}).status, 0);
+    EXPECT_TRUE(readFile(path("auto.txt")) == readFile(path("whole.txt")));
+    EXPECT_FALSE(readFile(path("auto.txt")) == readFile(path("fit1.txt")));
+    // The text output: a kind line, a data line and a colour line per shape.
+    std::istringstream lines(readFile(path("fit1.txt")));
+    std::set<int> alphas;
+    std::string line;
+    for (int i = 0; std::getline(lines, line); ++i) {
+        if (i % 3 != 2)
+            continue;
+        const int alpha = std::stoi(line.substr(line.rfind(',') + 1));
+        EXPECT_GE(alpha, 30);
+        EXPECT_LE(alpha, 220);
+        alphas.insert(alpha);
+    }
+    EXPECT_GT(alphas.size(), 2u);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--alpha-range", "200,20"}, {"--alpha-range", "0,20"}, {"--alpha-range", "5"},
+          {"--alpha-range", "5,6", "--resume", "doc.json"}, {"-a", "auto", "--palette", "#ffffff"}}) {
+        const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("--alpha-range"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path("bad.svg")));
+    }
+}
+
+// Every shape a palette colour, from each way of naming the palette; the
+// same bytes on every thread count; bad palettes refused.
+TEST_F(Cli, PaletteColoursEveryShape)
+{
+    writeFile(path("warm.gpl"), "GIMP Palette\nName: warm\n# a comment\n214 40 40 red\n247 127 0 orange\n"
+                                "252 191 73\n");
+    RgbaImage swatch(2, 1);
+    swatch.pixels = {214, 40, 40, 255, 247, 127, 0, 255};
+    writeFile(path("swatch.png"), primova::image::encodePng(swatch));
+    struct Case {
+        std::string spec;
+        std::set<std::string> colours; // empty: any, but at most `count` of them
+        std::size_t count;
+    };
+    const std::vector<Case> cases = {
+        {"#d62828,#F77F00,fcbf49", {"214,40,40", "247,127,0", "252,191,73"}, 3},
+        {path("warm.gpl"), {"214,40,40", "247,127,0", "252,191,73"}, 3},
+        {path("swatch.png"), {"214,40,40", "247,127,0"}, 2},
+        {"4", {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        for (const char* threads : {"1", "3"}) {
+            const Result r = run({photo, "-n", "15", "-r", "48", "-q", "--palette", c.spec, "-j", threads, "-o",
+                                  std::string("pal") + threads + ".txt"});
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        const std::string text = readFile(path("pal1.txt"));
+        EXPECT_TRUE(text == readFile(path("pal3.txt")));
+        std::istringstream lines(text);
+        std::set<std::string> used;
+        std::string line;
+        for (int i = 0; std::getline(lines, line); ++i)
+            if (i % 3 == 2) {
+                EXPECT_EQ(line.substr(line.rfind(',') + 1), "128");
+                used.insert(line.substr(0, line.rfind(',')));
+            }
+        EXPECT_FALSE(used.empty());
+        EXPECT_LE(used.size(), c.count);
+        for (const std::string& colour : used)
+            if (!c.colours.empty())
+                EXPECT_TRUE(c.colours.count(colour)) << colour;
+    }
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--palette", "#12345"}, {"--palette", "0"}, {"--palette", "257"},
+          {"--palette", "#ffffff", "--alpha-range", "1,255"}, {"--palette", "#ffffff", "--refine", "1"},
+          {"--palette", "nothing-here.gpl"}}) {
+        const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
+        EXPECT_NE(r.status, 0) << bad[1];
+        EXPECT_NE(r.err.find(bad[1] == "nothing-here.gpl" ? "nothing-here.gpl" : "--palette"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(path("bad.svg")));
+    }
+}
+
 TEST_F(Cli, WorkersChangeTheShapes)
 {
     std::set<std::string> svgs;
@@ -1430,6 +1524,17 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
         {[](nlohmann::json& d) { d["options"]["seed"] = 4294967296ull; }, "options.seed: 4294967296 is out of range: give 0 to 4294967295"},
         {[](nlohmann::json& d) { d["options"]["refine"] = -1; }, "options.refine: -1 is out of range: give 0 to 100"},
         {[](nlohmann::json& d) { d["options"]["refine"] = "2"; }, "options.refine: not a whole number"},
+        {[](nlohmann::json& d) { d["options"]["alphaRange"] = {40}; }, "options.alphaRange: not two opacities [min, max]"},
+        {[](nlohmann::json& d) { d["options"]["alphaRange"] = {0, 40}; }, "options.alphaRange[0]: 0 is out of range: give 1 to 255"},
+        {[](nlohmann::json& d) { d["options"]["alphaRange"] = {90, 40}; }, "options.alphaRange: min is more than max"},
+        {[](nlohmann::json& d) { d["options"]["palette"] = nlohmann::json::array(); }, "options.palette: not a list of 1 to 256 colours [r, g, b]"},
+        {[](nlohmann::json& d) { d["options"]["palette"] = {{1, 2, 3, 4}}; }, "options.palette[0]: not three channels [r, g, b]"},
+        {[](nlohmann::json& d) { d["options"]["palette"] = {{1, 2, 300}}; }, "options.palette[0][2]: 300 is out of range: give 0 to 255"},
+        {[](nlohmann::json& d) {
+             d["options"]["palette"] = {{1, 2, 3}};
+             d["options"]["alphaRange"] = {1, 255};
+         },
+         "options.palette: a palette takes one alpha: not with options.alphaRange"},
         {[](nlohmann::json& d) { d["seedCounter"] = "12"; }, "seedCounter: not a whole number"},
         {[](nlohmann::json& d) { d["score"] = nullptr; }, "score: not a number"},
         {[](nlohmann::json& d) { d["shapes"] = 3; }, "shapes: not an array"},
@@ -1551,6 +1656,11 @@ TEST_F(Cli, AResumedRunGivesTheSameOutputsAsOneThatNeverStopped)
         {{"-k", "all", "--workers", "1"}, "4"},
         {{"-k", "all", "--workers", "3", "--seed", "9"}, "1"},
         {{"-k", "line,quadratic_bezier,polyline,rectangle", "--workers", "3", "--bounds", "10,20,80,90", "-a", "90"}, "4"},
+        // The document keeps a shape's own alpha and the palette (the last
+        // case makes the document the refusals below read).
+        {{"-k", "triangle", "--alpha-range=30,200", "--workers=2"}, "4"},
+        {{"-k", "rotated_rectangle", "-a", "auto"}, "1"},
+        {{"-k", "rotated_ellipse", "--palette", "#d62828,#003049,#fcbf49,#eae2b7"}, "1"},
         {{"-k", "circle,rotated_rectangle", "--workers", "3", "--start", "start.png"}, "4"},
     };
     for (const Case& c : cases) {

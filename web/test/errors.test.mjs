@@ -32,6 +32,9 @@ const runnerErrors = [
   [(r) => r.step([]), TypeError, /^options must be an object, got an Array$/],
   [(r) => r.step(5), TypeError, /^options must be an object, got a number$/],
   [(r) => r.step({ kind: 'triangle' }), TypeError, /^options has no option 'kind' \(it takes kinds, alpha,/],
+  // Only the tool offers these so far.
+  [(r) => r.step({ alphaRange: [1, 255] }), TypeError, /^options has no option 'alphaRange'/],
+  [(r) => r.step({ palette: ['#ffffff'] }), TypeError, /^options has no option 'palette'/],
   [(r) => r.run(), TypeError, /^n must be a whole number, got undefined$/],
   [(r) => r.run(-1), RangeError, /^n must be a whole number from 0 to 2147483647, got -1$/],
   [(r) => r.run(2, { alpha: 300 }), RangeError, /^alpha/],

@@ -34,6 +34,20 @@
 // and energy function are called from several threads at once, so they
 // must be safe for concurrent calls.
 //
+// setAlphaRange. With a range, every shape of later steps takes its own
+// alpha in it, fitted with its colour (computeColorAndAlpha), and step's
+// alpha is unused; nullopt (the default) gives every shape step's alpha. A
+// range works with the library's energy only: a step with a range and an
+// energy function throws std::invalid_argument. An invalid range throws
+// std::invalid_argument too.
+//
+// setPalette. With a non-empty palette, every shape of later steps is drawn
+// in the palette colour (its alpha replaced by step's alpha) that lowers the
+// score most, each entry drawn and scored exactly; ties go to the earliest.
+// An empty palette (the default) leaves colours free. A palette and an
+// alpha range exclude each other (std::invalid_argument), and a palette,
+// like a range, needs the library's energy.
+//
 // fork(). A child forked after a multi-threaded step has none of the model's
 // threads. It may go on using the model (its next such step starts threads
 // of its own) and destroy it; it must not fork while another thread of the
@@ -44,11 +58,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <primova/base/bitmap.h>
 #include <primova/base/scanline.h>
 #include <primova/cancel.h>
+#include <primova/core/colorfit.h>
 #include <primova/core/energy.h>
 #include <primova/export.h>
 #include <primova/shape/shape.h>
@@ -100,6 +116,10 @@ public:
     // Caps the threads that run a step's searches (0: every hardware
     // thread). Only speed depends on it, never a result.
     void setThreadLimit(std::uint32_t limit);
+    // Each shape its own alpha in the range (nullopt: step's alpha).
+    void setAlphaRange(std::optional<core::AlphaRange> range);
+    // Every shape a colour of the palette (empty: any colour).
+    void setPalette(std::vector<rgba> palette);
 
     // What carrying a run on needs beside its shapes. Search i of a step is
     // seeded with the base (setSeed) plus the counter, which then advances

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 // primova/runner/imagerunneroptions.h - the options of one ImageRunner step.
 //
+// alphaRange, when set, lets every shape take its own alpha in it, fitted
+// with its colour, in place of opacity (Model::setAlphaRange). A palette is
+// set on the model itself (Model::setPalette), which keeps these options a
+// literal type.
+//
 // Defaults (a good picture quickly): all nine kinds, opacity 128, 50 random
 // candidates, hill climbs ending after 100 failed mutations, seed 0, 4
 // searches per step, placement bounds off, all hardware threads.
@@ -14,8 +19,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <primova/commonutil.h>
+#include <primova/core/colorfit.h>
 #include <primova/shape/shapetypes.h>
 
 namespace primova {
@@ -29,6 +36,7 @@ struct ImageRunnerOptions {
     std::uint32_t threadCount = 4;
     ImageRunnerShapeBoundsOptions placementBounds = {false, 0.0, 0.0, 100.0, 100.0};
     std::uint32_t threadLimit = 0;
+    std::optional<core::AlphaRange> alphaRange;
 };
 
 } // namespace primova

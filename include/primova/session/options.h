@@ -12,10 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <primova/base/rgba.h>
+#include <primova/core/colorfit.h>
 #include <primova/export.h>
 #include <primova/shape/shapetypes.h>
 
@@ -25,6 +28,8 @@ enum class OptionType : std::uint8_t {
     Integer, // a whole number within min .. max
     Kinds,   // "all", or kind names separated by commas
     Bounds,  // none, or x1, y1, x2, y2 in percent, each within min .. max
+    Range,   // none, or a pair MIN, MAX within min .. max with MIN at most MAX
+    Colors,  // none, or a list of colours
 };
 
 struct OptionInfo {
@@ -42,6 +47,10 @@ struct OptionInfo {
     // False only for what merely decides how fast a run goes (threads):
     // documents and pickles record every option that changes the shapes.
     bool changesShapes;
+    // False for what only the tool offers so far (the alpha range, the
+    // palette): the Python module and the web package leave it out and
+    // refuse it as an unknown argument.
+    bool everyFrontEnd = true;
 };
 
 // The options of a run, in the table's order.
@@ -65,6 +74,12 @@ struct PRIMOVA_API RunOptions {
     std::uint32_t threads;
     std::uint32_t seed;
     std::vector<double> bounds; // empty, or x1, y1, x2, y2 in percent
+    // Each shape its own alpha in this range, fitted with its colour, in
+    // place of `alpha` (nullopt: every shape `alpha`).
+    std::optional<core::AlphaRange> alphaRange;
+    // Every shape the colour of the palette that lowers the score most, at
+    // `alpha` (empty: any colour). It excludes alphaRange.
+    std::vector<rgba> palette;
 
     // The table's defaults; commandLine: those of a whole run from the
     // command line or the batch.
@@ -99,7 +114,8 @@ PRIMOVA_API std::string kindsText(ShapeTypes kinds);
 // The table's range in words, as the messages give it: "1 to 100000".
 PRIMOVA_API std::string rangeText(const OptionInfo& info);
 // The value of one member as the messages write it: kind names, "none" or
-// "x1,y1,x2,y2" for bounds, a whole number.
+// "x1,y1,x2,y2" for bounds, "none" or "min,max" for the alpha range, "none"
+// or "#rrggbb,..." for the palette, a whole number.
 PRIMOVA_API std::string valueText(const RunOptions& options, const std::string& name);
 // The help of an entry, its range and the kind names written in.
 PRIMOVA_API std::string helpText(const OptionInfo& info);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct DocumentInfo {
     std::uint32_t workers = primova::session::RunOptions().workers;
     std::vector<double> bounds; // empty or x1, y1, x2, y2 in percent
     std::uint32_t seed = primova::session::RunOptions().seed;
+    // options.alphaRange and options.palette, left out when not set so that
+    // other documents keep their bytes, and older ones read as without them.
+    std::optional<primova::core::AlphaRange> alphaRange;
+    std::vector<primova::rgba> palette;
     // Rounds of the refine pass the shapes went through, -1 for none
     // (options.refine, left out then).
     std::int32_t refine = -1;
