@@ -380,8 +380,9 @@ TEST(RefineKernels, ScheduleLetsReadersOfACellRunTogetherBetweenItsWriters)
         for (const auto& tasks : order)
             for (std::size_t i = 0; i < tasks.size(); ++i)
                 for (std::size_t j = i + 1; j < tasks.size(); ++j)
-                    if (!reads[tasks[i]] || !reads[tasks[j]])
+                    if (!reads[tasks[i]] || !reads[tasks[j]]) {
                         EXPECT_LT(tasks[i], tasks[j]);
+                    }
     }
 }
 

@@ -514,9 +514,11 @@ TEST_F(Cli, PaletteColoursEveryShape)
             }
         EXPECT_FALSE(used.empty());
         EXPECT_LE(used.size(), c.count);
-        for (const std::string& colour : used)
-            if (!c.colours.empty())
+        for (const std::string& colour : used) {
+            if (!c.colours.empty()) {
                 EXPECT_TRUE(c.colours.count(colour)) << colour;
+            }
+        }
     }
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--palette", "#12345"}, {"--palette", "0"}, {"--palette", "257"},
