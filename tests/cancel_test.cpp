@@ -26,9 +26,11 @@
 #include <primova/runner/imagerunner.h>
 #include <primova/shape/shapefactory.h>
 
+#include "sameresults.h"
 #include "testimage.h"
 
 using namespace primova;
+using primova_test::expectSameResults;
 
 namespace {
 
@@ -48,19 +50,6 @@ ImageRunnerOptions quickOptions(std::uint32_t workers, std::uint32_t threads)
     return options;
 }
 
-void expectSameResults(const std::vector<ShapeResult>& a, const std::vector<ShapeResult>& b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].score, b[i].score);
-        EXPECT_EQ(a[i].color.r, b[i].color.r);
-        EXPECT_EQ(a[i].color.g, b[i].color.g);
-        EXPECT_EQ(a[i].color.b, b[i].color.b);
-        EXPECT_EQ(a[i].color.a, b[i].color.a);
-        EXPECT_EQ(a[i].shape->getType(), b[i].shape->getType());
-        EXPECT_EQ(getRawShapeData(*a[i].shape), getRawShapeData(*b[i].shape));
-    }
-}
 
 // Runs call() on a thread of its own, sets the flag once ready() holds (and a
 // moment later, so that the call is well into its work), and returns whether

@@ -17,9 +17,11 @@
 #include <primova/shape/shapefactory.h>
 #include <primova/shape/shapes.h>
 
+#include "sameresults.h"
 #include "testimage.h"
 
 using namespace primova;
+using primova_test::expectSameResults;
 
 namespace {
 
@@ -41,20 +43,6 @@ ImageRunnerOptions quickOptions(ShapeTypes kinds, std::uint32_t threads = 2)
     return options;
 }
 
-// Equal results: same score, colour, kind and geometry.
-void expectSameResults(const std::vector<ShapeResult>& a, const std::vector<ShapeResult>& b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].score, b[i].score);
-        EXPECT_EQ(a[i].color.r, b[i].color.r);
-        EXPECT_EQ(a[i].color.g, b[i].color.g);
-        EXPECT_EQ(a[i].color.b, b[i].color.b);
-        EXPECT_EQ(a[i].color.a, b[i].color.a);
-        EXPECT_EQ(a[i].shape->getType(), b[i].shape->getType());
-        EXPECT_EQ(getRawShapeData(*a[i].shape), getRawShapeData(*b[i].shape));
-    }
-}
 
 bool sameBitmaps(const Bitmap& a, const Bitmap& b)
 {

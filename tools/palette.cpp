@@ -37,10 +37,10 @@ bool hexColour(std::string item, std::uint32_t& rgb)
     return true;
 }
 
-std::vector<primova::rgba> fromList(const std::string& spec)
+std::vector<primova::rgba> fromList(const std::string& option)
 {
     std::vector<primova::rgba> colours;
-    std::stringstream items(spec);
+    std::stringstream items(option);
     std::string item;
     while (std::getline(items, item, ',')) {
         std::uint32_t rgb = 0;
@@ -87,11 +87,11 @@ std::vector<primova::rgba> fromPicture(const std::string& path)
     return colours;
 }
 
-std::vector<primova::rgba> fromTarget(const std::string& spec, const RgbaImage& target)
+std::vector<primova::rgba> fromTarget(const std::string& option, const RgbaImage& target)
 {
-    const unsigned long n = spec.size() > 3 ? 0 : std::stoul(spec);
+    const unsigned long n = option.size() > 3 ? 0 : std::stoul(option);
     if (n < 1 || n > maxColours)
-        throw ToolError("--palette", spec + " is out of range: give 1 to 256 colours", exitUsage);
+        throw ToolError("--palette", option + " is out of range: give 1 to 256 colours", exitUsage);
     std::vector<std::uint32_t> sample;
     sample.reserve(target.pixels.size() / 4);
     for (std::size_t i = 0; i + 3 < target.pixels.size(); i += 4)
@@ -105,19 +105,19 @@ std::vector<primova::rgba> fromTarget(const std::string& spec, const RgbaImage& 
 
 } // namespace
 
-std::vector<primova::rgba> readPalette(const std::string& spec, const RgbaImage& target)
+std::vector<primova::rgba> readPalette(const std::string& option, const RgbaImage& target)
 {
     std::vector<primova::rgba> colours;
-    if (allDigits(spec))
-        colours = fromTarget(spec, target);
-    else if (!spec.empty() && spec[0] == '#')
-        colours = fromList(spec);
+    if (allDigits(option))
+        colours = fromTarget(option, target);
+    else if (!option.empty() && option[0] == '#')
+        colours = fromList(option);
     else {
-        const std::string text = readInput(spec, "a palette");
-        colours = text.rfind("GIMP Palette", 0) == 0 ? fromGimp(spec, text) : fromPicture(spec);
+        const std::string text = readInput(option, "a palette");
+        colours = text.rfind("GIMP Palette", 0) == 0 ? fromGimp(option, text) : fromPicture(option);
     }
     if (colours.empty())
-        throw ToolError("--palette", "no colour in '" + spec + "'", exitUsage);
+        throw ToolError("--palette", "no colour in '" + option + "'", exitUsage);
     if (colours.size() > maxColours)
         throw ToolError("--palette", "more than 256 colours", exitUsage);
     return colours;

@@ -18,6 +18,6 @@ namespace primova_tool {
 // picture whose distinct opaque pixels, in reading order, are the colours
 // (at most 256). Alpha of every colour 255. Throws a ToolError naming
 // --palette.
-std::vector<primova::rgba> readPalette(const std::string& spec, const RgbaImage& target);
+std::vector<primova::rgba> readPalette(const std::string& option, const RgbaImage& target);
 
 } // namespace primova_tool

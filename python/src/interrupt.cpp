@@ -5,10 +5,6 @@
 
 #include <exception>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
-
 #include <pybind11/pybind11.h>
 
 #include <primova/session/beside.h>
@@ -19,24 +15,16 @@ namespace py = pybind11;
 
 namespace {
 
-long currentProcess()
-{
-#if defined(__unix__) || defined(__APPLE__)
-    return long(getpid());
-#else
-    return 0;
-#endif
-}
-
 // Python runs signal handlers on its main thread only; in a forked child
 // that is the thread that forked. Called with the GIL, which guards the cache.
 bool onMainThread()
 {
     static long process = -1;
     static unsigned long ident = 0;
-    if (process != currentProcess()) {
+    const long now = py::module_::import("os").attr("getpid")().cast<long>();
+    if (process != now) {
         ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
-        process = currentProcess();
+        process = now;
     }
     return PyThread_get_thread_ident() == ident;
 }

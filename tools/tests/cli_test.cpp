@@ -485,7 +485,7 @@ TEST_F(Cli, PaletteColoursEveryShape)
     swatch.pixels = {214, 40, 40, 255, 247, 127, 0, 255};
     writeFile(path("swatch.png"), primova::image::encodePng(swatch));
     struct Case {
-        std::string spec;
+        std::string option; // --palette as typed
         std::set<std::string> colours; // empty: any, but at most `count` of them
         std::size_t count;
     };
@@ -496,9 +496,9 @@ TEST_F(Cli, PaletteColoursEveryShape)
         {"4", {}, 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.option);
         for (const char* threads : {"1", "3"}) {
-            const Result r = run({photo, "-n", "15", "-r", "48", "-q", "--palette", c.spec, "-j", threads, "-o",
+            const Result r = run({photo, "-n", "15", "-r", "48", "-q", "--palette", c.option, "-j", threads, "-o",
                                   std::string("pal") + threads + ".txt"});
             ASSERT_EQ(r.status, 0) << r.err;
         }
