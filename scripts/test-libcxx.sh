@@ -30,4 +30,4 @@ fi
 cmake -S . -B $out/primova -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PWD/$out/gtest" \
   -DPRIMOVA_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build $out/primova -j"$jobs"
-(cd $out/primova && ctest --output-on-failure -j"$jobs" -LE slow)
+(cd $out/primova && ctest --output-on-failure --timeout 600 -j"$jobs" -LE slow)

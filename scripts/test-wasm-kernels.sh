@@ -17,4 +17,4 @@ if [[ ! -f $build/wasm/CMakeCache.txt ]]; then
   emcmake cmake -S tests/wasm -B "$build/wasm" -DPRIMOVA_THREADS=ON -DPRIMOVA_PIXELS_DIR="$PWD/$build/pixels" >/dev/null
 fi
 cmake --build "$build/wasm" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target scoring_test refinekernels_test golden_test
-(cd "$build/wasm" && ctest --output-on-failure)
+(cd "$build/wasm" && ctest --output-on-failure --timeout 600)

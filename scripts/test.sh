@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --for tests
 bash scripts/build.sh --for tests
-(cd build && ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}")
+(cd build && ctest --output-on-failure --timeout 600 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}")
 if [[ -f python/setup.py || -f python/pyproject.toml ]]; then
   bash scripts/python-env.sh
   .venv/bin/python -m pytest -q python/tests

@@ -56,6 +56,10 @@ WorkerPool::WorkerPool(std::uint32_t threads)
         stop();
         throw;
     }
+    // A pool is whole once made: a process forked after a step must not copy
+    // a thread midway through its start, whose allocator locks (a sanitizer's
+    // allocator takes no fork handlers) the child would inherit held.
+    waitUntil([&] { return m_started.load() == m_threads.size(); }, std::chrono::microseconds(200));
 }
 
 WorkerPool::~WorkerPool()
@@ -145,6 +149,7 @@ void WorkerPool::run(std::uint32_t threads, const std::function<void(std::uint32
 
 void WorkerPool::threadMain(std::uint32_t index)
 {
+    m_started.fetch_add(1);
     // Generation 0 is the pool's start: a thread that starts late still
     // sees every later change, the shutdown included.
     std::uint32_t seen = 0;

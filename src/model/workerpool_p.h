@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ namespace detail {
 
 class WorkerPool {
 public:
-    // Starts threads - 1 pool threads.
+    // Starts threads - 1 pool threads and returns once each has started.
     explicit WorkerPool(std::uint32_t threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -69,6 +70,7 @@ private:
     alignas(64) std::atomic<std::uint32_t> m_generation{0};
     std::atomic<std::uint32_t> m_sleepers{0};
     std::atomic<bool> m_stopping{false};
+    std::atomic<std::size_t> m_started{0};
     alignas(64) std::atomic<std::uint32_t> m_inside{0};
     // How many threads the last run wanted, and a word that changes when a
     // run wants more than the one before.
