@@ -14,7 +14,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <primova/primova.h>
@@ -70,11 +69,13 @@ std::string largerResize(Size full, Size work)
     return text + ")";
 }
 
-// The session on the working picture, from the start the options give.
+// The session on the working picture, from the start the options give, or
+// carrying the resumed document's run on.
 std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaImage target, bool transparent,
-                                                       RgbaImage* startWork)
+                                                       Size inputSize, RgbaImage* startWork, const Document* resumed)
 {
-    primova::session::Target t{target.width, target.height, std::move(target.pixels), transparent};
+    primova::session::Target t{target.width, target.height, std::move(target.pixels), transparent, inputSize.width,
+                               inputSize.height};
     primova::session::Start start;
     start.color = o.background;
     if (startWork) {
@@ -84,19 +85,12 @@ std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaIma
         start.kind = primova::session::Start::Kind::Color;
     }
     try {
+        if (resumed)
+            return primova::document::resumeRun(*resumed, std::move(t), std::move(start.picture), o.run);
         return std::make_unique<primova::session::Session>(std::move(t), std::move(start), o.run);
     } catch (const primova::session::OptionError& e) {
         throw ToolError(flagOf(e.member()), e.why(), exitUsage);
     }
-}
-
-// The .json output's members beside "shapes".
-DocumentInfo documentInfo(const Options& o, const primova::session::Session& session, Size inputSize)
-{
-    DocumentInfo d = primova::document::recordOf(session);
-    d.input = inputSize;
-    d.startImage = o.start;
-    return d;
 }
 
 SearchGoal searchGoal(const Options& o)
@@ -166,13 +160,12 @@ int run(int argc, char** argv)
     }
     if (!o.palette.empty())
         o.run.palette = readPalette(o.palette, target);
-    std::unique_ptr<primova::session::Session> session =
-        makeSession(o, std::move(target), transparent, startImage ? &startWork : nullptr);
+    std::unique_ptr<primova::session::Session> session = makeSession(
+        o, std::move(target), transparent, inputSize, startImage ? &startWork : nullptr, resumed.get());
     const ClipRect bounds = outputClip(workSize, o.run.bounds);
 
     if (o.verbose) {
-        // Threads left without a search help the others, so all are used.
-        const unsigned threads = o.run.threads ? o.run.threads : std::max(1u, std::thread::hardware_concurrency());
+        const unsigned threads = primova::session::stepThreads(o.run);
         std::fprintf(stderr, "primova: %s: %s pixels, searching on %s, outputs %s\n",
                      displayName(o.input).c_str(), sizeText(inputSize).c_str(), sizeText(workSize).c_str(),
                      sizeText(outputSize).c_str());
@@ -183,9 +176,6 @@ int run(int argc, char** argv)
                      count.c_str(), primova::session::kindsText(o.run.kinds).c_str(), o.run.alpha, o.run.candidates,
                      o.run.mutations, o.run.workers, threads, o.run.seed);
     }
-
-    if (resumed)
-        session->resume(resumed->shapes, resumed->info.seedCounter, resumed->info.score, resumed->info.refine);
 
     ProgressGoal goal;
     goal.shapes = o.shapesCounted ? o.shapes : 0;
@@ -208,7 +198,8 @@ int run(int argc, char** argv)
 
     const std::vector<primova::ShapeResult>& results = session->results();
     Picture picture{results, inputSize, workSize, outputSize, session->startColor(), startImage.get(), bounds,
-                    o.svgIdPrefix, documentInfo(o, *session, inputSize)};
+                    o.svgIdPrefix, primova::document::recordOf(*session)};
+    picture.document.startImage = o.start;
     picture.svgStyle = svgStyle(o);
     const std::vector<WrittenOutput> written = writeOutputs(picture, requests, o, outcome.log);
 

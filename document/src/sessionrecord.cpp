@@ -8,7 +8,7 @@ DocumentInfo recordOf(const primova::session::Session& session)
 {
     DocumentInfo d;
     d.working = {session.width(), session.height()};
-    d.input = d.working;
+    d.input = {session.inputWidth(), session.inputHeight()};
     d.startIsImage = session.startIsPicture();
     if (!d.startIsImage)
         d.startColor = session.startColor();
@@ -42,6 +42,43 @@ primova::session::RunOptions optionsOf(const DocumentInfo& info, std::uint32_t t
     run.alphaRange = info.alphaRange;
     run.palette = info.palette;
     return run;
+}
+
+std::unique_ptr<primova::session::Session> resumeRun(const Document& document, primova::session::Target target,
+                                                     std::vector<std::uint8_t> startPicture)
+{
+    return resumeRun(document, std::move(target), std::move(startPicture), optionsOf(document.info));
+}
+
+std::unique_ptr<primova::session::Session> resumeRun(const Document& document, primova::session::Target target,
+                                                     std::vector<std::uint8_t> startPicture,
+                                                     const primova::session::RunOptions& options)
+{
+    const DocumentInfo& d = document.info;
+    if (target.width != d.working.width || target.height != d.working.height)
+        throw ResumeMismatch("working", "the picture is " + std::to_string(target.width) + " x " +
+                                            std::to_string(target.height) + " pixels, the document's working size " +
+                                            std::to_string(d.working.width) + " x " +
+                                            std::to_string(d.working.height));
+    if (d.startIsImage && startPicture.empty())
+        throw ResumeMismatch("start", "the document's run started from a picture, which carrying it on needs");
+    if (!d.startIsImage && !startPicture.empty())
+        throw ResumeMismatch("start", "the document's run started from a colour, not from a picture");
+    if (target.inputWidth == 0 || target.inputHeight == 0) {
+        target.inputWidth = d.input.width;
+        target.inputHeight = d.input.height;
+    }
+    primova::session::Start start;
+    if (d.startIsImage) {
+        start.kind = primova::session::Start::Kind::Picture;
+        start.picture = std::move(startPicture);
+    } else {
+        start.kind = primova::session::Start::Kind::Color;
+        start.color = d.startColor;
+    }
+    auto session = std::make_unique<primova::session::Session>(std::move(target), std::move(start), options);
+    session->resume(document.shapes, d.seedCounter, d.score, d.refine);
+    return session;
 }
 
 } // namespace primova::document

@@ -72,25 +72,9 @@ std::string quoted(const std::string& text)
 
 } // namespace
 
-std::string writeDocument(const DocumentInfo& info, const std::vector<primova::ShapeResult>& results)
+std::string optionsMember(const DocumentInfo& info)
 {
-    std::string text = "{\"format\":\"primova-shapes\",\n\"version\":1,\n";
-    text += "\"input\":" + sizeMember(info.input) + ",\n";
-    text += "\"working\":" + sizeMember(info.working) + ",\n";
-    text += "\"scale\":" + exactNumber(static_cast<double>(info.input.width) / info.working.width) + ",\n";
-    if (info.startIsImage) {
-        text += "\"start\":{\"image\":" + (info.startNameKnown ? quoted(info.startImage) : std::string("null")) + "},\n";
-    } else {
-        const primova::rgba& c = info.startColor;
-        text += "\"start\":{\"color\":[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
-                "," + std::to_string(c.a) + "]},\n";
-    }
-    text += "\"kindNames\":{";
-    for (std::size_t i = 0; i < primova::shapeTypeNames.size(); ++i)
-        text += (i ? "," : "") + quoted(std::to_string(primova::shapeTypeNames[i].first)) + ":" +
-                quoted(primova::shapeTypeNames[i].second);
-    text += "},\n";
-    text += "\"options\":{\"kinds\":";
+    std::string text = "{\"kinds\":";
     if (info.kinds == primova::allShapeKinds) {
         text += "\"all\"";
     } else {
@@ -127,7 +111,28 @@ std::string writeDocument(const DocumentInfo& info, const std::vector<primova::S
     // Only refined documents have it, so that the others keep their bytes.
     if (info.refine >= 0)
         text += ",\"refine\":" + std::to_string(info.refine);
+    return text + "}";
+}
+
+std::string writeDocument(const DocumentInfo& info, const std::vector<primova::ShapeResult>& results)
+{
+    std::string text = "{\"format\":\"primova-shapes\",\n\"version\":1,\n";
+    text += "\"input\":" + sizeMember(info.input) + ",\n";
+    text += "\"working\":" + sizeMember(info.working) + ",\n";
+    text += "\"scale\":" + exactNumber(static_cast<double>(info.input.width) / info.working.width) + ",\n";
+    if (info.startIsImage) {
+        text += "\"start\":{\"image\":" + (info.startNameKnown ? quoted(info.startImage) : std::string("null")) + "},\n";
+    } else {
+        const primova::rgba& c = info.startColor;
+        text += "\"start\":{\"color\":[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+                "," + std::to_string(c.a) + "]},\n";
+    }
+    text += "\"kindNames\":{";
+    for (std::size_t i = 0; i < primova::shapeTypeNames.size(); ++i)
+        text += (i ? "," : "") + quoted(std::to_string(primova::shapeTypeNames[i].first)) + ":" +
+                quoted(primova::shapeTypeNames[i].second);
     text += "},\n";
+    text += "\"options\":" + optionsMember(info) + ",\n";
     text += "\"seedCounter\":" + std::to_string(info.seedCounter) + ",\n";
     text += "\"score\":" + exactNumber(info.score) + ",\n";
     // The library's document without its opening brace: "shapes" is then

@@ -336,10 +336,6 @@ threads run in parallel.
                     throw py::value_error("width and height of a Runner's document are its own, " +
                                           std::to_string(runner.width()) + " x " + std::to_string(runner.height()) +
                                           ": give display_size or size to show it at another size");
-                if (displayWidth == 0) {
-                    options.displayWidth = runner.inputWidth();
-                    options.displayHeight = runner.inputHeight();
-                }
                 return runner.svg(options);
             }
             const std::uint32_t w = sizeArgument(width, results, "width", true);

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include <primova/cancel.h>
+#include <primova/document/sessionrecord.h>
 #include <primova/session/transparency.h>
 #include <primova/shape/shapekinds.h>
 
@@ -38,11 +38,11 @@ void inputSizeArgument(py::handle value, std::uint32_t& width, std::uint32_t& he
 } // namespace
 
 PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed, py::handle inputSize)
-    : m_target(imageArgument(target, "target", minimumTargetSide)), m_inputWidth(m_target.width),
-      m_inputHeight(m_target.height)
+    : m_target(imageArgument(target, "target", minimumTargetSide))
 {
+    std::uint32_t inputWidth = m_target.width, inputHeight = m_target.height;
     if (!inputSize.is_none())
-        inputSizeArgument(inputSize, m_inputWidth, m_inputHeight);
+        inputSizeArgument(inputSize, inputWidth, inputHeight);
     primova::session::RunOptions options;
     options.seed = tableInteger(seed, "seed");
     if (!start.is_none()) {
@@ -53,12 +53,11 @@ PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed, py::han
                                   " x " + std::to_string(m_start->height));
         primova::session::premultiplyPixels(m_start->pixels.data(), m_start->pixels.size() / 4);
     }
-    startSession(std::nullopt, options);
+    startSession(std::nullopt, options, inputWidth, inputHeight);
 }
 
 PyRunner::PyRunner(Image target, std::optional<Image> premultipliedStart, bool startKnown)
-    : m_target(std::move(target)), m_inputWidth(m_target.width), m_inputHeight(m_target.height),
-      m_start(std::move(premultipliedStart)), m_startKnown(startKnown)
+    : m_target(std::move(target)), m_start(std::move(premultipliedStart)), m_startKnown(startKnown)
 {
 }
 
@@ -71,7 +70,8 @@ std::string PyRunner::svg(const primova::session::SvgOptions& options)
     }
 }
 
-void PyRunner::startSession(std::optional<primova::rgba> color, const primova::session::RunOptions& options)
+void PyRunner::startSession(std::optional<primova::rgba> color, const primova::session::RunOptions& options,
+                            std::uint32_t inputWidth, std::uint32_t inputHeight)
 {
     primova::session::Start start;
     if (m_start) {
@@ -81,9 +81,11 @@ void PyRunner::startSession(std::optional<primova::rgba> color, const primova::s
         start.kind = primova::session::Start::Kind::Color;
         start.color = *color;
     }
+    primova::session::Target target = primova::session::targetOf(m_target.width, m_target.height, m_target.pixels);
+    target.inputWidth = inputWidth;
+    target.inputHeight = inputHeight;
     try {
-        m_session = std::make_unique<primova::session::Session>(
-            primova::session::targetOf(m_target.width, m_target.height, m_target.pixels), std::move(start), options);
+        m_session = std::make_unique<primova::session::Session>(std::move(target), std::move(start), options);
     } catch (const primova::session::OptionError& e) {
         throw py::value_error(e.what());
     }
@@ -185,21 +187,13 @@ void PyRunner::setSeed(py::handle seed)
 
 py::dict PyRunner::options()
 {
-    const primova::session::RunOptions o = locked([&] { return m_session->options(); });
-    py::dict used;
-    if (o.kinds == primova::allShapeKinds)
-        used["kinds"] = "all";
-    else
-        used["kinds"] = py::list(kindNames(o.kinds));
-    used["alpha"] = o.alpha;
-    used["candidates"] = o.candidates;
-    used["mutations"] = o.mutations;
-    used["workers"] = o.workers;
-    // Whole percentages as ints, as documents write them ("10", not "10.0").
-    py::list bounds;
-    for (double edge : o.bounds)
-        bounds.append(edge == std::floor(edge) ? py::object(py::int_(static_cast<long long>(edge))) : py::float_(edge));
-    used["bounds"] = o.bounds.empty() ? py::object(py::none()) : py::object(bounds);
+    // As the document records them, without what belongs to the whole run.
+    const std::string text =
+        locked([&] { return primova::document::optionsMember(primova::document::recordOf(*m_session)); });
+    py::dict used = py::module_::import("json").attr("loads")(text);
+    for (const char* name : {"seed", "refine"})
+        if (used.contains(name))
+            PyDict_DelItemString(used.ptr(), name);
     return used;
 }
 
@@ -271,7 +265,7 @@ void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle sco
     std::int32_t rounds = -1;
     if (!refined.is_none())
         rounds = static_cast<std::int32_t>(integerArgument(refined, "refined", 0, primova::session::maxRefineRounds));
-    startSession(color ? color : std::optional<primova::rgba>(), recorded);
+    startSession(color ? color : std::optional<primova::rgba>(), recorded, inputWidth(), inputHeight());
     locked([&] { m_session->resume(results, counter, running, rounds); });
 }
 
@@ -333,15 +327,16 @@ std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
     std::optional<primova::rgba> color;
     if (!state[8].is_none())
         color = colorArgument(state[8], "start_color");
+    // A state of eleven or thirteen, from before the input size was kept.
+    std::uint32_t inputWidth = runner->m_target.width, inputHeight = runner->m_target.height;
+    if (state.size() == 14)
+        inputSizeArgument(state[13], inputWidth, inputHeight);
     // The run's options: those its steps last used.
-    runner->startSession(color, optionsOfDict(state[10], seed));
+    runner->startSession(color, optionsOfDict(state[10], seed), inputWidth, inputHeight);
     std::int32_t rounds = -1;
     if (state.size() >= 13 && !state[12].is_none())
         rounds = static_cast<std::int32_t>(integerArgument(state[12], "refined", 0, primova::session::maxRefineRounds));
     runner->m_session->resume(results, counter, running, rounds, current.pixels.data());
-    // A state of eleven or thirteen, from before the input size was kept.
-    if (state.size() == 14)
-        inputSizeArgument(state[13], runner->m_inputWidth, runner->m_inputHeight);
     return runner;
 }
 

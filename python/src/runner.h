@@ -56,9 +56,9 @@ public:
     std::uint32_t width() const { return m_target.width; }
     std::uint32_t height() const { return m_target.height; }
     // The input picture's size, which the outputs are shown at by default.
-    std::uint32_t inputWidth() const { return m_inputWidth; }
-    std::uint32_t inputHeight() const { return m_inputHeight; }
-    py::tuple inputSize() const { return py::make_tuple(m_inputWidth, m_inputHeight); }
+    std::uint32_t inputWidth() const { return m_session->inputWidth(); }
+    std::uint32_t inputHeight() const { return m_session->inputHeight(); }
+    py::tuple inputSize() const { return py::make_tuple(inputWidth(), inputHeight()); }
     // The run's SVG document (primova/session/svg.h).
     std::string svg(const primova::session::SvgOptions& options);
     std::uint32_t seed();
@@ -80,8 +80,10 @@ public:
 
 private:
     PyRunner(Image target, std::optional<Image> premultipliedStart, bool startKnown);
-    // A new session from the target and start, with the options.
-    void startSession(std::optional<primova::rgba> color, const primova::session::RunOptions& options);
+    // A new session from the target and start, with the options, for an
+    // input picture of the given size.
+    void startSession(std::optional<primova::rgba> color, const primova::session::RunOptions& options,
+                      std::uint32_t inputWidth, std::uint32_t inputHeight);
 
     // Runs f without the GIL while holding the runner's lock. The lock is
     // only ever held without the GIL, so the two cannot deadlock; it keeps a
@@ -104,8 +106,6 @@ private:
     // The target as given (straight); the session searches it premultiplied
     // when it has transparency.
     Image m_target;
-    std::uint32_t m_inputWidth = 0;
-    std::uint32_t m_inputHeight = 0;
     // The start picture, premultiplied, as it was before any step.
     std::optional<Image> m_start;
     // False for a runner unpickled from before the start picture was kept:

@@ -2,7 +2,9 @@
 // options.cpp - the option table and the checks every front end shares.
 #include <primova/session/options.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "exporter/numberformat_p.h"
 
@@ -187,6 +189,17 @@ std::string valueText(const RunOptions& o, const std::string& name)
         if (name == entry.first)
             return std::to_string(entry.second);
     throw std::invalid_argument("primova::session::valueText: no option is named '" + name + "'");
+}
+
+std::uint32_t stepThreads(const RunOptions& options)
+{
+    if (options.threads != 0)
+        return options.threads;
+#if defined(__EMSCRIPTEN__)
+    return std::max(1u, options.workers);
+#else
+    return std::max(1u, std::thread::hardware_concurrency());
+#endif
 }
 
 void checkOptions(const RunOptions& o)

@@ -145,7 +145,7 @@ ImageRunnerOptions runnerOptions(const RunOptions& options)
     o.mutationLimit = options.mutations;
     o.randomSeed = options.seed;
     o.threadCount = options.workers;
-    o.threadLimit = options.threads;
+    o.threadLimit = stepThreads(options);
     o.placementBounds = placement(options);
     o.alphaRange = options.alphaRange;
     return o;
@@ -190,7 +190,10 @@ RunOutcome Session::run(const RunGoal& goal, const std::function<void(const Step
     const auto reached = [&](double s) { return goal.targetScore >= 0.0 && s <= goal.targetScore; };
     const auto stopped = [&] { return stop != nullptr && stop->load(); };
     std::uint32_t refusedInARow = 0;
-    while (outcome.results.size() < goal.shapes && !reached(score())) {
+    const auto more = [&] {
+        return goal.steps > 0 ? outcome.steps < goal.steps : outcome.results.size() < goal.shapes;
+    };
+    while (more() && !reached(score())) {
         if (stopped()) {
             outcome.stopped = true;
             break;
@@ -209,7 +212,7 @@ RunOutcome Session::run(const RunGoal& goal, const std::function<void(const Step
         outcome.results.insert(outcome.results.end(), kept.begin(), kept.end());
         if (onStep)
             onStep({outcome.steps, static_cast<std::uint32_t>(outcome.results.size()), score(), secondsSince(began)});
-        if (refusedInARow >= maxRefusedInARow) {
+        if (goal.steps == 0 && refusedInARow >= maxRefusedInARow) {
             outcome.stalled = true;
             break;
         }
@@ -334,6 +337,18 @@ std::uint32_t Session::width() const
 std::uint32_t Session::height() const
 {
     return m_impl->target.height;
+}
+
+std::uint32_t Session::inputWidth() const
+{
+    const Target& t = m_impl->target;
+    return t.inputWidth != 0 && t.inputHeight != 0 ? t.inputWidth : t.width;
+}
+
+std::uint32_t Session::inputHeight() const
+{
+    const Target& t = m_impl->target;
+    return t.inputWidth != 0 && t.inputHeight != 0 ? t.inputHeight : t.height;
 }
 
 bool Session::transparent() const

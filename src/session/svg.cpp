@@ -86,7 +86,12 @@ std::string svgDocument(const Session& session, const SvgOptions& options)
 {
     const std::optional<rgba> start =
         session.startIsPicture() ? std::nullopt : std::optional<rgba>(session.startColor());
-    return svgDocument(session.results(), session.width(), session.height(), start, session.clip(), options);
+    SvgOptions shown = options;
+    if (shown.displayWidth == 0 && shown.displayHeight == 0) {
+        shown.displayWidth = session.inputWidth();
+        shown.displayHeight = session.inputHeight();
+    }
+    return svgDocument(session.results(), session.width(), session.height(), start, session.clip(), shown);
 }
 
 } // namespace primova::session

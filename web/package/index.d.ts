@@ -82,10 +82,16 @@ export interface RunnerOptions {
    * {premultiplied: true} pixels with premultiplied: its transparent.
    */
   premultiplied?: boolean;
+  /**
+   * The input picture's size, when the pixels are a resized copy of it
+   * (workingPicture): documents record it and toSVG shows the shapes at it.
+   * Default: the runner's size; fromDocument takes the document's.
+   */
+  input?: { width: number; height: number };
 }
 
 export interface SvgOptions {
-  /** The shown size (both or neither), usually the photo's; default the runner's size. */
+  /** The shown size (both or neither), usually the photo's; default the runner's input size. */
   width?: number;
   height?: number;
   /** The shown size fitted to this longer side, as the tool's --output-size (not for a placeholder). */
@@ -107,7 +113,7 @@ export interface SvgOptions {
 }
 
 export interface DocumentOptions {
-  /** The input picture's size, if the runner searches a resized copy (workingPicture); default the runner's. */
+  /** The input picture's size, if the runner searches a resized copy (workingPicture); default the runner's input size. */
   input?: { width: number; height: number };
   /** For a runner with a start picture: its name, recorded as start.image (default null). */
   startName?: string;

@@ -94,6 +94,16 @@ void sizeArguments(const val& width, const val& height, std::uint32_t minimumSid
         rangeError("width * height * 4 must fit in 32 bits, got " + std::to_string(w) + " x " + std::to_string(h));
 }
 
+void inputArgument(const val& input, std::uint32_t& width, std::uint32_t& height)
+{
+    if (input.isUndefined())
+        return;
+    if (input.typeOf().as<std::string>() != "object" || input.isNull() || input.isArray())
+        typeError("input must be a {width, height} object, got " + describe(input));
+    width = static_cast<std::uint32_t>(integerArgument(input["width"], "input.width", 1, 0xFFFFFFFFu));
+    height = static_cast<std::uint32_t>(integerArgument(input["height"], "input.height", 1, 0xFFFFFFFFu));
+}
+
 Image pixelsArgument(const val& pixels, const std::string& name, std::uint32_t width, std::uint32_t height)
 {
     if (!isUint8Array(pixels))

@@ -52,6 +52,9 @@ struct Image {
 void sizeArguments(const val& width, const val& height, std::uint32_t minimumSide, std::uint32_t& w,
                    std::uint32_t& h);
 Image pixelsArgument(const val& pixels, const std::string& name, std::uint32_t width, std::uint32_t height);
+// An input picture's size as a {width, height} object; left as it is when
+// the value is undefined.
+void inputArgument(const val& input, std::uint32_t& width, std::uint32_t& height);
 // A new Uint8Array holding a copy of the bytes.
 val bytesToArray(const std::vector<std::uint8_t>& bytes);
 

@@ -54,17 +54,18 @@ std::unique_ptr<primova::session::Session> makeSession(primova::session::Target 
 
 } // namespace
 
-// Threads never change the shapes, so the request is only capped: by one
-// without thread support; else by the cores and the module's workers, and,
-// for a pool larger than the one the runner has, by the workers ready now.
-std::uint32_t Runner::threadLimit(std::uint32_t requested, std::uint32_t searches)
+// Threads never change the shapes, so the threads a step would take
+// (stepThreads) are only capped: by one without thread support; else by the
+// cores and the module's workers, and, for a pool larger than the one the
+// runner has, by the workers ready now.
+std::uint32_t Runner::threadLimit(std::uint32_t requested)
 {
 #if defined(__EMSCRIPTEN_PTHREADS__)
     // Asked once: in Node the answer comes from os.cpus(), which costs more
     // than a small step.
     static const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::uint32_t capacity = std::min<std::uint32_t>(cores, PRIMOVA_WEB_MAX_THREADS);
-    const std::uint32_t wanted = std::min(requested == 0 ? std::max(1u, searches) : requested, capacity);
+    const std::uint32_t wanted = std::min(requested, capacity);
     if (wanted <= m_poolThreads)
         return wanted;
     // The library makes a pool of exactly the threads of the step.
@@ -76,7 +77,6 @@ std::uint32_t Runner::threadLimit(std::uint32_t requested, std::uint32_t searche
     return possible;
 #else
     (void)requested;
-    (void)searches;
     (void)m_poolThreads;
     return 1;
 #endif
@@ -84,7 +84,7 @@ std::uint32_t Runner::threadLimit(std::uint32_t requested, std::uint32_t searche
 
 Runner::Runner(const val& pixels, const val& width, const val& height, const val& options)
 {
-    optionsObject(options, "options", {"seed", "start", "premultiplied"});
+    optionsObject(options, "options", {"seed", "start", "premultiplied", "input"});
     std::uint32_t w = 0, h = 0;
     sizeArguments(width, height, minimumTargetSide, w, h);
     Image target = pixelsArgument(pixels, "pixels", w, h);
@@ -112,13 +112,11 @@ Runner::Runner(const val& pixels, const val& width, const val& height, const val
     primova::session::Target searched =
         premultiplied.isTrue() ? primova::session::Target{w, h, std::move(target.pixels), true}
                                : primova::session::targetOf(w, h, std::move(target.pixels));
+    inputArgument(member(options, "input"), searched.inputWidth, searched.inputHeight);
     m_session = makeSession(std::move(searched), std::move(from), run);
 }
 
-// Threads never change the shapes: the run's threads are only capped, per step.
-// Left at 0, a step takes a thread per search: threads beyond the searches
-// share the scoring of a shape, and more of them than cores (or on a busy
-// machine) made steps slower than fewer threads would.
+// The threads asked for are kept; a step runs on what threadLimit allows.
 void Runner::takeOptions(const val& options)
 {
     optionsObject(options, "options", stepOptionNames);
@@ -127,7 +125,7 @@ void Runner::takeOptions(const val& options)
     const primova::session::RunOptions given = runOptions(asked, options);
     m_threads = given.threads;
     primova::session::RunOptions capped = given;
-    capped.threads = threadLimit(m_threads, given.workers);
+    capped.threads = threadLimit(primova::session::stepThreads(given));
     try {
         m_session->setOptions(capped);
     } catch (const primova::session::OptionError& e) {
@@ -149,14 +147,14 @@ val Runner::run(const val& count, const val& options, const val& onProgress)
     const bool report = !isAbsent(onProgress);
     if (report && onProgress.typeOf().as<std::string>() != "function")
         typeError("onProgress must be a function, got " + describe(onProgress));
-    const std::size_t first = m_session->results().size();
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        m_session->step();
-        // A callback that throws ends the run; the shapes kept stay.
+    primova::session::RunGoal goal;
+    goal.steps = n;
+    // A callback that throws ends the run; the shapes kept stay.
+    const primova::session::RunOutcome outcome = m_session->run(goal, [&](const primova::session::StepReport& r) {
         if (report)
-            onProgress(i, n, score());
-    }
-    return shapeArray(m_session->results(), first);
+            onProgress(r.steps, n, r.score);
+    });
+    return shapeArray(outcome.results);
 }
 
 val Runner::current() const
@@ -188,27 +186,11 @@ void Runner::setSeed(const val& seed)
 
 val Runner::options() const
 {
-    const primova::session::RunOptions& run = m_session->options();
-    val options = val::object();
-    if (run.kinds == primova::allShapeKinds) {
-        options.set("kinds", val("all"));
-    } else {
-        val names = val::array();
-        for (const auto& entry : primova::shapeTypeNames)
-            if (run.kinds & entry.first)
-                names.call<void>("push", val(entry.second));
-        options.set("kinds", names);
-    }
-    for (const char* name : {"alpha", "candidates", "mutations", "workers"})
-        options.set(name, val(std::stoul(primova::session::valueText(run, name))));
-    if (run.bounds.empty()) {
-        options.set("bounds", val::null());
-    } else {
-        val bounds = val::array();
-        for (const double value : run.bounds)
-            bounds.call<void>("push", val(value));
-        options.set("bounds", bounds);
-    }
+    // As the document records them, without what belongs to the whole run.
+    val options = val::global("JSON").call<val>(
+        "parse", primova::document::optionsMember(primova::document::recordOf(*m_session)));
+    options.delete_("seed");
+    options.delete_("refine");
     return options;
 }
 
@@ -236,13 +218,7 @@ std::string Runner::toDocument(const val& options) const
 {
     optionsObject(options, "options", {"input", "startName"});
     primova::document::DocumentInfo info = primova::document::recordOf(*m_session);
-    const val input = member(options, "input");
-    if (!input.isUndefined()) {
-        if (input.typeOf().as<std::string>() != "object" || input.isNull() || input.isArray())
-            typeError("input must be a {width, height} object, got " + describe(input));
-        info.input = {static_cast<std::uint32_t>(integerArgument(input["width"], "input.width", 1, 0xFFFFFFFFu)),
-                      static_cast<std::uint32_t>(integerArgument(input["height"], "input.height", 1, 0xFFFFFFFFu))};
-    }
+    inputArgument(member(options, "input"), info.input.width, info.input.height);
     const val name = member(options, "startName");
     if (!isAbsent(name)) {
         if (!info.startIsImage)
@@ -280,28 +256,18 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
     } catch (const primova::document::DocumentError& error) {
         rangeError(std::string("document: ") + error.what());
     }
-    const primova::document::DocumentInfo& d = read.info;
-    if (d.working.width != w || d.working.height != h)
-        rangeError("pixels are " + std::to_string(w) + " x " + std::to_string(h) + ", the document's working size " +
-                   std::to_string(d.working.width) + " x " + std::to_string(d.working.height));
     const val start = member(options, "start");
-    primova::session::Start from;
-    if (d.startIsImage) {
-        if (isAbsent(start))
-            rangeError("the document's run started from a picture: give it as options.start");
-        from.kind = primova::session::Start::Kind::Picture;
-        from.picture = premultipliedPicture(start, w, h).pixels;
-    } else if (!isAbsent(start)) {
-        rangeError("the document's run started from a colour, not from a picture: leave options.start out");
-    } else {
-        from.kind = primova::session::Start::Kind::Color;
-        from.color = d.startColor;
-    }
     auto runner = std::unique_ptr<Runner>(new Runner());
-    runner->m_session = makeSession(primova::session::targetOf(w, h, std::move(target.pixels)), std::move(from),
-                                   primova::document::optionsOf(d));
-    // The steps that follow are those of the run that never stopped.
-    runner->m_session->resume(read.shapes, d.seedCounter, d.score, d.refine);
+    try {
+        runner->m_session = primova::document::resumeRun(
+            read, primova::session::targetOf(w, h, std::move(target.pixels)),
+            isAbsent(start) ? std::vector<std::uint8_t>() : premultipliedPicture(start, w, h).pixels);
+    } catch (const primova::document::ResumeMismatch& e) {
+        rangeError(e.member() == "start" && isAbsent(start) ? std::string(e.what()) + ": give it as options.start"
+                                                            : std::string(e.what()));
+    } catch (const primova::session::OptionError& e) {
+        rangeError(e.what());
+    }
     return runner;
 }
 

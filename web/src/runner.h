@@ -54,7 +54,7 @@ public:
 private:
     Runner() = default;
     void takeOptions(const val& options);
-    std::uint32_t threadLimit(std::uint32_t requested, std::uint32_t searches);
+    std::uint32_t threadLimit(std::uint32_t requested);
 
     std::unique_ptr<primova::session::Session> m_session;
     std::uint32_t m_threads = 0;        // asked for; the session runs on what threadLimit allows

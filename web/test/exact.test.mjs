@@ -58,7 +58,7 @@ for (const variant of variants) {
       const p = picture('chelsea.png');
       const half = webRun(primova, p, { ...c, shapes: 5 });
       const working = primova.workingPicture(p.pixels, p.width, p.height, { size: c.resize });
-      const resumed = primova.Runner.fromDocument(half.toDocument({ input: p }), working.pixels, working.width,
+      const resumed = primova.Runner.fromDocument(half.toDocument(), working.pixels, working.width,
         working.height);
       try {
         // The recorded options are the defaults: no step option is given again.
@@ -66,7 +66,8 @@ for (const variant of variants) {
         let refused = 0;
         while (resumed.results.length < c.shapes && refused < 100)
           refused = resumed.step({ threads: threadCounts.at(-1) }) ? 0 : refused + 1;
-        assert.equal(resumed.toDocument({ input: p }), native);
+        // The input's size comes back from the document.
+        assert.equal(resumed.toDocument(), native);
       } finally {
         half.delete();
         resumed.delete();

@@ -113,11 +113,9 @@ function web(primova, c) {
   let runner;
   try {
     runner = webRun(primova, p, { ...c.options, threads: 1 });
-    return {
-      document: runner.toDocument({ input: { width: p.width, height: p.height } }),
-      // Shown at the input's size, as the tool's; a text file ends with a newline.
-      svg: runner.toSVG({ width: p.width, height: p.height, ...c.svg }) + '\n',
-    };
+    // The runner knows the input's size: the document records it and the
+    // SVG is shown at it, as the tool's; a text file ends with a newline.
+    return { document: runner.toDocument(), svg: runner.toSVG(c.svg) + '\n' };
   } catch (error) {
     return { error: error.message, type: error.name };
   } finally {

@@ -121,6 +121,7 @@ export function webRun(primova, picture, o) {
   const working = primova.workingPicture(picture.pixels, picture.width, picture.height, { size: o.resize ?? 512 });
   const runner = new primova.Runner(working.pixels, working.width, working.height, {
     seed: o.seed ?? 0,
+    input: { width: picture.width, height: picture.height },
     ...(o.background ? { start: hexColor(o.background) } : {}),
   });
   return searchLike(runner, o);

@@ -104,6 +104,11 @@ private:
 
 // Throws OptionError naming the first bad member.
 PRIMOVA_API void checkOptions(const RunOptions& options);
+// The threads a step of a run with these options takes: its threads, or for
+// 0 every core (threads beyond the searches score drafts for them), except
+// in WebAssembly, whose helper threads made steps slower than fewer threads
+// would: there one per search. Never changes the shapes.
+PRIMOVA_API std::uint32_t stepThreads(const RunOptions& options);
 // A whole number for one entry of the table, checked against its range.
 PRIMOVA_API std::uint32_t checkedInteger(const std::string& name, long long value);
 // "all", a name or names separated by commas; never 0 (an empty list must

@@ -43,6 +43,10 @@ struct Target {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> pixels; // premultiplied when transparent
     bool transparent = false;
+    // The picture's own size when the target is a resized copy of it (0: the
+    // working size): what documents record and renders fit by default.
+    std::uint32_t inputWidth = 0;
+    std::uint32_t inputHeight = 0;
 };
 // A target from straight RGBA pixels: premultiplied when a pixel is
 // translucent. Throws std::invalid_argument for a size under minSide or a
@@ -66,6 +70,9 @@ struct ClipRect {
 // When a run ends.
 struct RunGoal {
     std::uint32_t shapes = 0;  // shapes kept
+    // Above 0: this many steps, whatever they keep, in place of `shapes`
+    // (and never counted as stalled).
+    std::uint32_t steps = 0;
     double targetScore = -1.0; // below 0: none
     double timeLimit = 0.0;    // seconds; 0: none
     // A stop lets the current step finish (it is looked at between steps
@@ -117,8 +124,9 @@ public:
     // Cancelled and nothing changed once it reads set (primova/cancel.h).
     std::vector<ShapeResult> step();
     std::vector<ShapeResult> step(const std::atomic<bool>& stop);
-    // Steps until the goal's shapes are kept, its score or time is reached,
-    // maxRefusedInARow steps in a row are refused or stop is set (looked at
+    // Steps until the goal's shapes are kept (or its steps taken), its score
+    // or time is reached, maxRefusedInARow steps in a row are refused (when
+    // counting shapes) or stop is set (looked at
     // between steps and within them; a step given up changes nothing).
     // onStep, when given, is called after every step.
     RunOutcome run(const RunGoal& goal, const std::function<void(const StepReport&)>& onStep = {},
@@ -152,6 +160,9 @@ public:
     std::int32_t refined() const;
     std::uint32_t width() const;
     std::uint32_t height() const;
+    // The picture's own size (Target::inputWidth, inputHeight, else the working size).
+    std::uint32_t inputWidth() const;
+    std::uint32_t inputHeight() const;
     bool transparent() const;
     bool startIsPicture() const;
     // The start colour, straight (the refined one after refine): the

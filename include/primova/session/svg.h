@@ -73,7 +73,8 @@ struct SvgOptions {
 PRIMOVA_API std::string svgDocument(const std::vector<ShapeResult>& results, std::uint32_t width,
                                     std::uint32_t height, std::optional<rgba> startColor, ClipRect clip,
                                     const SvgOptions& options);
-// The same of a session's run: its shapes, start colour and clip.
+// The same of a session's run: its shapes, start colour and clip, shown by
+// default at its input size.
 PRIMOVA_API std::string svgDocument(const Session& session, const SvgOptions& options);
 
 } // namespace primova::session

@@ -4,17 +4,50 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <primova/document/shapedocument.h>
 #include <primova/session/session.h>
 
 namespace primova::document {
 
-// Every member but the input's size, the start picture's name and the
-// shapes: working size, start, options, refine rounds, seed counter, score.
+// Every member but the start picture's name and the shapes: working and
+// input size, start, options, refine rounds, seed counter, score.
 DocumentInfo recordOf(const primova::session::Session& session);
 
 // The recorded options, with the given threads (which no document records).
 primova::session::RunOptions optionsOf(const DocumentInfo& info, std::uint32_t threads = 0);
+
+// Why a picture cannot carry a document's run on: member() is the
+// document's member it disagrees with ("working" or "start").
+class ResumeMismatch : public std::invalid_argument {
+public:
+    ResumeMismatch(const std::string& member, const std::string& why)
+        : std::invalid_argument(why), m_member(member)
+    {
+    }
+    const std::string& member() const { return m_member; }
+
+private:
+    std::string m_member;
+};
+
+// The session that carries the document's run on: on target (the picture
+// searched, of the document's working size; its input size, when not set,
+// the document's), from the recorded start colour or from startPicture
+// (premultiplied, at the working size), which is given exactly when the run
+// started from a picture, with options (by default the recorded ones). The
+// shapes are drawn as the search drew them and the seed counter, score and
+// refine rounds restored, so the steps that follow are those of the run that
+// never stopped. Throws ResumeMismatch, or OptionError for options the
+// session refuses.
+std::unique_ptr<primova::session::Session> resumeRun(const Document& document, primova::session::Target target,
+                                                     std::vector<std::uint8_t> startPicture);
+std::unique_ptr<primova::session::Session> resumeRun(const Document& document, primova::session::Target target,
+                                                     std::vector<std::uint8_t> startPicture,
+                                                     const primova::session::RunOptions& options);
 
 } // namespace primova::document

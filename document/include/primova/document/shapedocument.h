@@ -80,6 +80,9 @@ constexpr int maxNesting = 16;
 // that readDocument would refuse (e.g. an input size that the working size
 // does not scale from, options beyond a document's ranges).
 std::string writeDocument(const DocumentInfo& info, const std::vector<primova::ShapeResult>& results);
+// The "options" member as writeDocument writes it: a JSON object, which is
+// also how the front ends show a run's options.
+std::string optionsMember(const DocumentInfo& info);
 
 // Reads and checks every member, refusing anything writeDocument could not
 // write back: unknown members, bytes after the document, numbers out of
