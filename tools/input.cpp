@@ -2,7 +2,10 @@
 // input.cpp - whole-file reads with errno reasons, then decoding.
 #include "input.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -11,8 +14,10 @@
 #include <unistd.h>
 
 #include <primova/image/decode.h>
+#include <primova/session/session.h>
 
 #include "error.h"
+#include "resize.h"
 
 namespace primova_tool {
 
@@ -70,18 +75,55 @@ std::string displayName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
+namespace {
+
+using primova::session::minSide;
+
+// How to search a long strip that resizing thins below minSide: at full
+// size, or at the smallest -r that keeps minSide (empty when the picture
+// itself is too thin).
+std::string largerResize(Size full, Size work)
+{
+    const std::uint32_t longer = std::max(full.width, full.height);
+    const std::uint32_t shorter = std::min(full.width, full.height);
+    if (shorter < minSide || (work.width == full.width && work.height == full.height))
+        return "";
+    // round(shorter * r / longer) >= minSide from r = (minSide - 0.5) * longer / shorter on.
+    std::uint64_t r = ((2 * std::uint64_t{minSide} - 1) * longer + 2 * shorter - 1) / (2 * shorter);
+    while (r < longer) {
+        const Size fitted = fitLongerSide(full, static_cast<std::uint32_t>(r));
+        if (std::min(fitted.width, fitted.height) >= minSide)
+            break;
+        ++r;
+    }
+    std::string text = " (use -r 0 to search at full size";
+    if (r < longer)
+        text += ", or -r " + std::to_string(r) + " or more";
+    return text + ")";
+}
+
+} // namespace
+
 primova::image::WorkingPicture loadWorkingPicture(const std::string& path, std::uint64_t maxPixels,
                                                  std::uint32_t longerSide)
 {
     const std::string bytes = readInput(path, "a picture");
+    primova::image::WorkingPicture working;
     try {
-        return primova::image::decodeWorkingPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                                    maxPixels, longerSide);
+        working = primova::image::decodeWorkingPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                       bytes.size(), maxPixels, longerSide);
     } catch (const DecodeError& e) {
         throw ToolError(displayName(path), e.what());
     } catch (const std::bad_alloc&) {
         throw ToolError(displayName(path), "not enough memory to decode the picture");
     }
+    const Size work{working.image.width, working.image.height};
+    if (work.width < minSide || work.height < minSide)
+        throw ToolError(displayName(path), "picture is " + sizeText(work) + " pixels" +
+                                               (longerSide > 0 ? " after resizing" : "") + "; at least " +
+                                               std::to_string(minSide) + " x " + std::to_string(minSide) +
+                                               " are needed" + largerResize(working.fullSize, work));
+    return working;
 }
 
 RgbaImage loadPicture(const std::string& path, std::uint64_t maxPixels)

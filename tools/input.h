@@ -25,7 +25,8 @@ RgbaImage loadPicture(const std::string& path, std::uint64_t maxPixels);
 
 // Reads the file and decodes it straight to the working size (longer side at
 // most longerSide, 0 for the whole size), premultiplied when it has
-// transparency; see primova/image/working.h.
+// transparency; see primova/image/working.h. A picture that comes out under
+// 2 x 2 pixels is refused, saying which -r would keep it.
 primova::image::WorkingPicture loadWorkingPicture(const std::string& path, std::uint64_t maxPixels,
                                                  std::uint32_t longerSide);
 

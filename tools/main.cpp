@@ -44,31 +44,6 @@
 namespace primova_tool {
 namespace {
 
-using primova::session::minSide;
-
-// How to search a long strip that resizing thins below minSide: at full
-// size, or at the smallest -r that keeps minSide (empty when the picture
-// itself is too thin).
-std::string largerResize(Size full, Size work)
-{
-    const std::uint32_t longer = std::max(full.width, full.height);
-    const std::uint32_t shorter = std::min(full.width, full.height);
-    if (shorter < minSide || (work.width == full.width && work.height == full.height))
-        return "";
-    // round(shorter * r / longer) >= minSide from r = (minSide - 0.5) * longer / shorter on.
-    std::uint64_t r = ((2 * std::uint64_t{minSide} - 1) * longer + 2 * shorter - 1) / (2 * shorter);
-    while (r < longer) {
-        const Size fitted = fitLongerSide(full, static_cast<std::uint32_t>(r));
-        if (std::min(fitted.width, fitted.height) >= minSide)
-            break;
-        ++r;
-    }
-    std::string text = " (use -r 0 to search at full size";
-    if (r < longer)
-        text += ", or -r " + std::to_string(r) + " or more";
-    return text + ")";
-}
-
 // The session on the working picture, from the start the options give, or
 // carrying the resumed document's run on.
 std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaImage target, bool transparent,
@@ -131,12 +106,6 @@ int run(int argc, char** argv)
     const Size inputSize = working.fullSize;
     const bool transparent = working.transparent;
     const Size workSize{working.image.width, working.image.height};
-    if (workSize.width < minSide || workSize.height < minSide)
-        throw ToolError(displayName(o.input), "picture is " + sizeText(workSize) + " pixels" +
-                                                  (o.resize > 0 ? " after resizing" : "") +
-                                                  "; at least " + std::to_string(minSide) + " x " +
-                                                  std::to_string(minSide) + " are needed" +
-                                                  largerResize(inputSize, workSize));
     if (resumed && (workSize.width != resumed->info.working.width || workSize.height != resumed->info.working.height))
         throw ToolError(displayName(o.input), "searched on " + sizeText(workSize) + " pixels, but the run in " +
                                                   displayName(o.resume) + " was searched on " +

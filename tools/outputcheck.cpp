@@ -105,11 +105,6 @@ std::vector<OutputRequest> checkOutputs(const Options& o)
     return requests;
 }
 
-std::string sizeText(Size size)
-{
-    return std::to_string(size.width) + " x " + std::to_string(size.height);
-}
-
 void checkOutputSize(const std::vector<OutputRequest>& requests, const Options& o, Size outputSize)
 {
     const bool anyRaster = !o.frames.empty() || std::any_of(requests.begin(), requests.end(),

@@ -20,7 +20,4 @@ std::vector<OutputRequest> checkOutputs(const Options& o);
 // Raster outputs must fit --max-pixels, and an animated WebP its format.
 void checkOutputSize(const std::vector<OutputRequest>& requests, const Options& o, Size outputSize);
 
-// "W x H".
-std::string sizeText(Size size);
-
 } // namespace primova_tool

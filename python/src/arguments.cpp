@@ -320,4 +320,16 @@ py::handle unsetOption()
     return unset;
 }
 
+void inputSizeArgument(py::handle value, std::uint32_t& width, std::uint32_t& height)
+{
+    if (!py::isinstance<py::tuple>(value) && !py::isinstance<py::list>(value))
+        throw py::type_error("input_size must be a (width, height) pair of ints or None, got " + typeName(value));
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
+    if (pair.size() != 2)
+        throw py::value_error("input_size must be a (width, height) pair, got " + std::to_string(pair.size()) +
+                              " values");
+    width = static_cast<std::uint32_t>(integerArgument(pair[0], "input_size[0]", 1, 0xFFFFFFFFll));
+    height = static_cast<std::uint32_t>(integerArgument(pair[1], "input_size[1]", 1, 0xFFFFFFFFll));
+}
+
 } // namespace primovapy

@@ -74,4 +74,7 @@ primova::session::RunOptions runOptions(primova::session::RunOptions options, py
                                         py::handle candidates, py::handle mutations, py::handle workers,
                                         py::handle threads, py::handle bounds);
 
+// An (width, height) pair of sizes of at least 1, as input_size= gives it.
+void inputSizeArgument(py::handle value, std::uint32_t& width, std::uint32_t& height);
+
 } // namespace primovapy

@@ -198,7 +198,9 @@ std::uint32_t stepThreads(const RunOptions& options)
 #if defined(__EMSCRIPTEN__)
     return std::max(1u, options.workers);
 #else
-    return std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: a step is made of them.
+    static const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
 #endif
 }
 
