@@ -503,9 +503,6 @@ int parseOptions(int argc, char** argv, Options& o)
                             exitUsage);
         if (!o.palette.empty() && !o.resume.empty())
             throw ToolError("--palette", "a resumed run takes the palette from its document; leave it out", exitUsage);
-        // The refine pass refits colours freely, which would leave the palette.
-        if (!o.palette.empty() && o.refine >= 0)
-            throw ToolError("--palette", "cannot be combined with --refine yet", exitUsage);
         if (!o.alphaRange.empty() && o.alphaRange.size() != 2)
             throw ToolError("--alpha-range", "give two opacities MIN,MAX", exitUsage);
         if (!o.palette.empty() && !o.alphaRange.empty())

@@ -6,6 +6,8 @@
 
 #include "exporter/numberformat_p.h"
 
+#include <primova/session/palette.h>
+
 #include <primova/shape/shapekinds.h>
 
 namespace primova::session {
@@ -203,6 +205,8 @@ void checkOptions(const RunOptions& o)
                                              ", MIN at most MAX");
     if (o.alphaRange && !o.palette.empty())
         throw OptionError("palette", "palette colours take one alpha; leave out the alpha range");
+    if (o.palette.size() > maxPaletteColours)
+        throw OptionError("palette", "more than " + std::to_string(maxPaletteColours) + " colours");
     if (o.bounds.empty())
         return;
     const OptionInfo& info = optionInfo("bounds");
