@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <primova/session/options.h>
+#include <primova/session/palette.h>
 #include <primova/session/session.h>
 
 #include "sameresults.h"
@@ -78,6 +79,8 @@ TEST(SessionColours, CheckOptionsNamesTheBadMember)
         {core::AlphaRange{0, 20}, {}, "alpha_range"},
         {core::AlphaRange{30, 20}, {}, "alpha_range"},
         {core::AlphaRange{1, 255}, twoColours, "palette"},
+        {std::nullopt, std::vector<rgba>(maxPaletteColours, rgba{1, 2, 3, 255}), nullptr},
+        {std::nullopt, std::vector<rgba>(maxPaletteColours + 1, rgba{1, 2, 3, 255}), "palette"},
     };
     for (const Case& c : cases) {
         RunOptions o;
@@ -94,8 +97,39 @@ TEST(SessionColours, CheckOptionsNamesTheBadMember)
             EXPECT_EQ(e.member(), c.member);
         }
     }
-    EXPECT_FALSE(optionInfo("alpha_range").everyFrontEnd);
-    EXPECT_FALSE(optionInfo("palette").everyFrontEnd);
+    EXPECT_TRUE(optionInfo("alpha_range").everyFrontEnd);
+    EXPECT_TRUE(optionInfo("palette").everyFrontEnd);
+}
+
+// What every front end's palette and alpha arguments go through.
+TEST(SessionColours, PaletteTextCountsAndAlphaArguments)
+{
+    const std::vector<rgba> read = paletteOfText("#c82828,143CDC");
+    EXPECT_EQ(read, twoColours);
+    for (const char* bad : {"", "#c8282", "#c82828,", "c82828x", "#gg0000", "##c82828", "#c82828,,#143cdc"})
+        EXPECT_THROW(paletteOfText(bad), OptionError) << bad;
+    EXPECT_EQ(checkedPaletteSize(1), 1u);
+    EXPECT_EQ(checkedPaletteSize(256), 256u);
+    for (long long bad : {0LL, -1LL, 257LL, 1LL << 40}) {
+        try {
+            checkedPaletteSize(bad);
+            ADD_FAILURE() << bad;
+        } catch (const OptionError& e) {
+            EXPECT_EQ(e.why(), std::to_string(bad) + " is out of range: give 1 to 256 colours");
+        }
+    }
+    EXPECT_THROW(checkedPalette({}), OptionError);
+
+    RunOptions o;
+    setAlpha(o, std::nullopt);
+    ASSERT_TRUE(o.alphaRange);
+    EXPECT_EQ(o.alphaRange->min, 1);
+    EXPECT_EQ(o.alphaRange->max, 255);
+    EXPECT_EQ(o.alpha, RunOptions().alpha);
+    setAlpha(o, 200u);
+    EXPECT_FALSE(o.alphaRange);
+    EXPECT_EQ(o.alpha, 200u);
+    EXPECT_THROW(setAlpha(o, 0u), OptionError);
 }
 
 TEST(SessionColours, SameShapesAndValueTextSeeThem)

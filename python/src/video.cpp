@@ -35,7 +35,9 @@ public:
     {
         primova::video::ClipSearchOptions options;
         options.runner = primova::session::runnerOptions(
-            runOptions(primova::session::RunOptions(), kinds, alpha, candidates, mutations, workers, threads, py::none()));
+            runOptions(primova::session::RunOptions(),
+                       {kinds, alpha, candidates, mutations, workers, threads, py::none(), unsetOption(), unsetOption()},
+                       nullptr));
         options.runner.randomSeed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
         options.shapes = static_cast<std::uint32_t>(integerArgument(shapes, "shapes", 1, 1000000));
         options.independent = independent;

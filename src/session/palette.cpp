@@ -47,11 +47,20 @@ std::vector<rgba> paletteOfText(const std::string& list)
     }
 }
 
+std::vector<rgba> checkedPalette(std::vector<rgba> colours)
+{
+    if (colours.empty())
+        throw OptionError("palette", "give at least one colour (none: leave it out)");
+    if (colours.size() > maxPaletteColours)
+        throw OptionError("palette", "more than " + std::to_string(maxPaletteColours) + " colours");
+    return colours;
+}
+
 std::size_t checkedPaletteSize(long long count)
 {
-    if (count < 1 || count > static_cast<long long>(maxPaletteColours))
-        throw OptionError("palette", std::to_string(count) + " is out of range: give 1 to " +
-                                         std::to_string(maxPaletteColours) + " colours");
+    const OptionInfo& info = optionInfo("palette");
+    if (static_cast<double>(count) < info.min || static_cast<double>(count) > info.max)
+        throw OptionError("palette", std::to_string(count) + " is out of range: give " + rangeText(info) + " colours");
     return static_cast<std::size_t>(count);
 }
 

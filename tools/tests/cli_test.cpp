@@ -467,7 +467,7 @@ TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
     EXPECT_GT(alphas.size(), 2u);
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--alpha-range", "200,20"}, {"--alpha-range", "0,20"}, {"--alpha-range", "5"},
-          {"--alpha-range", "5,6", "--resume", "doc.json"}, {"-a", "auto", "--palette", "#ffffff"}}) {
+          {"--alpha-range", "5,6", "--resume", "doc.json"}}) {
         const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("--alpha-range"), std::string::npos) << r.err;
@@ -525,7 +525,7 @@ TEST_F(Cli, PaletteColoursEveryShape)
     }
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--palette", "#12345"}, {"--palette", "0"}, {"--palette", "257"},
-          {"--palette", "#ffffff", "--alpha-range", "1,255"},
+          {"--palette", "#ffffff", "--alpha-range", "1,255"}, {"--palette", "#ffffff", "-a", "auto"},
           {"--palette", "nothing-here.gpl"}}) {
         const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
         EXPECT_NE(r.status, 0) << bad[1];

@@ -31,8 +31,8 @@ namespace {
 
 using primova::ShapeResult;
 
-const std::vector<std::string> stepOptionNames = {"kinds", "alpha", "candidates", "mutations",
-                                                   "workers", "threads", "bounds"};
+const std::vector<std::string> stepOptionNames = {"kinds",   "alpha",   "candidates", "mutations", "workers",
+                                                   "threads", "bounds", "alphaRange", "palette"};
 
 Image premultipliedPicture(const val& pixels, std::uint32_t w, std::uint32_t h)
 {
@@ -124,7 +124,7 @@ void Runner::takeOptions(const val& options)
     optionsObject(options, "options", stepOptionNames);
     primova::session::RunOptions asked = m_session->options();
     asked.threads = m_threads;
-    const primova::session::RunOptions given = runOptions(asked, options);
+    const primova::session::RunOptions given = runOptions(asked, options, m_session->target());
     m_threads = given.threads;
     primova::session::RunOptions capped = given;
     capped.threads = threadLimit(m_threads, given.workers);
@@ -208,6 +208,23 @@ val Runner::options() const
         for (const double value : run.bounds)
             bounds.call<void>("push", val(value));
         options.set("bounds", bounds);
+    }
+    // Only when set, as documents record them.
+    if (run.alphaRange) {
+        val range = val::array();
+        range.call<void>("push", val(run.alphaRange->min));
+        range.call<void>("push", val(run.alphaRange->max));
+        options.set("alphaRange", range);
+    }
+    if (!run.palette.empty()) {
+        val colours = val::array();
+        for (const primova::rgba& c : run.palette) {
+            val colour = val::array();
+            for (const std::uint8_t channel : {c.r, c.g, c.b})
+                colour.call<void>("push", val(channel));
+            colours.call<void>("push", colour);
+        }
+        options.set("palette", colours);
     }
     return options;
 }

@@ -17,7 +17,8 @@
 
 namespace primova::session {
 
-// The most colours a palette holds, as a document records them.
+// The most colours a palette holds, as a document records them (the option
+// table's palette range).
 constexpr std::size_t maxPaletteColours = 256;
 
 // "#rrggbb" or "rrggbb", either case; alpha 255. OptionError("palette", ...)
@@ -25,8 +26,11 @@ constexpr std::size_t maxPaletteColours = 256;
 PRIMOVA_API rgba paletteColourOfText(const std::string& text);
 // Colours of that form separated by commas.
 PRIMOVA_API std::vector<rgba> paletteOfText(const std::string& list);
-// A number of colours to take from the target: 1 to maxPaletteColours, or
-// OptionError("palette", ...).
+// A list of colours as given: OptionError("palette", ...) when it is empty
+// or longer than maxPaletteColours.
+PRIMOVA_API std::vector<rgba> checkedPalette(std::vector<rgba> colours);
+// A number of colours to take from the target: within the option table's
+// palette range, or OptionError("palette", ...).
 PRIMOVA_API std::size_t checkedPaletteSize(long long count);
 
 } // namespace primova::session

@@ -24,6 +24,30 @@ def _bounds(text):
     return values
 
 
+def _alpha(text):
+    if text == "auto":
+        return text
+    try:
+        return int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("expected a number 1 to 255 or auto, got %r" % text) from None
+
+
+def _alpha_range(text):
+    try:
+        values = [int(part) for part in text.split(",")]
+    except ValueError:
+        values = []
+    if len(values) != 2:
+        raise argparse.ArgumentTypeError("expected MIN,MAX, got %r" % text)
+    return values
+
+
+def _palette(text):
+    """A number of colours from each image, or colours #RRGGBB separated by commas."""
+    return int(text) if text.isdigit() else text
+
+
 def parser():
     p = argparse.ArgumentParser(
         prog="python -m primova.batch",
@@ -43,7 +67,12 @@ def parser():
     p.add_argument("-k", "--kinds",
                    help="shape kinds, comma-separated, or all (default %s; %s with --placeholder)"
                         % (d["kinds"], w["kinds"]))
-    p.add_argument("-a", "--alpha", type=int, default=d["alpha"], help="opacity of the shapes, 1 to 255 (default %(default)s)")
+    p.add_argument("-a", "--alpha", type=_alpha, default=d["alpha"],
+                   help="opacity of the shapes, 1 to 255, or auto: each shape its own (default %(default)s)")
+    p.add_argument("--alpha-range", type=_alpha_range, metavar="MIN,MAX",
+                   help="each shape its own opacity within MIN,MAX, 1 to 255")
+    p.add_argument("--palette", type=_palette, metavar="COLOURS",
+                   help="every shape a colour of this list, #RRGGBB,...; or N: N colours of each image")
     p.add_argument("--candidates", type=int, default=d["candidates"],
                    help="random shapes tried per step and search (default %(default)s)")
     p.add_argument("--mutations", type=int, default=d["mutations"],
@@ -96,6 +125,7 @@ def main(argv=None):
             placeholder_map=args.placeholder_map, data_uri=args.data_uri,
             seed=args.seed, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
+            alpha_range=args.alpha_range, palette=args.palette,
             output_size=args.output_size, placeholder=args.placeholder, blur=args.blur, refine=args.refine, **given)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
