@@ -121,16 +121,23 @@ val bytesToArray(const std::vector<std::uint8_t>& bytes)
     return val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<val>("slice");
 }
 
+// An array of exactly `count` channels 0 to 255 into out; `which` names
+// them in the message (" (r, g, b)").
+void channelsArgument(const val& value, const std::string& name, int count, const char* which, std::uint8_t* out)
+{
+    const double length = value["length"].as<double>();
+    if (length != count)
+        rangeError(name + " must hold " + std::to_string(count) + " channels" + which + ", got " + numberText(length));
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(integerArgument(value[i], name + "[" + std::to_string(i) + "]", 0, 255));
+}
+
 primova::rgba colorArgument(const val& value, const std::string& name)
 {
     if (!value.isArray())
         typeError(name + " must be an [r, g, b, a] array, got " + describe(value));
-    const double length = value["length"].as<double>();
-    if (length != 4)
-        rangeError(name + " must hold 4 channels, got " + numberText(length));
     std::uint8_t channels[4];
-    for (int i = 0; i < 4; ++i)
-        channels[i] = static_cast<std::uint8_t>(integerArgument(value[i], name + "[" + std::to_string(i) + "]", 0, 255));
+    channelsArgument(value, name, 4, "", channels);
     return {channels[0], channels[1], channels[2], channels[3]};
 }
 
@@ -201,12 +208,8 @@ primova::rgba paletteColourArgument(const val& colour, const std::string& name)
         return primova::session::paletteColourOfText(colour.as<std::string>());
     if (!colour.isArray())
         typeError(name + " must be a '#rrggbb' string or an [r, g, b] array, got " + describe(colour));
-    const double length = colour["length"].as<double>();
-    if (length != 3)
-        rangeError(name + " must hold 3 channels (r, g, b), got " + numberText(length));
     std::uint8_t c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = static_cast<std::uint8_t>(integerArgument(colour[i], name + "[" + std::to_string(i) + "]", 0, 255));
+    channelsArgument(colour, name, 3, " (r, g, b)", c);
     return primova::rgba{c[0], c[1], c[2], 255};
 }
 

@@ -14,14 +14,19 @@ def _formats(text):
     return formats
 
 
-def _bounds(text):
+def _numbers(text, count, kind, expected):
+    """count numbers separated by commas, each read by kind."""
     try:
-        values = [float(part) for part in text.split(",")]
+        values = [kind(part) for part in text.split(",")]
     except ValueError:
         values = []
-    if len(values) != 4:
-        raise argparse.ArgumentTypeError("expected X1,Y1,X2,Y2 in percent, got %r" % text)
+    if len(values) != count:
+        raise argparse.ArgumentTypeError("expected %s, got %r" % (expected, text))
     return values
+
+
+def _bounds(text):
+    return _numbers(text, 4, float, "X1,Y1,X2,Y2 in percent")
 
 
 def _alpha(text):
@@ -34,13 +39,7 @@ def _alpha(text):
 
 
 def _alpha_range(text):
-    try:
-        values = [int(part) for part in text.split(",")]
-    except ValueError:
-        values = []
-    if len(values) != 2:
-        raise argparse.ArgumentTypeError("expected MIN,MAX, got %r" % text)
-    return values
+    return _numbers(text, 2, int, "MIN,MAX")
 
 
 def _palette(text):

@@ -151,5 +151,7 @@ def fit_longer_side(size: Tuple[int, int], longer_side: int) -> Tuple[int, int]:
 
 
 def step_options(options: Dict[str, Any]) -> Dict[str, Any]:
-    """The options that go to Runner.run."""
-    return {key: options[key] for key in STEP_OPTIONS}
+    """The options that go to Runner.run: an alpha range or a palette only
+    when given (None there would end what alpha="auto" starts)."""
+    return {key: options[key] for key in STEP_OPTIONS
+            if options[key] is not None or key not in ("alpha_range", "palette")}
