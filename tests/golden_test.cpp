@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +33,9 @@ struct GoldenRun {
     std::uint32_t threads;
     bool customEnergy;
     int steps;
+    // Each shape its own alpha in this range, or every shape a colour of the palette.
+    std::optional<core::AlphaRange> alphaRange = std::nullopt;
+    std::vector<rgba> palette = {};
 };
 
 std::string hexBits(double value)
@@ -65,6 +69,7 @@ std::string record(const GoldenRun& run, primova_test::Image& image, std::uint32
 {
     Bitmap target = image.bitmap();
     ImageRunner runner(target);
+    runner.getModel().setPalette(run.palette);
     ImageRunnerOptions options;
     options.shapeKinds = run.kinds;
     options.opacity = 128;
@@ -74,6 +79,7 @@ std::string record(const GoldenRun& run, primova_test::Image& image, std::uint32
     options.threadCount = run.threads;
     options.placementBounds = {false, 0, 0, 100, 100};
     options.threadLimit = threadLimit;
+    options.alphaRange = run.alphaRange;
     std::ostringstream out;
     for (int step = 0; step < run.steps; ++step) {
         const std::vector<ShapeResult> results =
@@ -115,6 +121,10 @@ const std::vector<GoldenRun>& goldenRuns()
         {"all_threads1", static_cast<ShapeTypes>(511), 1, false, 30},
         {"all_threads4", static_cast<ShapeTypes>(511), 4, false, 30},
         {"all_threads4_custom_energy", static_cast<ShapeTypes>(511), 4, true, 10},
+        {"all_threads4_alpha_auto", static_cast<ShapeTypes>(511), 4, false, 20, core::AlphaRange{1, 255}},
+        {"all_threads4_palette", static_cast<ShapeTypes>(511), 4, false, 20, std::nullopt,
+         {rgba{214, 40, 40, 255}, rgba{247, 127, 0, 255}, rgba{252, 191, 73, 255}, rgba{234, 226, 183, 255},
+          rgba{0, 48, 73, 255}}},
     };
     return runs;
 }

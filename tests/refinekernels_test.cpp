@@ -264,7 +264,7 @@ TEST(RefineKernels, ColourRefitAgreesWithTheDenseRefitInDouble)
         Rendering rendering;
         render(canvas, layers, team, rendering);
         ASSERT_EQ(rendering.picture, reference::drawShapes(canvas.start, width, drawn));
-        const ColorFit fit = refitColors(canvas, layers, rendering, 4, true, team);
+        const ColorFit fit = refitColors(canvas, layers, rendering, 4, true, {}, team);
         std::vector<std::uint8_t> start = canvas.start;
         reference::refitColors(target, start, true, width, height, drawn, 4);
 

@@ -503,13 +503,8 @@ int parseOptions(int argc, char** argv, Options& o)
                             exitUsage);
         if (!o.palette.empty() && !o.resume.empty())
             throw ToolError("--palette", "a resumed run takes the palette from its document; leave it out", exitUsage);
-        // The refine pass refits colours freely, which would leave the palette.
-        if (!o.palette.empty() && o.refine >= 0)
-            throw ToolError("--palette", "cannot be combined with --refine yet", exitUsage);
         if (!o.alphaRange.empty() && o.alphaRange.size() != 2)
             throw ToolError("--alpha-range", "give two opacities MIN,MAX", exitUsage);
-        if (!o.palette.empty() && !o.alphaRange.empty())
-            throw ToolError("--palette", "palette colours take one alpha (-a N); leave out -a auto and --alpha-range", exitUsage);
         if (!o.alphaRange.empty())
             o.run.alphaRange = primova::core::AlphaRange{static_cast<std::uint8_t>(o.alphaRange[0]),
                                                          static_cast<std::uint8_t>(o.alphaRange[1])};
@@ -521,7 +516,12 @@ int parseOptions(int argc, char** argv, Options& o)
             o.run.kinds = parseKinds(text);
         }
         try {
+            // main reads the palette's colours later; a stand-in has it
+            // checked with the others now.
+            if (!o.palette.empty())
+                o.run.palette = {primova::rgba{0, 0, 0, 255}};
             primova::session::checkOptions(o.run);
+            o.run.palette.clear();
         } catch (const primova::session::OptionError& e) {
             throw ToolError(flagOf(e.member()), e.why(), exitUsage);
         }

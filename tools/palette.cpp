@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include <primova/image/quantize.h>
+#include <primova/image/targetpalette.h>
+#include <primova/session/options.h>
+#include <primova/session/palette.h>
 
 #include "error.h"
 #include "input.h"
@@ -15,7 +18,7 @@
 namespace primova_tool {
 namespace {
 
-constexpr std::size_t maxColours = 256;
+constexpr std::size_t maxColours = primova::session::maxPaletteColours;
 
 primova::rgba unpack(std::uint32_t rgb)
 {
@@ -25,30 +28,6 @@ primova::rgba unpack(std::uint32_t rgb)
 bool allDigits(const std::string& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-bool hexColour(std::string item, std::uint32_t& rgb)
-{
-    if (!item.empty() && item[0] == '#')
-        item.erase(0, 1);
-    if (item.size() != 6 || !std::all_of(item.begin(), item.end(), [](unsigned char c) { return std::isxdigit(c); }))
-        return false;
-    rgb = static_cast<std::uint32_t>(std::stoul(item, nullptr, 16));
-    return true;
-}
-
-std::vector<primova::rgba> fromList(const std::string& option)
-{
-    std::vector<primova::rgba> colours;
-    std::stringstream items(option);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        std::uint32_t rgb = 0;
-        if (!hexColour(item, rgb))
-            throw ToolError("--palette", "'" + item + "' is not a colour #RRGGBB", exitUsage);
-        colours.push_back(unpack(rgb));
-    }
-    return colours;
 }
 
 std::vector<primova::rgba> fromGimp(const std::string& path, const std::string& text)
@@ -87,39 +66,27 @@ std::vector<primova::rgba> fromPicture(const std::string& path)
     return colours;
 }
 
-std::vector<primova::rgba> fromTarget(const std::string& option, const RgbaImage& target)
-{
-    const unsigned long n = option.size() > 3 ? 0 : std::stoul(option);
-    if (n < 1 || n > maxColours)
-        throw ToolError("--palette", option + " is out of range: give 1 to 256 colours", exitUsage);
-    std::vector<std::uint32_t> sample;
-    sample.reserve(target.pixels.size() / 4);
-    for (std::size_t i = 0; i + 3 < target.pixels.size(); i += 4)
-        sample.push_back(primova::image::packRgb(target.pixels[i], target.pixels[i + 1], target.pixels[i + 2]));
-    const primova::image::Palette palette(std::move(sample), n);
-    std::vector<primova::rgba> colours;
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        colours.push_back(unpack(palette.colour(i)));
-    return colours;
-}
-
 } // namespace
 
 std::vector<primova::rgba> readPalette(const std::string& option, const RgbaImage& target)
 {
     std::vector<primova::rgba> colours;
-    if (allDigits(option))
-        colours = fromTarget(option, target);
-    else if (!option.empty() && option[0] == '#')
-        colours = fromList(option);
-    else {
+    if (allDigits(option) || (!option.empty() && option[0] == '#')) {
+        try {
+            colours = allDigits(option) ? primova::image::targetPalette(target.pixels.data(), target.pixels.size() / 4,
+                                                                         option.size() > 3 ? 0 : std::stoll(option))
+                                        : primova::session::paletteOfText(option);
+        } catch (const primova::session::OptionError& e) {
+            throw ToolError("--palette", e.why(), exitUsage);
+        }
+    } else {
         const std::string text = readInput(option, "a palette");
         colours = text.rfind("GIMP Palette", 0) == 0 ? fromGimp(option, text) : fromPicture(option);
     }
     if (colours.empty())
         throw ToolError("--palette", "no colour in '" + option + "'", exitUsage);
     if (colours.size() > maxColours)
-        throw ToolError("--palette", "more than 256 colours", exitUsage);
+        throw ToolError("--palette", "more than " + std::to_string(maxColours) + " colours", exitUsage);
     return colours;
 }
 

@@ -438,7 +438,8 @@ def approximate(
     finds no improvement keeps nothing, so len(runner.results) can be lower.
     options are those of Runner.step: kinds, alpha, candidates, mutations,
     workers (searches per step, DEFAULT_WORKERS; changes the shapes),
-    threads (0 = all cores; never changes the shapes), bounds. progress is
+    threads (0 = all cores; never changes the shapes), bounds, alpha_range,
+    palette (alpha may be "auto", palette a number of colours). progress is
     passed on to Runner.run. refine: None, or the rounds of Runner.refine
     run after the steps (0 = colours only; the tool's --refine).
     max_pixels: the largest picture, read or searched on, as for load and

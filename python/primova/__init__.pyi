@@ -80,12 +80,14 @@ def approximate(
     refine: Optional[int] = None,
     max_pixels: int = ...,
     kinds: Union[str, Iterable[str]] = "all",
-    alpha: int = 128,
+    alpha: Union[int, str] = 128,
     candidates: int = 50,
     mutations: int = 100,
     workers: int = ...,
     threads: int = 0,
     bounds: Optional[Sequence[float]] = None,
+    alpha_range: Optional[Tuple[int, int]] = None,
+    palette: Union[None, int, str, Iterable[Union[str, Sequence[int]]]] = None,
 ) -> Runner: ...
 def render(
     source: Union[Runner, str, bytes, Dict[str, Any]], size: Optional[int] = None, *, max_pixels: int = ...

@@ -13,6 +13,8 @@ from . import _primova
 FORMAT = "primova-shapes"
 VERSION = 1
 _OPTION_NAMES = ("kinds", "alpha", "candidates", "mutations", "workers", "bounds", "seed")
+# Runner options and the document members that record them.
+_COLOUR_OPTIONS = {"alpha_range": "alphaRange", "palette": "palette"}
 
 
 def _kind_names() -> Dict[str, str]:
@@ -57,15 +59,19 @@ def _options_member(runner: Any, options: Optional[Dict[str, Any]]) -> Dict[str,
     recorded["seed"] = runner.seed
     recorded["refine"] = runner._refined
     if options is not None:
-        unknown = sorted(set(options) - set(_OPTION_NAMES) - {"refine"})
+        unknown = sorted(set(options) - set(_OPTION_NAMES) - set(_COLOUR_OPTIONS) - {"refine"})
         if unknown:
-            raise ValueError("options takes %s, got %s" % (", ".join(_OPTION_NAMES + ("refine",)),
-                                                             ", ".join(map(str, unknown))))
+            raise ValueError("options takes %s, got %s" % (", ".join(_OPTION_NAMES + tuple(_COLOUR_OPTIONS) +
+                                                                      ("refine",)), ", ".join(map(str, unknown))))
         recorded.update(options)
     recorded["kinds"] = _kinds_value(recorded["kinds"])
     if recorded["bounds"] is not None:
         recorded["bounds"] = list(recorded["bounds"])
     member = {name: recorded[name] for name in _OPTION_NAMES}
+    # Only when the run had them, as the tool writes them.
+    for name, recorded_as in _COLOUR_OPTIONS.items():
+        if recorded.get(name) is not None:
+            member[recorded_as] = json.loads(json.dumps(recorded[name]))
     # Only a refined run's document has it, as the tool writes them.
     if recorded["refine"] is not None:
         member["refine"] = recorded["refine"]
@@ -81,8 +87,9 @@ def to_document(runner: Any, *, input_size: Optional[Tuple[int, int]] = None, st
     recorded, by default the runner's start colour ({"color": [r, g, b, a]},
     straight) or {"image": None} for a start picture; a name, a colour or a
     start member may be given instead. options: the run's options
-    (kinds, alpha, candidates, mutations, workers, bounds), the seed and,
-    after Runner.refine, refine (its rounds), unless given; a dict given
+    (kinds, alpha, candidates, mutations, workers, bounds, and alpha_range
+    and palette when set), the seed and, after Runner.refine, refine (its
+    rounds), unless given; a dict given
     replaces the members it names.
     """
     if not isinstance(runner, _primova.Runner):
@@ -206,9 +213,6 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     if isinstance(target, _primova.Runner):
         raise TypeError("from_document takes the target picture, not a Runner")
     options = checked["options"]
-    for name in ("alphaRange", "palette"):
-        if name in options:
-            _fail("options." + name, "the Python module does not take an alpha range or a palette yet")
     image_start = "image" in checked["start"]
     if image_start and start is None:
         _fail("start", "the run started from a picture: pass it as start=")
@@ -221,6 +225,7 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
         _fail("working", "the target is %d x %d, the document's working size %d x %d" %
               ((runner.width, runner.height) + working))
     step_options = {name: options[name] for name in _OPTION_NAMES if name != "seed"}
+    step_options.update({name: options[member] for name, member in _COLOUR_OPTIONS.items() if member in options})
     color = None if image_start else checked["start"]["color"]
     runner._restore(checked["shapes"], checked["seedCounter"], checked["score"], start_color=color,
                     options=step_options, refined=options.get("refine"))

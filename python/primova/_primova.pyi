@@ -8,6 +8,11 @@ import numpy.typing as npt
 ImageLike = Union[npt.NDArray[np.uint8], Any]
 Kinds = Union[str, Iterable[str]]
 Bounds = Optional[Sequence[float]]
+# A number, or "auto": each shape its own.
+Alpha = Union[int, str]
+AlphaRange = Optional[Tuple[int, int]]
+# Colours (r, g, b) or "#rrggbb", a string of them, or a number taken from the target.
+Palette = Union[None, int, str, Iterable[Union[str, Sequence[int]]]]
 Progress = Optional[Callable[[int, int, float], Any]]
 
 DEFAULT_WORKERS: int
@@ -55,24 +60,28 @@ class Runner:
         self,
         *,
         kinds: Kinds = "all",
-        alpha: int = 128,
+        alpha: Alpha = 128,
         candidates: int = 50,
         mutations: int = 100,
         workers: int = ...,
         threads: int = 0,
         bounds: Bounds = None,
+        alpha_range: AlphaRange = None,
+        palette: Palette = None,
     ) -> Optional[Shape]: ...
     def run(
         self,
         n: int,
         *,
         kinds: Kinds = "all",
-        alpha: int = 128,
+        alpha: Alpha = 128,
         candidates: int = 50,
         mutations: int = 100,
         workers: int = ...,
         threads: int = 0,
         bounds: Bounds = None,
+        alpha_range: AlphaRange = None,
+        palette: Palette = None,
         progress: Progress = None,
     ) -> List[Shape]: ...
     def refine(self, rounds: int = 2, *, mutations: Optional[int] = None, threads: int = 0) -> List[Shape]: ...

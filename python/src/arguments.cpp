@@ -6,6 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <primova/image/targetpalette.h>
+#include <primova/session/palette.h>
+#include <primova/session/transparency.h>
 #include <primova/shape/shapekinds.h>
 
 #include "load.h"
@@ -44,6 +47,71 @@ std::vector<double> boundsArgument(py::handle bounds)
     for (std::size_t i = 0; i < 4; ++i)
         values[i] = realArgument(sequence[i], "bounds");
     return values;
+}
+
+// None, or (min, max): each shape its own alpha within it.
+std::optional<primova::core::AlphaRange> alphaRangeArgument(py::handle value)
+{
+    if (value.is_none())
+        return std::nullopt;
+    if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
+        throw py::type_error("alpha_range must be None or a (min, max) pair of ints, got " + typeName(value));
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
+    if (pair.size() != 2)
+        throw py::value_error("alpha_range must hold 2 values (min, max), got " + std::to_string(pair.size()));
+    const primova::session::OptionInfo& info = primova::session::optionInfo("alpha_range");
+    const auto end = [&](std::size_t i) {
+        return static_cast<std::uint8_t>(integerArgument(pair[i], "alpha_range", static_cast<long long>(info.min),
+                                                         static_cast<long long>(info.max)));
+    };
+    return primova::core::AlphaRange{end(0), end(1)};
+}
+
+// One colour of a palette: "#rrggbb" or an (r, g, b) sequence.
+primova::rgba paletteColourArgument(py::handle value)
+{
+    if (py::isinstance<py::str>(value))
+        return primova::session::paletteColourOfText(value.cast<std::string>());
+    if (!py::isinstance<py::sequence>(value))
+        throw py::type_error("palette must hold '#rrggbb' strings or (r, g, b) sequences, got " + typeName(value));
+    const py::sequence channels = py::reinterpret_borrow<py::sequence>(value);
+    if (channels.size() != 3)
+        throw py::value_error("palette colours must hold 3 channels (r, g, b), got " +
+                              std::to_string(channels.size()));
+    std::uint8_t c[3];
+    for (std::size_t i = 0; i < 3; ++i)
+        c[i] = static_cast<std::uint8_t>(integerArgument(channels[i], "palette", 0, 255));
+    return primova::rgba{c[0], c[1], c[2], 255};
+}
+
+// None, a number of colours taken from the target, a string of colours
+// separated by commas, or an iterable of colours.
+std::vector<primova::rgba> paletteArgument(py::handle value, const Image* target)
+{
+    namespace session = primova::session;
+    if (value.is_none())
+        return {};
+    if (py::isinstance<py::str>(value))
+        return session::checkedPalette(session::paletteOfText(value.cast<std::string>()));
+    if (!PyBool_Check(value.ptr()) && PyIndex_Check(value.ptr())) {
+        const long long count = integerArgument(value, "palette", -0x7FFFFFFFll, 0x7FFFFFFFll);
+        if (target == nullptr)
+            throw py::value_error("palette: a number of colours needs the target; give the colours");
+        // As the search sees the target: premultiplied when it has transparency.
+        const session::Target searched = session::targetOf(target->width, target->height, target->pixels);
+        return primova::image::targetPalette(searched.pixels.data(), searched.pixels.size() / 4, count);
+    }
+    py::iterator items;
+    try {
+        items = py::iter(value);
+    } catch (py::error_already_set&) {
+        throw py::type_error("palette must be None, a number of colours or a list of colours, got " +
+                             typeName(value));
+    }
+    std::vector<primova::rgba> colours;
+    for (py::handle item : items)
+        colours.push_back(paletteColourArgument(item));
+    return session::checkedPalette(std::move(colours));
 }
 
 // The kinds one string names, with the library's message naming the bad or
@@ -287,25 +355,35 @@ double scoreArgument(py::handle value)
     return score;
 }
 
-primova::session::RunOptions runOptions(primova::session::RunOptions options, py::handle kinds, py::handle alpha,
-                                        py::handle candidates, py::handle mutations, py::handle workers,
-                                        py::handle threads, py::handle bounds)
+primova::session::RunOptions runOptions(primova::session::RunOptions options, const StepArguments& a,
+                                        const Image* target)
 {
     const auto given = [](py::handle value) { return !value.is(unsetOption()); };
-    if (given(kinds))
-        options.kinds = kindsArgument(kinds);
-    const std::pair<py::handle, std::uint32_t*> integers[] = {{alpha, &options.alpha},
-                                                              {candidates, &options.candidates},
-                                                              {mutations, &options.mutations},
-                                                              {workers, &options.workers},
-                                                              {threads, &options.threads}};
-    const char* names[] = {"alpha", "candidates", "mutations", "workers", "threads"};
-    for (std::size_t i = 0; i < 5; ++i)
-        if (given(integers[i].first))
-            *integers[i].second = tableInteger(integers[i].first, names[i]);
-    if (given(bounds))
-        options.bounds = boundsArgument(bounds);
     try {
+        if (given(a.kinds))
+            options.kinds = kindsArgument(a.kinds);
+        if (given(a.alpha)) {
+            if (py::isinstance<py::str>(a.alpha) && a.alpha.cast<std::string>() == "auto")
+                primova::session::setAlpha(options, std::nullopt);
+            else if (py::isinstance<py::str>(a.alpha))
+                throw py::value_error("alpha must be an int or 'auto', got " + std::string(py::repr(a.alpha)));
+            else
+                primova::session::setAlpha(options, tableInteger(a.alpha, "alpha"));
+        }
+        const std::pair<py::handle, std::uint32_t*> integers[] = {{a.candidates, &options.candidates},
+                                                                  {a.mutations, &options.mutations},
+                                                                  {a.workers, &options.workers},
+                                                                  {a.threads, &options.threads}};
+        const char* names[] = {"candidates", "mutations", "workers", "threads"};
+        for (std::size_t i = 0; i < 4; ++i)
+            if (given(integers[i].first))
+                *integers[i].second = tableInteger(integers[i].first, names[i]);
+        if (given(a.bounds))
+            options.bounds = boundsArgument(a.bounds);
+        if (given(a.alphaRange))
+            options.alphaRange = alphaRangeArgument(a.alphaRange);
+        if (given(a.palette))
+            options.palette = paletteArgument(a.palette, target);
         primova::session::checkOptions(options);
     } catch (const primova::session::OptionError& e) {
         throw py::value_error(e.what());

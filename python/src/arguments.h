@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,11 +69,16 @@ py::handle unsetOption();
 // A whole-number option, within the option table's range.
 std::uint32_t tableInteger(py::handle value, const char* name);
 
-// The run's options with those given (not unsetOption()) replaced, every one
-// checked against the option table (ValueError naming it).
-primova::session::RunOptions runOptions(primova::session::RunOptions options, py::handle kinds, py::handle alpha,
-                                        py::handle candidates, py::handle mutations, py::handle workers,
-                                        py::handle threads, py::handle bounds);
+// The step options of a call, each unsetOption() when left out.
+struct StepArguments {
+    py::handle kinds, alpha, candidates, mutations, workers, threads, bounds, alphaRange, palette;
+};
+
+// The run's options with those given replaced, every one checked against the
+// option table (ValueError naming it). alpha takes 'auto' too; palette a
+// number of colours from target (nullptr: refused).
+primova::session::RunOptions runOptions(primova::session::RunOptions options, const StepArguments& arguments,
+                                        const Image* target);
 
 // An (width, height) pair of sizes of at least 1, as input_size= gives it.
 void inputSizeArgument(py::handle value, std::uint32_t& width, std::uint32_t& height);

@@ -52,11 +52,14 @@ std::string optionParagraph()
         if (std::string(info.name) == "seed" || !info.everyFrontEnd)
             continue;
         text += (text.empty() ? "" : "\n") + std::string(info.name) + ": " + primova::session::helpText(info);
-        if (info.type != primova::session::OptionType::Kinds)
+        if (info.type != primova::session::OptionType::Kinds && info.type != primova::session::OptionType::Colors)
             text += " (" + primova::session::rangeText(info) + ")";
         text += ".";
     }
-    return text;
+    return text + "\nalpha also takes 'auto': each shape its own over the whole range (alpha_range narrows it), "
+                  "which a number given later ends.\npalette: a list of (r, g, b) or '#rrggbb' colours, a string of "
+                  "them separated by commas, or a number of colours taken from the target by median cut; None: "
+                  "any colour.";
 }
 
 } // namespace
@@ -217,11 +220,13 @@ threads run in parallel.
         .def("step", checked<runnerName>(&PyRunner::step), py::kw_only(), py::arg("kinds") = unsetOption(),
              py::arg("alpha") = unsetOption(), py::arg("candidates") = unsetOption(),
              py::arg("mutations") = unsetOption(), py::arg("workers") = unsetOption(),
-             py::arg("threads") = unsetOption(), py::arg("bounds") = unsetOption(), stepDoc.c_str())
+             py::arg("threads") = unsetOption(), py::arg("bounds") = unsetOption(),
+             py::arg("alpha_range") = unsetOption(), py::arg("palette") = unsetOption(), stepDoc.c_str())
         .def("run", checked<runnerName>(&PyRunner::run), py::arg("n"), py::kw_only(), py::arg("kinds") = unsetOption(),
              py::arg("alpha") = unsetOption(), py::arg("candidates") = unsetOption(),
              py::arg("mutations") = unsetOption(), py::arg("workers") = unsetOption(),
              py::arg("threads") = unsetOption(), py::arg("bounds") = unsetOption(),
+             py::arg("alpha_range") = unsetOption(), py::arg("palette") = unsetOption(),
              py::arg("progress") = py::none(), runDoc.c_str())
         .def_property_readonly("score", checked<runnerName>(&PyRunner::score),
                                "The current image's score against the target: 0 (identical) to 1.")

@@ -74,12 +74,10 @@ void PyRunner::startSession(std::optional<primova::rgba> color, const primova::s
     }
 }
 
-void PyRunner::takeOptions(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
-                           py::handle workers, py::handle threads, py::handle bounds)
+void PyRunner::takeOptions(const StepArguments& arguments)
 {
     const primova::session::RunOptions options =
-        runOptions(locked([&] { return m_session->options(); }), kinds, alpha, candidates, mutations, workers,
-                   threads, bounds);
+        runOptions(locked([&] { return m_session->options(); }), arguments, &m_target);
     try {
         locked([&] { m_session->setOptions(options); });
     } catch (const primova::session::OptionError& e) {
@@ -88,19 +86,21 @@ void PyRunner::takeOptions(py::handle kinds, py::handle alpha, py::handle candid
 }
 
 py::object PyRunner::step(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
-                          py::handle workers, py::handle threads, py::handle bounds)
+                          py::handle workers, py::handle threads, py::handle bounds, py::handle alphaRange,
+                          py::handle palette)
 {
-    takeOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
+    takeOptions({kinds, alpha, candidates, mutations, workers, threads, bounds, alphaRange, palette});
     std::vector<ShapeResult> kept = stepOnce();
     return kept.empty() ? py::none() : py::cast(PyShape{kept.front()});
 }
 
 std::vector<py::object> PyRunner::run(py::handle count, py::handle kinds, py::handle alpha, py::handle candidates,
                                       py::handle mutations, py::handle workers, py::handle threads,
-                                      py::handle bounds, py::handle progress)
+                                      py::handle bounds, py::handle alphaRange, py::handle palette,
+                                      py::handle progress)
 {
     const long long n = integerArgument(count, "n", 0, 0x7FFFFFFFll);
-    takeOptions(kinds, alpha, candidates, mutations, workers, threads, bounds);
+    takeOptions({kinds, alpha, candidates, mutations, workers, threads, bounds, alphaRange, palette});
     if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
         throw py::type_error("progress must be callable or None, got " + typeName(progress));
     std::vector<ShapeResult> kept;
@@ -177,6 +177,17 @@ py::dict PyRunner::options()
     for (const char* name : {"seed", "refine"})
         if (used.contains(name))
             PyDict_DelItemString(used.ptr(), name);
+    // Python's names and pairs for the colour options.
+    if (used.contains("alphaRange")) {
+        used["alpha_range"] = py::tuple(used["alphaRange"]);
+        PyDict_DelItemString(used.ptr(), "alphaRange");
+    }
+    if (used.contains("palette")) {
+        py::list colours;
+        for (const py::handle colour : used["palette"])
+            colours.append(py::tuple(py::reinterpret_borrow<py::object>(colour)));
+        used["palette"] = colours;
+    }
     return used;
 }
 
@@ -189,8 +200,10 @@ static primova::session::RunOptions optionsOfDict(py::handle given, std::uint32_
     const auto member = [&](const char* name) { return d.contains(name) ? d[name] : unsetOption(); };
     primova::session::RunOptions base;
     base.seed = seed;
-    return runOptions(base, member("kinds"), member("alpha"), member("candidates"), member("mutations"),
-                      member("workers"), unsetOption(), member("bounds"));
+    return runOptions(base,
+                      {member("kinds"), member("alpha"), member("candidates"), member("mutations"), member("workers"),
+                       unsetOption(), member("bounds"), member("alpha_range"), member("palette")},
+                      nullptr);
 }
 
 std::vector<py::object> PyRunner::refine(py::handle rounds, py::handle mutations, py::handle threads)

@@ -37,10 +37,11 @@ public:
     // A step or run with options makes them the run's: the steps that
     // follow, a document and a pickle continue with them.
     py::object step(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
-                    py::handle workers, py::handle threads, py::handle bounds);
+                    py::handle workers, py::handle threads, py::handle bounds, py::handle alphaRange,
+                    py::handle palette);
     std::vector<py::object> run(py::handle count, py::handle kinds, py::handle alpha, py::handle candidates,
                                 py::handle mutations, py::handle workers, py::handle threads, py::handle bounds,
-                                py::handle progress);
+                                py::handle alphaRange, py::handle palette, py::handle progress);
     // The session's finishing pass over every shape kept.
     std::vector<py::object> refine(py::handle rounds, py::handle mutations, py::handle threads);
     // The rounds of the last refine, or None.
@@ -69,7 +70,8 @@ public:
     // The start colour, straight, or None for a start picture.
     py::object startColor();
     // The run's options as plain values: kinds ("all" or names), alpha,
-    // candidates, mutations, workers, bounds (None or four percentages).
+    // candidates, mutations, workers, bounds (None or four percentages), and
+    // when set alpha_range ((min, max)) and palette (a list of (r, g, b)).
     py::dict options();
     // On a runner that has not stepped: optionally a start colour, then the
     // run's options, the shapes drawn, the seed counter and the score.
@@ -100,8 +102,7 @@ private:
     std::unique_lock<std::timed_mutex> lockUnlessStopped(const std::atomic<bool>& stop);
 
     std::vector<primova::ShapeResult> stepOnce();
-    void takeOptions(py::handle kinds, py::handle alpha, py::handle candidates, py::handle mutations,
-                     py::handle workers, py::handle threads, py::handle bounds);
+    void takeOptions(const StepArguments& arguments);
 
     // The target as given (straight); the session searches it premultiplied
     // when it has transparency.

@@ -34,8 +34,14 @@ public:
                   py::handle threads, py::handle maxPixels)
     {
         primova::video::ClipSearchOptions options;
-        options.runner = primova::session::runnerOptions(
-            runOptions(primova::session::RunOptions(), kinds, alpha, candidates, mutations, workers, threads, py::none()));
+        const primova::session::RunOptions run =
+            runOptions(primova::session::RunOptions(),
+                       {kinds, alpha, candidates, mutations, workers, threads, py::none(), unsetOption(), unsetOption()},
+                       nullptr);
+        // A clip's document records one alpha, not a range.
+        if (run.alphaRange)
+            throw py::value_error("alpha: a clip takes a number, not 'auto'");
+        options.runner = primova::session::runnerOptions(run);
         options.runner.randomSeed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
         options.shapes = static_cast<std::uint32_t>(integerArgument(shapes, "shapes", 1, 1000000));
         options.independent = independent;

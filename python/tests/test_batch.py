@@ -50,8 +50,9 @@ def reference(path: Path, name: str, options=OPTIONS):
         has_alpha = image.mode in ("RGBA", "LA") or "transparency" in image.info
         target = np.asarray(image.convert("RGBA" if has_alpha else "RGB"))
     runner = primova.Runner(target, seed=batch.image_seed(options["seed"], name))
+    colours = {name: options[name] for name in ("alpha", "alpha_range", "palette") if name in options}
     runner.run(options["shapes"], kinds=options["kinds"], candidates=options["candidates"],
-               mutations=options["mutations"], workers=options["workers"], threads=0)
+               mutations=options["mutations"], workers=options["workers"], threads=0, **colours)
     if options.get("refine") is not None:
         runner.refine(options["refine"])
     # The PNG as the tool writes it: the shapes drawn anew, by the tool's
@@ -260,12 +261,35 @@ def test_refine_lowers_the_score_and_decides_the_outputs(photos, client, tmp_pat
     assert parser().parse_args(["in", "-o", "out"]).refine is None
 
 
+@pytest.mark.parametrize("colours", [dict(alpha="auto"), dict(alpha_range=(40, 160)), dict(palette=3),
+                                     dict(palette=["#d62828", (0, 48, 73)], alpha=200, refine=1)])
+def test_alpha_ranges_and_palettes_give_the_modules_outputs(photos, client, tmp_path, colours):
+    options = dict(OPTIONS, **colours)
+    expected = reference(photos / "cat.png", "cat.png", options)
+    result = batch.run([photos / "cat.png"], tmp_path / "out", formats=FORMATS, client=client, progress=False,
+                       **options)
+    assert result.done == 1
+    for fmt in FORMATS:
+        assert (tmp_path / "out" / "cat").with_suffix("." + fmt).read_bytes() == expected[fmt], fmt
+
+
+def test_the_command_line_reads_alpha_auto_ranges_and_palettes():
+    from primova.batch.__main__ import parser
+    args = parser().parse_args(["in", "-o", "out", "-a", "auto", "--alpha-range", "3,90", "--palette", "8"])
+    assert (args.alpha, args.alpha_range, args.palette) == ("auto", [3, 90], 8)
+    assert parser().parse_args(["in", "-o", "out", "--palette", "#ffffff,#000000"]).palette == "#ffffff,#000000"
+    for bad in (["-a", "most"], ["--alpha-range", "3"], ["--alpha-range", "a,b"]):
+        with pytest.raises(SystemExit):
+            parser().parse_args(["in", "-o", "out", *bad])
+
+
 def test_bad_options_fail_before_any_work(photos, tmp_path):
     for options, error in [(dict(alpha=0), ValueError), (dict(kinds="hexagon"), ValueError),
                            (dict(workers=0), ValueError), (dict(threads=-1), ValueError),
                            (dict(shapes=-1), ValueError), (dict(shapes=1.5), TypeError),
                            (dict(colour=1), TypeError), (dict(resize=1), ValueError),
-                           (dict(bounds=(0, 0, 200, 50)), ValueError)]:
+                           (dict(bounds=(0, 0, 200, 50)), ValueError), (dict(palette=0), ValueError),
+                           (dict(alpha="auto", palette=3), ValueError), (dict(alpha_range=(9, 3)), ValueError)]:
         with pytest.raises(error):
             batch.run([photos], tmp_path / "out", progress=False, **options)
     with pytest.raises(ValueError, match="unknown format"):

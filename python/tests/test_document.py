@@ -377,11 +377,73 @@ def test_to_svg_takes_a_longer_side_size(chelsea):
         primova.to_svg(runner.results, size=10)
 
 
-@pytest.mark.parametrize("member, value", [("alphaRange", [30, 200]), ("palette", [[200, 40, 40], [20, 60, 220]])])
-def test_a_document_with_what_only_the_tool_offers_is_refused(chelsea, member, value):
-    runner = primova.Runner(chelsea, seed=4)
-    runner.run(3, **QUICK)
-    document = primova.to_document(runner)
-    document["options"][member] = value
-    with pytest.raises(ValueError, match="options." + member):
-        primova.Runner.from_document(document, chelsea)
+COLOURED = [
+    # (step options, what the document records)
+    (dict(alpha="auto"), {"alphaRange": [1, 255]}),
+    (dict(alpha_range=(30, 200)), {"alphaRange": [30, 200]}),
+    (dict(palette=["#c82828", (20, 60, 220)], alpha=90), {"palette": [[200, 40, 40], [20, 60, 220]]}),
+    (dict(palette="#c82828,#143cdc"), {"palette": [[200, 40, 40], [20, 60, 220]]}),
+    (dict(palette=5), {}),
+]
+
+
+def _colours_kept(runner, options, recorded):
+    """Every shape's colour as the options say."""
+    palette = [list(colour) for colour in runner._options.get("palette", [])]
+    assert ("palette" in recorded or "palette" in options) == bool(palette)
+    if "palette" in recorded:
+        assert palette == recorded["palette"]
+    low, high = runner._options.get("alpha_range", (None, None))
+    for shape in runner.results:
+        if palette:
+            assert list(shape.color[:3]) in palette and shape.color[3] == runner._options["alpha"]
+        elif low is not None:
+            assert low <= shape.color[3] <= high
+        else:
+            assert shape.color[3] == runner._options["alpha"]
+
+
+@pytest.mark.parametrize("options, recorded", COLOURED)
+def test_an_alpha_range_or_a_palette_is_kept_documented_pickled_and_refined(chelsea, options, recorded):
+    whole = primova.Runner(chelsea, seed=4)
+    whole.run(12, **options, **QUICK)
+    half = primova.Runner(chelsea, seed=4)
+    half.run(6, **options, **QUICK)
+    document = primova.to_document(half)
+    for member, value in recorded.items():
+        assert document["options"][member] == value
+    for copy in (primova.Runner.from_document(document, chelsea),
+                 primova.Runner.from_document(primova.to_document_json(half), chelsea),
+                 pickle.loads(pickle.dumps(half))):
+        assert copy._options == half._options
+        copy.run(6)  # with the recorded options
+        assert copy.results[6:] == whole.results[6:] and copy.score == whole.score
+    _colours_kept(whole, options, recorded)
+    before = whole.score
+    whole.refine(1)
+    assert whole.score <= before
+    _colours_kept(whole, options, recorded)
+    # A number given later is every shape's alpha again, None any colour.
+    whole.step(alpha=100, palette=None, **QUICK)
+    assert "alpha_range" not in whole._options and "palette" not in whole._options
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    (dict(alpha="most"), ValueError, "alpha must be an int or 'auto'"),
+    (dict(alpha_range=(200, 30)), ValueError, "alpha_range: give two opacities"),
+    (dict(alpha_range=(0, 30)), ValueError, "alpha_range"),
+    (dict(alpha_range=30), TypeError, "alpha_range must be None or a .min, max. pair"),
+    (dict(palette=0), ValueError, "palette: 0 is out of range: give 1 to 256 colours"),
+    (dict(palette=[]), ValueError, "palette: give at least one colour"),
+    (dict(palette=["#12345"]), ValueError, "palette: '#12345' is not a colour #RRGGBB"),
+    (dict(palette=[(1, 2)]), ValueError, "palette colours must hold 3 channels"),
+    (dict(palette=[(1, 2, 300)]), ValueError, "palette"),
+    (dict(palette=[["#ffffff"] * 257][0]), ValueError, "palette: more than 256 colours"),
+    (dict(palette=1.5), TypeError, "palette must be None, a number of colours or a list of colours"),
+    (dict(alpha="auto", palette=["#ffffff"]), ValueError, "palette: palette colours take one alpha"),
+])
+def test_bad_alpha_ranges_and_palettes_are_refused_naming_them(chelsea, arguments, error, message):
+    runner = primova.Runner(chelsea)
+    with pytest.raises(error, match=message):
+        runner.step(**arguments)
+    assert runner.results == [] and runner._options == primova.Runner(chelsea)._options

@@ -37,7 +37,7 @@ def test_the_table_names_each_option_once():
     assert len(names) == len(set(names))
     assert {"kinds", "alpha", "candidates", "mutations", "workers", "threads", "seed", "bounds", "alpha_range",
             "palette"} == set(names)
-    assert TOOL_ONLY == ["alpha_range", "palette"]
+    assert TOOL_ONLY == []
     assert [e["name"] for e in TABLE if not e["changes_shapes"]] == ["threads"]
 
 
@@ -48,7 +48,7 @@ def test_python_signatures_and_docstrings_come_from_the_table(method):
     for entry in STEP:
         assert parameters[entry["name"]].default == python_default(entry), entry["name"]
         line = entry["name"] + ": " + entry["help"]
-        if entry["type"] != "kinds":
+        if entry["type"] not in ("kinds", "colors"):
             line += " (%s to %s)" % (number(entry["min"]), number(entry["max"]))
         assert line + "." in primova.Runner.step.__doc__, line
     for name in TOOL_ONLY:
@@ -67,10 +67,11 @@ def test_index_d_ts_comes_from_the_table():
     text = (REPO / "web" / "package" / "index.d.ts").read_text()
     for entry in STEP:
         default = entry["default"] or "null"
+        name = re.sub(r"_(\w)", lambda m: m.group(1).upper(), entry["name"])  # as JavaScript spells it
         if entry["type"] == "kinds":
-            line = "%s: %s (default %s)" % (entry["name"], entry["help"], default)
+            line = "%s: %s (default %s)" % (name, entry["help"], default)
         else:
-            line = "%s: %s (%s to %s; default %s)" % (entry["name"], entry["help"], number(entry["min"]),
+            line = "%s: %s (%s to %s; default %s)" % (name, entry["help"], number(entry["min"]),
                                                       number(entry["max"]), default)
         assert line in text, line
 

@@ -88,6 +88,7 @@ def test_resize_and_background(clip):
     (None, dict(background=(1, 2)), ValueError, "background must be (r, g, b)"),
     (None, dict(kinds="hexagon"), ValueError, "hexagon"),
     (None, dict(alpha=0), ValueError, "alpha"),
+    (None, dict(alpha="auto"), ValueError, "alpha: a clip takes a number, not 'auto'"),
     (3, {}, TypeError, "path must be a str"),
 ])
 def test_bad_arguments_are_refused_before_any_frame(clip, tmp_path, path, options, error, message):
@@ -166,8 +167,9 @@ def test_the_batch_takes_clips_beside_pictures(clip, client, tmp_path):
 
 def test_the_batch_refuses_what_a_clip_cannot_take(clip, client, tmp_path):
     from primova import batch
-    result = batch.run([clip], tmp_path / "out", formats=("json",), client=client, progress=False, shapes=4,
-                       refine=1)
-    assert result.failed == 1
-    report = json.loads((tmp_path / "out" / "report.json").read_text())
-    assert "takes no refine" in report["images"][0]["error"]
+    for option, error in [(dict(refine=1), "takes no refine"), (dict(palette=3), "takes no alpha range or palette")]:
+        result = batch.run([clip], tmp_path / "out", formats=("json",), client=client, progress=False, shapes=4,
+                           **option)
+        assert result.failed == 1
+        report = json.loads((tmp_path / "out" / "report.json").read_text())
+        assert error in report["images"][0]["error"]

@@ -61,6 +61,11 @@ Outcome evaluatePieces(const ClimbView& view, const std::vector<Piece>& pieces, 
     kernel(view, pieces.data(), pieces.size(), sums);
     Outcome out{sums.sum[SumEE], view.color};
     const double qq = sums.sum[SumQQ];
+    if (view.palette && !view.palette->empty()) {
+        out.color = bestPaletteColor(view.color, &sums.sum[SumQE], qq, *view.palette);
+        out.change += colorMoveChange(view.color, out.color, &sums.sum[SumQE], qq);
+        return out;
+    }
     std::uint8_t* channel[3] = {&out.color.r, &out.color.g, &out.color.b};
     for (int k = 0; k < 3; ++k) {
         const std::uint8_t best = bestChannel(*channel[k], sums.sum[SumQE + k], qq, 255);

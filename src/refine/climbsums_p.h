@@ -31,6 +31,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include <primova/base/rgba.h>
 
 #include "pixel/blend_p.h"
 #include "pixel/tier_p.h"
@@ -59,6 +62,8 @@ struct ClimbView {
     pixel::BlendTerms blend;
     float gain;
     float keep;
+    // Non-null and not empty: the shape's colour is one of these entries.
+    const std::vector<rgba>* palette = nullptr;
 };
 
 // Where pixel (x, y) lies in the view's region planes.

@@ -189,8 +189,37 @@ std::uint8_t bestChannel(std::uint8_t value, double weightedResidual, double squ
     return static_cast<std::uint8_t>(std::min(double(limit), std::max(0.0, best)));
 }
 
+double colorMoveChange(rgba from, rgba to, const double* weightedResidual, double squaredWeights)
+{
+    const std::uint8_t a[3] = {from.r, from.g, from.b}, b[3] = {to.r, to.g, to.b};
+    double change = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double x = double(std::int32_t(b[k]) - std::int32_t(a[k]));
+        change += x * x * squaredWeights - 2.0 * x * weightedResidual[k];
+    }
+    return change;
+}
+
+rgba bestPaletteColor(rgba from, const double* weightedResidual, double squaredWeights,
+                      const std::vector<rgba>& palette)
+{
+    const auto sameRgb = [](rgba a, rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    rgba best{palette[0].r, palette[0].g, palette[0].b, from.a};
+    double lowest = colorMoveChange(from, best, weightedResidual, squaredWeights);
+    for (std::size_t i = 1; i < palette.size(); ++i) {
+        const rgba entry{palette[i].r, palette[i].g, palette[i].b, from.a};
+        const double change = colorMoveChange(from, entry, weightedResidual, squaredWeights);
+        // A tie keeps the colour the shape has, so that nothing moves for nothing.
+        if (change < lowest || (change == lowest && sameRgb(entry, from) && !sameRgb(best, from))) {
+            best = entry;
+            lowest = change;
+        }
+    }
+    return best;
+}
+
 ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, const Rendering& drawn,
-                     std::uint32_t sweeps, bool refitStart, Team& team)
+                     std::uint32_t sweeps, bool refitStart, const std::vector<rgba>& palette, Team& team)
 {
     ColorFit fit;
     fit.startColor = canvas.startColor;
@@ -237,16 +266,21 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
             double sums[3];
             layerSums(canvas, layers[i], w, residual, kernels, sums);
             rgba& color = fit.colors[i];
-            std::uint8_t* channel[3] = {&color.r, &color.g, &color.b};
-            float change[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            bool moved = false;
-            for (int k = 0; k < 3; ++k) {
-                const double sum = sums[k] - cross[i] * startMoved[k];
-                const std::uint8_t next = bestChannel(*channel[k], sum, squares[i], 255);
-                change[k] = static_cast<float>(std::int32_t(next) - std::int32_t(*channel[k]));
-                moved = moved || next != *channel[k];
-                *channel[k] = next;
+            for (int k = 0; k < 3; ++k)
+                sums[k] -= cross[i] * startMoved[k];
+            rgba next = color;
+            if (palette.empty()) {
+                next.r = bestChannel(color.r, sums[0], squares[i], 255);
+                next.g = bestChannel(color.g, sums[1], squares[i], 255);
+                next.b = bestChannel(color.b, sums[2], squares[i], 255);
+            } else {
+                next = bestPaletteColor(color, sums, squares[i], palette);
             }
+            const float change[3] = {static_cast<float>(std::int32_t(next.r) - std::int32_t(color.r)),
+                                     static_cast<float>(std::int32_t(next.g) - std::int32_t(color.g)),
+                                     static_cast<float>(std::int32_t(next.b) - std::int32_t(color.b))};
+            const bool moved = !(next == color);
+            color = next;
             for (int k = 0; k < 3 && moved; ++k)
                 if (change[k] != 0.0f)
                     kernels.move(layers[i].pieces.data(), layers[i].pieces.size(), canvas.width, w, change[k],

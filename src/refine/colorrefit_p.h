@@ -33,8 +33,9 @@ struct ColorFit {
 
 // `drawn` is render(canvas, layers). The start colour moves only when
 // refitStart is set and the canvas has a flat start, within 0 .. its alpha.
+// With a palette, each layer's colour is the entry bestPaletteColor gives.
 ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, const Rendering& drawn,
-                     std::uint32_t sweeps, bool refitStart, Team& team);
+                     std::uint32_t sweeps, bool refitStart, const std::vector<rgba>& palette, Team& team);
 
 // The weights of one blend done `times` times over: keep^times, and the
 // gain of the colour, g (1 + keep + ... + keep^(times - 1)).
@@ -47,6 +48,17 @@ BlendWeights blendWeights(std::uint8_t alpha, std::uint32_t times);
 // The best whole value in 0 .. limit for a colour channel at `value`, given
 // the sum of weight times residual and the sum of squared weights.
 std::uint8_t bestChannel(std::uint8_t value, double weightedResidual, double squaredWeights, std::uint8_t limit);
+
+// The change of the squared error when a colour moves from `from` to `to`:
+// the sum over the channels of x^2 squaredWeights - 2 x weightedResidual[k],
+// x = to - from.
+double colorMoveChange(rgba from, rgba to, const double* weightedResidual, double squaredWeights);
+
+// The palette entry, with from's alpha, whose move from `from` lowers the
+// error most (colorMoveChange), ties to `from` itself when it is an entry,
+// else to the earliest. The palette must not be empty.
+rgba bestPaletteColor(rgba from, const double* weightedResidual, double squaredWeights,
+                      const std::vector<rgba>& palette);
 
 } // namespace refine
 } // namespace primova

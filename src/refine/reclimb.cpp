@@ -257,8 +257,9 @@ ClimbState climbAgainstWave(const Shared& shared, std::uint32_t k, std::uint32_t
     const float* t = shared.throughOf(k);
     moveLayer(own, box, t, layer.pieces, layer.color, false);
     thread_local ClimbPlanes climbPlanes;
-    const ClimbView view = prepareClimb(own, box, t, layer.color, climbPlanes);
     const ClimbSettings& settings = shared.settings;
+    ClimbView view = prepareClimb(own, box, t, layer.color, climbPlanes);
+    view.palette = settings.palette;
     commonutil::seedRandomGenerator(climbSeed(settings.seed, settings.round, k));
     const ClimbContext context{view,   shared.regions[k], shared.canvas.height, shared.kernel, settings.mutationLimit,
                                board,  thread,  std::min(shared.team.size(), maxBatch), batchPixels,
@@ -280,7 +281,8 @@ void acceptClimb(const Shared& shared, std::uint32_t k, ClimbState& climbed)
     const float* t = shared.throughOf(k);
     moveLayer(shared.round, box, t, layer.pieces, layer.color, false);
     thread_local ClimbPlanes climbPlanes;
-    const ClimbView view = prepareClimb(shared.round, box, t, layer.color, climbPlanes);
+    ClimbView view = prepareClimb(shared.round, box, t, layer.color, climbPlanes);
+    view.palette = shared.settings.palette;
     Outcome kept = evaluatePieces(view, layer.pieces, shared.kernel);
     if (climbed.shape != layer.shape) {
         const Outcome moved = evaluatePieces(view, climbed.pieces, shared.kernel);

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <primova/base/rgba.h>
+
 #include "refine/canvas_p.h"
 #include "refine/render_p.h"
 #include "refine/team_p.h"
@@ -35,6 +37,8 @@ struct ClimbSettings {
     std::uint32_t mutationLimit;
     std::uint32_t seed;
     std::uint32_t round;
+    // Non-empty: each shape's colour is one of these entries.
+    const std::vector<rgba>* palette = nullptr;
 };
 
 // `drawn` is render(canvas, layers); the layers get their new shapes,

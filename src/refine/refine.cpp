@@ -45,7 +45,7 @@ void refitPass(Current& current, const RefineOptions& options, Team& team)
     if (options.colorSweeps == 0)
         return;
     const ColorFit fit = refitColors(current.canvas, current.layers, current.drawn, options.colorSweeps,
-                                     options.refitStart, team);
+                                     options.refitStart, options.palette, team);
     std::vector<Layer> layers = current.layers;
     for (std::size_t i = 0; i < layers.size(); ++i)
         layers[i].color = fit.colors[i];
@@ -62,7 +62,7 @@ void refitPass(Current& current, const RefineOptions& options, Team& team)
 void climbPass(Current& current, const RefineOptions& options, std::uint32_t round, Team& team)
 {
     std::vector<Layer> layers = current.layers;
-    reclimbLayers(current.canvas, layers, current.drawn, {options.mutationLimit, options.seed, round}, team);
+    reclimbLayers(current.canvas, layers, current.drawn, {options.mutationLimit, options.seed, round, &options.palette}, team);
     Rendering drawn;
     render(current.canvas, layers, team, drawn);
     keepIfLower(current, layers, drawn);

@@ -8,6 +8,8 @@
 
 #include "exporter/numberformat_p.h"
 
+#include <primova/session/palette.h>
+
 #include <primova/shape/shapekinds.h>
 
 namespace primova::session {
@@ -34,9 +36,10 @@ const std::vector<OptionInfo> table = {
     {"bounds", OptionType::Bounds, 0, 100, "", nullptr, "Rectangle the shapes are placed in, in percent of the picture",
      true},
     {"alpha_range", OptionType::Range, 1, 255, "", nullptr,
-     "Each shape its own opacity, fitted with its colour within MIN,MAX ({range}), in place of alpha", true, false},
-    {"palette", OptionType::Colors, 0, 0, "", nullptr,
-     "Every shape the colour of this list that lowers the score most, at alpha", true, false},
+     "Each shape its own opacity, fitted with its colour within MIN,MAX ({range}), in place of alpha", true},
+    // The range is the number of colours.
+    {"palette", OptionType::Colors, 1, 256, "", nullptr,
+     "Every shape the colour of this list ({range} colours) that lowers the score most, at alpha", true},
 };
 
 std::uint32_t defaultInteger(const char* name)
@@ -204,6 +207,18 @@ std::uint32_t stepThreads(const RunOptions& options)
 #endif
 }
 
+void setAlpha(RunOptions& options, std::optional<std::uint32_t> alpha)
+{
+    if (alpha) {
+        options.alpha = checkedInteger("alpha", *alpha);
+        options.alphaRange.reset();
+        return;
+    }
+    const OptionInfo& range = optionInfo("alpha_range");
+    options.alpha = defaultInteger("alpha");
+    options.alphaRange = core::AlphaRange{static_cast<std::uint8_t>(range.min), static_cast<std::uint8_t>(range.max)};
+}
+
 void checkOptions(const RunOptions& o)
 {
     if (o.kinds == 0 || (o.kinds & ~allShapeKinds) != 0)
@@ -217,7 +232,9 @@ void checkOptions(const RunOptions& o)
         throw OptionError("alpha_range", "give two opacities MIN,MAX within " + rangeText(optionInfo("alpha_range")) +
                                              ", MIN at most MAX");
     if (o.alphaRange && !o.palette.empty())
-        throw OptionError("palette", "palette colours take one alpha; leave out the alpha range");
+        throw OptionError("palette", "palette colours take one alpha: leave out alpha auto and the alpha range");
+    if (o.palette.size() > maxPaletteColours)
+        throw OptionError("palette", "more than " + std::to_string(maxPaletteColours) + " colours");
     if (o.bounds.empty())
         return;
     const OptionInfo& info = optionInfo("bounds");

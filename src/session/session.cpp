@@ -262,9 +262,6 @@ RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit,
 {
     Impl& s = *m_impl;
     const auto began = std::chrono::steady_clock::now();
-    // The refine pass refits colours freely, which would leave the palette.
-    if (!s.options.palette.empty())
-        throw OptionError("refine", "cannot refine shapes drawn from a palette");
     if (rounds > maxRefineRounds)
         throw OptionError("refine", std::to_string(rounds) + " is out of range: give 0 to " +
                                         std::to_string(maxRefineRounds) + " rounds");
@@ -277,6 +274,8 @@ RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit,
                                                                  0xFFFFFFFFu));
     options.seed = s.options.seed;
     options.threadLimit = threadLimit;
+    // Refit colours stay the palette's, as the search chose them.
+    options.palette = s.options.palette;
     const std::atomic<bool> never{false};
     const std::atomic<bool>& flag = stop ? *stop : never;
     const bool picture = s.start.kind == Start::Kind::Picture;

@@ -467,7 +467,7 @@ TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
     EXPECT_GT(alphas.size(), 2u);
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--alpha-range", "200,20"}, {"--alpha-range", "0,20"}, {"--alpha-range", "5"},
-          {"--alpha-range", "5,6", "--resume", "doc.json"}, {"-a", "auto", "--palette", "#ffffff"}}) {
+          {"--alpha-range", "5,6", "--resume", "doc.json"}}) {
         const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("--alpha-range"), std::string::npos) << r.err;
@@ -475,8 +475,8 @@ TEST_F(Cli, AlphaRangeGivesEachShapeItsOwnOpacity)
     }
 }
 
-// Every shape a palette colour, from each way of naming the palette; the
-// same bytes on every thread count; bad palettes refused.
+// Every shape a palette colour, from each way of naming the palette, refined
+// or not; the same bytes on every thread count; bad palettes refused.
 TEST_F(Cli, PaletteColoursEveryShape)
 {
     writeFile(path("warm.gpl"), "GIMP Palette\nName: warm\n# a comment\n214 40 40 red\n247 127 0 orange\n"
@@ -488,18 +488,21 @@ TEST_F(Cli, PaletteColoursEveryShape)
         std::string option; // --palette as typed
         std::set<std::string> colours; // empty: any, but at most `count` of them
         std::size_t count;
+        std::vector<std::string> more; // further arguments
     };
     const std::vector<Case> cases = {
-        {"#d62828,#F77F00,fcbf49", {"214,40,40", "247,127,0", "252,191,73"}, 3},
-        {path("warm.gpl"), {"214,40,40", "247,127,0", "252,191,73"}, 3},
-        {path("swatch.png"), {"214,40,40", "247,127,0"}, 2},
-        {"4", {}, 4},
+        {"#d62828,#F77F00,fcbf49", {"214,40,40", "247,127,0", "252,191,73"}, 3, {}},
+        {path("warm.gpl"), {"214,40,40", "247,127,0", "252,191,73"}, 3, {"--refine", "1"}},
+        {path("swatch.png"), {"214,40,40", "247,127,0"}, 2, {}},
+        {"4", {}, 4, {}},
+        {"4", {}, 4, {"--refine"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.option);
+        SCOPED_TRACE(c.option + (c.more.empty() ? "" : " " + c.more[0]));
         for (const char* threads : {"1", "3"}) {
-            const Result r = run({photo, "-n", "15", "-r", "48", "-q", "--palette", c.option, "-j", threads, "-o",
-                                  std::string("pal") + threads + ".txt"});
+            const Result r = run(with({photo, "-n", "15", "-r", "48", "-q", "--palette", c.option, "-j", threads,
+                                       "-o", std::string("pal") + threads + ".txt"},
+                                      c.more));
             ASSERT_EQ(r.status, 0) << r.err;
         }
         const std::string text = readFile(path("pal1.txt"));
@@ -522,7 +525,7 @@ TEST_F(Cli, PaletteColoursEveryShape)
     }
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--palette", "#12345"}, {"--palette", "0"}, {"--palette", "257"},
-          {"--palette", "#ffffff", "--alpha-range", "1,255"}, {"--palette", "#ffffff", "--refine", "1"},
+          {"--palette", "#ffffff", "--alpha-range", "1,255"}, {"--palette", "#ffffff", "-a", "auto"},
           {"--palette", "nothing-here.gpl"}}) {
         const Result r = run(with({photo, "-n", "2", "-q", "-o", "bad.svg"}, bad));
         EXPECT_NE(r.status, 0) << bad[1];

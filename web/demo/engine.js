@@ -65,6 +65,8 @@ function wrapRunner(runner) {
   return {
     step: (options) => runner.step(options),
     score: () => runner.score,
+    // The run's palette as [r, g, b] colours, or null for any colour.
+    palette: () => runner.options.palette ?? null,
     current: () => runner.current,
     // The SVG at the photo's size, with the ids the tool gives them.
     svg(input, idPrefix) {

@@ -3,7 +3,7 @@
 // what the worker reports and hands out the downloads. All decoding,
 // searching and drawing happens in worker.js, so nothing here takes long.
 
-import { readOptions, applyQuery } from './options.js';
+import { applyQuery, fillSwatches, readOptions, showSwatches } from './options.js';
 import { applyPreset, presetOf } from './presets.js';
 import { splitShare } from './split.js';
 
@@ -32,6 +32,11 @@ const page = {
 window.primovaPage = page;
 
 applyQuery(form, location.search);
+showSwatches(form);
+// A number of the photo's colours typed in takes them.
+form.elements.paletteSize.addEventListener('input', () => {
+  form.querySelector('input[name=palette][value=photo]').checked = true;
+});
 const split = $('split');
 const canvas = $('shapes').transferControlToOffscreen();
 worker.postMessage({ type: 'init', canvas, split: Number(split.value) / 1000 }, [canvas]);
@@ -81,6 +86,11 @@ const handlers = {
   },
   state(data) {
     setState(data.state);
+  },
+  palette(data) {
+    const own = form.querySelector('input[name=palette][value=photo]').checked;
+    const hex = (colour) => `#${colour.map((channel) => channel.toString(16).padStart(2, '0')).join('')}`;
+    if (own && data.colours) fillSwatches($('photo-swatches'), data.colours.map(hex));
   },
   file(data) {
     save(data.blob, data.name);
@@ -166,6 +176,7 @@ function start(photo) {
   page.firstShapeMs = NaN;
   page.error = '';
   page.sizes = '';
+  $('photo-swatches').replaceChildren();
   showStats();
   setState('loading');
   if (page.engine) worker.postMessage({ type: 'start', run: page.run, photo, options });

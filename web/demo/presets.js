@@ -22,6 +22,8 @@ export function applyPreset(form, name) {
   for (const [field, value] of Object.entries(preset)) {
     if (field !== 'kinds') form.elements[field].value = String(value);
   }
+  // A preset's alpha is every shape's.
+  form.elements.alphaAuto.checked = false;
   const wanted = new Set(preset.kinds);
   for (const box of form.querySelectorAll('input[name=kind]')) box.checked = wanted.has(box.value);
 }
@@ -30,7 +32,7 @@ export function applyPreset(form, name) {
 export function presetOf(form) {
   const kinds = [...form.querySelectorAll('input[name=kind]:checked')].map((box) => box.value).join(',');
   for (const [name, preset] of Object.entries(presets)) {
-    const same = Object.entries(preset).every(([field, value]) => (field === 'kinds'
+    const same = !form.elements.alphaAuto.checked && Object.entries(preset).every(([field, value]) => (field === 'kinds'
       ? value.join(',') === kinds : Number(form.elements[field].value) === value));
     if (same) return name;
   }

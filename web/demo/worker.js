@@ -107,7 +107,7 @@ async function prepare(mine, photo) {
   mine.input = { width: decoded.width, height: decoded.height };
   mine.work = work;
   mine.runner = engine.runner(work, seed);
-  mine.steps = pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers']);
+  mine.steps = pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers', 'palette']);
   if (engine.threaded) mine.steps.threads = mine.options.threads;
   stage.resize(work.width, work.height);
   stage.setPhoto(work.transparent ? straightened(work.pixels) : work.pixels);
@@ -138,6 +138,11 @@ async function loop(mine) {
   let count = mine.count || 0;
   while (job === mine && !mine.paused && count < mine.limit && mine.refused < maxRefusedInARow) {
     const shape = mine.runner.step(mine.steps);
+    // The colours the run takes, once it has them (the photo's own, for a number).
+    if (!mine.paletteShown) {
+      mine.paletteShown = true;
+      post({ type: 'palette', run: mine.run, colours: mine.runner.palette() });
+    }
     if (shape) {
       mine.refused = 0;
       count += 1;

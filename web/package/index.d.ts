@@ -48,8 +48,8 @@ export interface Shape {
 export interface StepOptions {
   /** kinds: Shape kinds, comma-separated, or all: rectangle, rotated_rectangle, triangle, ellipse, rotated_ellipse, circle, line, quadratic_bezier, polyline (default all); also an array of names. */
   kinds?: string | string[];
-  /** alpha: Opacity of every shape, 1 to 255 (1 to 255; default 128). */
-  alpha?: number;
+  /** alpha: Opacity of every shape, 1 to 255 (1 to 255; default 128); or "auto": each shape its own over the whole range (a number given later ends it). */
+  alpha?: number | 'auto';
   /** candidates: Random shapes tried per step and search (1 to 4294967293; default 50). */
   candidates?: number;
   /** mutations: Failed mutations in a row that end a hill climb (0 to 4294967295; default 100). */
@@ -65,6 +65,15 @@ export interface StepOptions {
   threads?: number;
   /** bounds: Rectangle the shapes are placed in, in percent of the picture (0 to 100; default null): [x1, y1, x2, y2]. */
   bounds?: [number, number, number, number] | null;
+  /** alphaRange: Each shape its own opacity, fitted with its colour within MIN,MAX (1 to 255), in place of alpha (1 to 255; default null): [min, max]. */
+  alphaRange?: [number, number] | null;
+  /**
+   * palette: Every shape the colour of this list (1 to 256 colours) that lowers the score most, at alpha (1 to 256; default null).
+   * Colours as [r, g, b] or '#rrggbb' (or one string of them separated by
+   * commas), or a number N: N colours of the picture by median cut, as the
+   * tool's --palette N. The run's options give the colours.
+   */
+  palette?: Array<[number, number, number] | string> | string | number | null;
 }
 
 export interface RunnerOptions {
@@ -147,8 +156,16 @@ export declare class Runner {
   seed: number;
   /** The model's seed counter: the seed state of the next step. */
   readonly seedCounter: number;
-  /** The run's options (the defaults before any step), threads aside. */
-  readonly options: Required<Omit<StepOptions, 'threads'>> & { kinds: 'all' | Kind[] };
+  /**
+   * The run's options (the defaults before any step), threads aside;
+   * alphaRange and palette only when set.
+   */
+  readonly options: Required<Omit<StepOptions, 'threads' | 'alphaRange' | 'palette'>> & {
+    kinds: 'all' | Kind[];
+    alpha: number;
+    alphaRange?: [number, number];
+    palette?: Array<[number, number, number]>;
+  };
 
   /** The shapes as an SVG document, in the coordinates of the runner's picture. */
   toSVG(options?: SvgOptions): string;

@@ -3,8 +3,11 @@
 #include "arguments.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
+#include <primova/image/targetpalette.h>
+#include <primova/session/palette.h>
 #include <primova/shape/shapekinds.h>
 
 namespace primovaweb {
@@ -128,16 +131,23 @@ val bytesToArray(const std::vector<std::uint8_t>& bytes)
     return val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<val>("slice");
 }
 
+// An array of exactly `count` channels 0 to 255 into out; `which` names
+// them in the message (" (r, g, b)").
+void channelsArgument(const val& value, const std::string& name, int count, const char* which, std::uint8_t* out)
+{
+    const double length = value["length"].as<double>();
+    if (length != count)
+        rangeError(name + " must hold " + std::to_string(count) + " channels" + which + ", got " + numberText(length));
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(integerArgument(value[i], name + "[" + std::to_string(i) + "]", 0, 255));
+}
+
 primova::rgba colorArgument(const val& value, const std::string& name)
 {
     if (!value.isArray())
         typeError(name + " must be an [r, g, b, a] array, got " + describe(value));
-    const double length = value["length"].as<double>();
-    if (length != 4)
-        rangeError(name + " must hold 4 channels, got " + numberText(length));
     std::uint8_t channels[4];
-    for (int i = 0; i < 4; ++i)
-        channels[i] = static_cast<std::uint8_t>(integerArgument(value[i], name + "[" + std::to_string(i) + "]", 0, 255));
+    channelsArgument(value, name, 4, "", channels);
     return {channels[0], channels[1], channels[2], channels[3]};
 }
 
@@ -181,13 +191,77 @@ std::vector<double> boundsArgument(const val& bounds)
     return values;
 }
 
-primova::session::RunOptions runOptions(primova::session::RunOptions options, const val& given)
+namespace {
+
+// null, or [min, max]: each shape its own alpha within it.
+std::optional<primova::core::AlphaRange> alphaRangeArgument(const val& range)
 {
+    if (isAbsent(range))
+        return std::nullopt;
+    if (!range.isArray())
+        typeError("alphaRange must be null or a [min, max] array, got " + describe(range));
+    const double length = range["length"].as<double>();
+    if (length != 2)
+        rangeError("alphaRange must hold 2 values (min, max), got " + numberText(length));
+    const primova::session::OptionInfo& info = primova::session::optionInfo("alpha_range");
+    const auto end = [&](int i) {
+        return static_cast<std::uint8_t>(
+            integerArgument(range[i], "alphaRange[" + std::to_string(i) + "]", info.min, info.max));
+    };
+    return primova::core::AlphaRange{end(0), end(1)};
+}
+
+// "#rrggbb" or [r, g, b].
+primova::rgba paletteColourArgument(const val& colour, const std::string& name)
+{
+    if (colour.isString())
+        return primova::session::paletteColourOfText(colour.as<std::string>());
+    if (!colour.isArray())
+        typeError(name + " must be a '#rrggbb' string or an [r, g, b] array, got " + describe(colour));
+    std::uint8_t c[3];
+    channelsArgument(colour, name, 3, " (r, g, b)", c);
+    return primova::rgba{c[0], c[1], c[2], 255};
+}
+
+// null, a number of colours taken from the target, a string of colours
+// separated by commas, or an array of colours.
+std::vector<primova::rgba> paletteArgument(const val& palette, const primova::Bitmap& target)
+{
+    namespace session = primova::session;
+    if (isAbsent(palette))
+        return {};
+    if (palette.isNumber())
+        return primova::image::targetPalette(target.data(), target.pixels(),
+                                             static_cast<long long>(integerArgument(palette, "palette", -1e9, 1e9)));
+    if (palette.isString())
+        return session::checkedPalette(session::paletteOfText(palette.as<std::string>()));
+    if (!palette.isArray())
+        typeError("palette must be null, a number of colours, or an array of colours, got " + describe(palette));
+    std::vector<primova::rgba> colours;
+    const std::uint32_t length = palette["length"].as<std::uint32_t>();
+    for (std::uint32_t i = 0; i < length && i <= session::maxPaletteColours; ++i)
+        colours.push_back(paletteColourArgument(palette[i], "palette[" + std::to_string(i) + "]"));
+    return session::checkedPalette(std::move(colours));
+}
+
+} // namespace
+
+primova::session::RunOptions runOptions(primova::session::RunOptions options, const val& given,
+                                        const primova::Bitmap& target)
+try {
     const auto value = [&](const char* name) { return member(given, name); };
     if (!value("kinds").isUndefined())
         options.kinds = kindsArgument(value("kinds"));
-    const std::pair<const char*, std::uint32_t*> integers[] = {{"alpha", &options.alpha},
-                                                               {"candidates", &options.candidates},
+    const val alpha = value("alpha");
+    if (alpha.isString() && alpha.as<std::string>() == "auto")
+        primova::session::setAlpha(options, std::nullopt);
+    else if (alpha.isString())
+        typeError("alpha must be a whole number or \"auto\", got a string");
+    else if (!alpha.isUndefined())
+        primova::session::setAlpha(options, static_cast<std::uint32_t>(integerArgument(
+                                                 alpha, "alpha", primova::session::optionInfo("alpha").min,
+                                                 primova::session::optionInfo("alpha").max)));
+    const std::pair<const char*, std::uint32_t*> integers[] = {{"candidates", &options.candidates},
                                                                {"mutations", &options.mutations},
                                                                {"workers", &options.workers},
                                                                {"threads", &options.threads}};
@@ -200,12 +274,14 @@ primova::session::RunOptions runOptions(primova::session::RunOptions options, co
     }
     if (!value("bounds").isUndefined())
         options.bounds = boundsArgument(value("bounds"));
-    try {
-        primova::session::checkOptions(options);
-    } catch (const primova::session::OptionError& e) {
-        rangeError(e.what());
-    }
+    if (!value("alphaRange").isUndefined())
+        options.alphaRange = alphaRangeArgument(value("alphaRange"));
+    if (!value("palette").isUndefined())
+        options.palette = paletteArgument(value("palette"), target);
+    primova::session::checkOptions(options);
     return options;
+} catch (const primova::session::OptionError& e) {
+    rangeError(e.what());
 }
 
 void optionsObject(const val& options, const std::string& name, const std::vector<std::string>& known)

@@ -70,9 +70,12 @@ primova::ShapeTypes kindsArgument(const val& kinds);
 std::vector<double> boundsArgument(const val& bounds);
 
 // The run's options with those the object gives (kinds, alpha, candidates,
-// mutations, workers, threads, bounds) replaced, every one checked against
-// the option table (RangeError naming it).
-primova::session::RunOptions runOptions(primova::session::RunOptions options, const val& given);
+// mutations, workers, threads, bounds, alphaRange, palette) replaced, every
+// one checked against the option table (RangeError naming it). alpha takes
+// "auto" too; palette a number of colours from target (the picture as
+// searched).
+primova::session::RunOptions runOptions(primova::session::RunOptions options, const val& given,
+                                        const primova::Bitmap& target);
 
 // An options object (undefined and null stand for {}), checked to hold only
 // the given names.

@@ -31,8 +31,8 @@ namespace {
 
 using primova::ShapeResult;
 
-const std::vector<std::string> stepOptionNames = {"kinds", "alpha", "candidates", "mutations",
-                                                   "workers", "threads", "bounds"};
+const std::vector<std::string> stepOptionNames = {"kinds",   "alpha",   "candidates", "mutations", "workers",
+                                                   "threads", "bounds", "alphaRange", "palette"};
 
 Image premultipliedPicture(const val& pixels, std::uint32_t w, std::uint32_t h)
 {
@@ -122,7 +122,7 @@ void Runner::takeOptions(const val& options)
     optionsObject(options, "options", stepOptionNames);
     primova::session::RunOptions asked = m_session->options();
     asked.threads = m_threads;
-    const primova::session::RunOptions given = runOptions(asked, options);
+    const primova::session::RunOptions given = runOptions(asked, options, m_session->target());
     m_threads = given.threads;
     primova::session::RunOptions capped = given;
     capped.threads = threadLimit(primova::session::stepThreads(given));

@@ -30,6 +30,9 @@ def run(case):
     target = primova.load(case["path"], o["resize"])
     runner = primova.Runner(target, seed=o["seed"])
     options = {name: o[name] for name in ("kinds", "alpha", "candidates", "mutations", "workers", "bounds")}
+    # The web package's names in Python's.
+    options.update({python: o[web] for web, python in (("alphaRange", "alpha_range"), ("palette", "palette"))
+                    if web in o})
     # As the tool: until the shapes are kept, or 100 steps in a row refused.
     refused = 0
     while len(runner.results) < o["shapes"] and refused < 100:

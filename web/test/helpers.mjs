@@ -83,7 +83,16 @@ export function toolArguments(o) {
     '--mutations', String(o.mutations ?? 100), '-a', String(o.alpha ?? 128), '-j', String(o.threads ?? 1)];
   if (o.bounds) args.push('--bounds', o.bounds.join(','));
   if (o.background) args.push('--background', o.background);
+  if (o.alphaRange) args.push('--alpha-range', o.alphaRange.join(','));
+  if (o.palette !== undefined && o.palette !== null) args.push('--palette', paletteText(o.palette));
   return args;
+}
+
+// A palette as the tool's --palette takes it: N, or #rrggbb,...
+function paletteText(palette) {
+  if (!Array.isArray(palette)) return String(palette);
+  const hex = (c) => `#${c.map((v) => v.toString(16).padStart(2, '0')).join('')}`;
+  return palette.map((c) => (typeof c === 'string' ? c : hex(c))).join(',');
 }
 
 // Runs the tool on the photo; returns the named outputs' bytes (by extension).
@@ -103,6 +112,8 @@ export function stepOptions(o) {
   return {
     kinds: o.kinds, workers: o.workers, alpha: o.alpha ?? 128, candidates: o.candidates ?? 50,
     mutations: o.mutations ?? 100, bounds: o.bounds ?? null, threads: o.threads ?? 0,
+    ...(o.alphaRange !== undefined ? { alphaRange: o.alphaRange } : {}),
+    ...(o.palette !== undefined ? { palette: o.palette } : {}),
   };
 }
 

@@ -8,7 +8,9 @@
 // Gauss-Seidel), then, for each round asked for, re-climbs every shape's
 // geometry through its own mutate slot with all the others held fixed (the
 // best colour of each mutation and its change of the error come in closed
-// form) and refits the colours again. A round takes the shapes in waves of
+// form) and refits the colours again. With a palette, each of those colours
+// is the palette entry of lowest error instead. A shape's alpha is never
+// changed: a run whose shapes fitted their own keeps them. A round takes the shapes in waves of
 // 32 in their order: each shape of a wave climbs against the picture the
 // earlier waves left (the shapes before it in its wave where they were),
 // then each, in order, keeps its climbed geometry only where that still
@@ -70,6 +72,11 @@ struct RefineOptions {
     // Threads that run the pass, 0 = every hardware thread. Never changes
     // the result.
     std::uint32_t threadLimit = 0;
+    // Non-empty: every shape's colour is refit to the entry of this list
+    // (its r, g and b; the shape's alpha stays) that lowers the error most,
+    // for a run whose shapes were drawn from it. The start colour is refit
+    // freely.
+    std::vector<rgba> palette;
 };
 
 struct RefineResult {

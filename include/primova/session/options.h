@@ -47,9 +47,9 @@ struct OptionInfo {
     // False only for what merely decides how fast a run goes (threads):
     // documents and pickles record every option that changes the shapes.
     bool changesShapes;
-    // False for what only the tool offers so far (the alpha range, the
-    // palette): the Python module and the web package leave it out and
-    // refuse it as an unknown argument.
+    // False for what only the tool offers so far (none at present): the
+    // Python module and the web package leave it out and refuse it as an
+    // unknown argument.
     bool everyFrontEnd = true;
 };
 
@@ -109,6 +109,11 @@ PRIMOVA_API void checkOptions(const RunOptions& options);
 // in WebAssembly, whose helper threads made steps slower than fewer threads
 // would: there one per search. Never changes the shapes.
 PRIMOVA_API std::uint32_t stepThreads(const RunOptions& options);
+// A front end's alpha argument: a number is every shape's alpha and ends an
+// alpha range; nullopt ("auto") gives each shape its own over the table's
+// whole alpha range, alpha at its default (as the tool's -a auto records
+// it). An alpha range given with it goes in afterwards.
+PRIMOVA_API void setAlpha(RunOptions& options, std::optional<std::uint32_t> alpha);
 // A whole number for one entry of the table, checked against its range.
 PRIMOVA_API std::uint32_t checkedInteger(const std::string& name, long long value);
 // "all", a name or names separated by commas; never 0 (an empty list must

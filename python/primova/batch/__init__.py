@@ -101,10 +101,11 @@ def run(
 
     options (defaults as the command-line tool's, in DEFAULTS): shapes
     (steps per image, 300), seed (base seed, 0), kinds ("triangle,
-    rotated_ellipse"), alpha (128), candidates (50), mutations (100),
+    rotated_ellipse"), alpha (128, or "auto"), candidates (50), mutations (100),
     workers (searches per step, primova.DEFAULT_WORKERS; changes the
     shapes), threads (library threads per task, 1; never changes the
-    shapes), bounds (None), as for primova.Runner.step; resize (primova.DEFAULT_RESIZE, 512): search
+    shapes), bounds (None), alpha_range (None), palette (None; a number
+    takes that many colours of each image), as for primova.Runner.step; resize (primova.DEFAULT_RESIZE, 512): search
     on a copy whose longer side is at most this many pixels, 0 for full
     size. output_size (2 to 65535, None by default) is the longer side of
     every output, SVG included; without it the SVG is shown at the input's

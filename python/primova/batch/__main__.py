@@ -14,14 +14,37 @@ def _formats(text):
     return formats
 
 
-def _bounds(text):
+def _numbers(text, count, kind, expected):
+    """count numbers separated by commas, each read by kind."""
     try:
-        values = [float(part) for part in text.split(",")]
+        values = [kind(part) for part in text.split(",")]
     except ValueError:
         values = []
-    if len(values) != 4:
-        raise argparse.ArgumentTypeError("expected X1,Y1,X2,Y2 in percent, got %r" % text)
+    if len(values) != count:
+        raise argparse.ArgumentTypeError("expected %s, got %r" % (expected, text))
     return values
+
+
+def _bounds(text):
+    return _numbers(text, 4, float, "X1,Y1,X2,Y2 in percent")
+
+
+def _alpha(text):
+    if text == "auto":
+        return text
+    try:
+        return int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("expected a number 1 to 255 or auto, got %r" % text) from None
+
+
+def _alpha_range(text):
+    return _numbers(text, 2, int, "MIN,MAX")
+
+
+def _palette(text):
+    """A number of colours from each image, or colours #RRGGBB separated by commas."""
+    return int(text) if text.isdigit() else text
 
 
 def parser():
@@ -43,7 +66,12 @@ def parser():
     p.add_argument("-k", "--kinds",
                    help="shape kinds, comma-separated, or all (default %s; %s with --placeholder)"
                         % (d["kinds"], w["kinds"]))
-    p.add_argument("-a", "--alpha", type=int, default=d["alpha"], help="opacity of the shapes, 1 to 255 (default %(default)s)")
+    p.add_argument("-a", "--alpha", type=_alpha, default=d["alpha"],
+                   help="opacity of the shapes, 1 to 255, or auto: each shape its own (default %(default)s)")
+    p.add_argument("--alpha-range", type=_alpha_range, metavar="MIN,MAX",
+                   help="each shape its own opacity within MIN,MAX, 1 to 255")
+    p.add_argument("--palette", type=_palette, metavar="COLOURS",
+                   help="every shape a colour of this list, #RRGGBB,...; or N: N colours of each image")
     p.add_argument("--candidates", type=int, default=d["candidates"],
                    help="random shapes tried per step and search (default %(default)s)")
     p.add_argument("--mutations", type=int, default=d["mutations"],
@@ -96,6 +124,7 @@ def main(argv=None):
             placeholder_map=args.placeholder_map, data_uri=args.data_uri,
             seed=args.seed, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
+            alpha_range=args.alpha_range, palette=args.palette,
             output_size=args.output_size, placeholder=args.placeholder, blur=args.blur, refine=args.refine, **given)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)

@@ -15,7 +15,7 @@ FORMATS = ("svg", "json", "png", "jpg")
 # The command-line tool's JPEG quality.
 JPEG_QUALITY = 92
 
-STEP_OPTIONS = ("kinds", "alpha", "candidates", "mutations", "workers", "threads", "bounds")
+STEP_OPTIONS = ("kinds", "alpha", "candidates", "mutations", "workers", "threads", "bounds", "alpha_range", "palette")
 # Options that only change the speed: left out of the manifest, so a rerun
 # with other values skips the images that are complete.
 SPEED_OPTIONS = ("threads",)
@@ -30,6 +30,8 @@ DEFAULTS: Dict[str, Any] = {
     **{name: int(_TABLE[name]["command_default"]) for name in ("alpha", "candidates", "mutations", "workers")},
     "threads": 1,
     "bounds": None,
+    "alpha_range": None,  # each shape its own alpha within (min, max); alpha="auto" is (1, 255)
+    "palette": None,  # colours, or a number of colours taken from each image
     "resize": primova.DEFAULT_RESIZE,  # the tool's -r default
     "output_size": None,  # the SVG at the input's size, PNG and JPEG at the working size
     "placeholder": False,  # the SVG as the tool's --placeholder, and a map of every image's URI
@@ -133,6 +135,12 @@ def normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
     probe.run(0, **step_options(merged))
     if merged["bounds"] is not None:
         merged["bounds"] = [float(value) for value in merged["bounds"]]
+    # As JSON holds them in the manifest.
+    if merged["alpha_range"] is not None:
+        merged["alpha_range"] = [int(value) for value in merged["alpha_range"]]
+    if merged["palette"] is not None and not isinstance(merged["palette"], (int, str)):
+        merged["palette"] = [colour if isinstance(colour, str) else [int(value) for value in colour]
+                             for colour in merged["palette"]]
     return merged
 
 
@@ -143,5 +151,7 @@ def fit_longer_side(size: Tuple[int, int], longer_side: int) -> Tuple[int, int]:
 
 
 def step_options(options: Dict[str, Any]) -> Dict[str, Any]:
-    """The options that go to Runner.run."""
-    return {key: options[key] for key in STEP_OPTIONS}
+    """The options that go to Runner.run: an alpha range or a palette only
+    when given (None there would end what alpha="auto" starts)."""
+    return {key: options[key] for key in STEP_OPTIONS
+            if options[key] is not None or key not in ("alpha_range", "palette")}

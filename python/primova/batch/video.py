@@ -35,15 +35,18 @@ def _poster(frame, fmt: str, options: Dict[str, Any]) -> bytes:
 def process_video(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
     """Approximate one clip; return its outputs as bytes, as process_image
     does for a picture. A clip that cannot be read, or options a clip does
-    not take (bounds, refine), give {"error": ...}."""
+    not take (bounds, refine, an alpha range, a palette), give {"error": ...}."""
     started = time.perf_counter()
     if options["bounds"] is not None:
         return {"error": "a clip takes no placement bounds"}
+    if options["alpha"] == "auto" or options["alpha_range"] is not None or options["palette"] is not None:
+        return {"error": "a clip takes no alpha range or palette: give alpha a number"}
     if options["refine"] is not None:
         return {"error": "a clip takes no refine: each frame after the first is refined from the one before"}
     if not primova._primova.VIDEO_SUPPORTED:
         return {"error": "this primova was built without video support (FFmpeg's libraries)"}
-    step = {name: value for name, value in step_options(options).items() if name != "bounds"}
+    step = {name: value for name, value in step_options(options).items()
+            if name not in ("bounds", "alpha_range", "palette")}
     with tempfile.TemporaryDirectory(prefix="primova-clip-") as folder:
         path = os.path.join(folder, "clip")
         with open(path, "wb") as file:

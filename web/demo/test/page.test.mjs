@@ -39,6 +39,7 @@ async function native(photo, options, name) {
     if (options[key] !== undefined) flags.push(flag, options[key]);
   }
   if (options.kinds) flags.push('-k', options.kinds.join(','));
+  if (options.palette !== undefined) flags.push('--palette', options.palette);
   const base = join(scratch, name);
   execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo]);
   // The page's GIF is drawn at the working size.
@@ -186,6 +187,40 @@ describe('the page in Chromium', () => {
       await checkSamePixels((await download(page, '#get-png')).bytes, expected.png, `${name}-page.png`);
       await checkSameFrames((await download(page, '#get-gif')).bytes, expected.gif, `${name}-page.gif`);
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('alpha auto and the palettes, a preset one and the photo\'s own, give the tool\'s documents', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    const options = { shapes: 25, seed: 3, workers: 2, threads: 2, size: 128, candidates: 20, mutations: 30 };
+    await setOptions(page, options);
+    await page.check('input[name=alphaAuto]');
+    await dropPhoto(page, chelsea);
+    await waitForShapes(page, 25);
+    const auto = await native(chelsea, { ...options, alpha: 'auto' }, 'auto');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), auto.document.toString());
+    // A palette takes one alpha: the form says so, and nothing starts.
+    await page.check('input[name=palette][value=photo]');
+    await page.click('#restart');
+    assert.equal(await page.locator('input[name=alphaAuto]').evaluate((box) => box.validationMessage.length > 0), true);
+    assert.equal(await page.evaluate(() => window.primovaPage.count), 25);
+    await page.uncheck('input[name=alphaAuto]');
+    await page.fill('input[name=paletteSize]', '6');
+    await page.click('#restart');
+    await waitForShapes(page, 25);
+    const own = await native(chelsea, { ...options, palette: 6 }, 'own');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), own.document.toString());
+    const recorded = JSON.parse(own.document.toString()).options.palette;
+    const shown = await page.locator('#photo-swatches i').evaluateAll((swatches) => swatches.map((s) => s.style.background));
+    assert.deepEqual(shown, recorded.map(([r, g, b]) => `rgb(${r}, ${g}, ${b})`));
+    const warm = await page.locator('input[name=palette]').nth(1).getAttribute('value');
+    await page.locator('input[name=palette]').nth(1).check();
+    await page.click('#restart');
+    await waitForShapes(page, 25);
+    assert.equal(await page.locator('#photo-swatches i').count(), 0);
+    const chosen = await native(chelsea, { ...options, palette: warm }, 'warm');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), chosen.document.toString());
     assert.deepEqual(errors, []);
     await page.close();
   });
