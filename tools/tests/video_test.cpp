@@ -344,6 +344,8 @@ TEST_F(Video, WhatAClipCannotTakeIsRefused)
         {{s_clip, "--refine", "-o", "c.mp4"}, 2, "--refine: is not taken with a clip"},
         {{s_clip, "--time-limit", "1", "-o", "c.mp4"}, 2, "--time-limit: is not taken with a clip"},
         {{s_clip, "--bounds", "0,0,50,50", "-o", "c.mp4"}, 2, "--bounds: is not taken with a clip"},
+        {{s_clip, "-a", "auto", "-o", "c.mp4"}, 2, "--alpha: auto (or an --alpha-range) is not taken with a clip"},
+        {{s_clip, "--palette", "4", "-o", "c.mp4"}, 2, "--palette: is not taken with a clip"},
         {{s_clip, "--frame-delay", "50", "-o", "c.gif"}, 2, "--frame-delay: is not taken with a clip: its frames"},
         {{s_clip, "--start", "soon", "-o", "c.mp4"}, 2, "--start: 'soon' is not a time in the clip"},
         {{s_clip, "--start", "9", "-o", "c.mp4"}, 1, "no frames in the range asked for"},

@@ -144,6 +144,9 @@ bool checkClipInput(const Options& o)
     refuseForClip(o.timeLimit > 0.0 || o.targetScore >= 0.0, o.timeLimit > 0.0 ? "--time-limit" : "--target-score",
                   no + ": give -n, the shapes of every frame");
     refuseForClip(!o.run.bounds.empty(), "--bounds", no);
+    // A clip document records one alpha and no palette.
+    refuseForClip(o.run.alphaRange.has_value(), "--alpha", "auto (or an --alpha-range) " + no);
+    refuseForClip(!o.palette.empty(), "--palette", no);
     if (!o.animationGiven.empty())
         throw ToolError(o.animationGiven.front(), no + ": its frames come at the clip's rate (--fps)", exitUsage);
     refuseForClip(o.placeholder, "--placeholder", no);
