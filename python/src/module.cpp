@@ -389,6 +389,8 @@ threads run in parallel.
                                 : info.type == primova::session::OptionType::Kinds  ? "kinds"
                                 : info.type == primova::session::OptionType::Bounds ? "bounds"
                                 : info.type == primova::session::OptionType::Range  ? "range"
+                                : info.type == primova::session::OptionType::Mask   ? "mask"
+                                : info.type == primova::session::OptionType::Choice ? "choice"
                                                                                     : "colors";
                 entry["min"] = info.min;
                 entry["max"] = info.max;
