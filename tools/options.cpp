@@ -211,7 +211,8 @@ void addWeightOptions(CLI::App& app, Options& o)
     app.add_option_function<std::string>(
            "--focus", [&o](const std::string& text) { o.run.focus = primova::session::focusOfText(text); },
            primova::session::helpText(primova::session::optionInfo("focus")))
-        ->type_name("centre")
+        ->type_name("NAME")
+        ->default_str(primova::session::optionInfo("focus").defaultText)
         ->check(focusName);
 }
 

@@ -52,9 +52,10 @@ struct OptionInfo {
     // False only for what merely decides how fast a run goes (threads):
     // documents and pickles record every option that changes the shapes.
     bool changesShapes;
-    // False for what only the tool offers so far (the alpha range, the
-    // palette): the Python module and the web package leave it out and
-    // refuse it as an unknown argument.
+    // False for what the Python module's and the web package's step
+    // options leave out and refuse as an unknown argument: what only the
+    // tool offers so far (the alpha range, the palette), and the weights,
+    // which a Python Runner takes when it is made.
     bool everyFrontEnd = true;
 };
 
