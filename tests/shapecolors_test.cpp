@@ -443,3 +443,27 @@ TEST(WeightedRun, NeedsTheLibrarysEnergyAndValidWeights)
     runner.getModel().setWeights({});
     EXPECT_EQ(runner.getModel().getCurrentScore(), unweighted);
 }
+
+// New shapes land where the weight is: with the left quarter weighing 64
+// times the rest, most shapes kept start there.
+TEST(WeightedRun, NewShapesLandWhereTheWeightIs)
+{
+    primova_test::Image first = smallChelsea(), second = smallChelsea();
+    std::vector<std::uint8_t> weights(std::size_t(first.width) * first.height, 1);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        if (i % first.width < first.width / 4)
+            weights[i] = 64;
+    const auto leftShare = [&](const Steps& run) {
+        std::size_t left = 0;
+        for (const ShapeResult& r : run.shapes)
+            left += getRawShapeData(*r.shape)[0] < first.width / 4.0f;
+        return double(left) / double(run.shapes.size());
+    };
+    ImageRunner weighted(first.bitmap());
+    weighted.getModel().setWeights(weights);
+    ImageRunner plain(second.bitmap());
+    const double weightedShare = leftShare(runSteps(weighted, quickOptions(0), 40));
+    const double plainShare = leftShare(runSteps(plain, quickOptions(0), 40));
+    EXPECT_GT(weightedShare, 0.6);
+    EXPECT_LT(plainShare, 0.45);
+}

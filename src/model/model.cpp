@@ -506,16 +506,19 @@ void Model::setWeights(std::vector<std::uint8_t> weights)
         throw std::invalid_argument("primova::Model::setWeights: " + std::to_string(weights.size()) +
                                     " weights for " + std::to_string(pixels) + " pixels");
     std::uint64_t total = 0;
+    std::uint32_t smallest = maxPixelWeight, largest = 0;
     for (const std::uint8_t w : weights) {
         if (w == 0 || w > maxPixelWeight)
             throw std::invalid_argument("primova::Model::setWeights: a weight of " + std::to_string(w) +
                                         "; give 1 to " + std::to_string(maxPixelWeight));
         total += w;
+        smallest = std::min<std::uint32_t>(smallest, w);
+        largest = std::max<std::uint32_t>(largest, w);
     }
     m.m_weightPlane.assign(weights.size() * 4, 0);
     for (std::size_t i = 0; i < weights.size(); ++i)
         std::memset(&m.m_weightPlane[4 * i], weights[i], 4);
-    m.m_weighting = {{m.m_weightPlane.data(), m.m_target.getWidth()}, total};
+    m.m_weighting = {{m.m_weightPlane.data(), m.m_target.getWidth()}, total, smallest, largest};
     m.m_currentScore = m.fullScore();
 }
 

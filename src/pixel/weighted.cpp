@@ -118,8 +118,13 @@ const WeightedKernels* weightedKernelsFor(Tier tier)
 
 const WeightedKernels& activeWeightedKernels()
 {
+#ifdef PRIMOVA_SIMD128_KERNELS
+    // The build chose the tier, and a module keeps no set it never runs.
+    return simd128Set;
+#else
     static const WeightedKernels& chosen = *weightedKernelsFor(activeTier());
     return chosen;
+#endif
 }
 
 rgba weightedFitColor(Plane target, Plane current, const Weighting& weights, const std::vector<Scanline>& lines,

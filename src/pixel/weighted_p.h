@@ -42,10 +42,12 @@ constexpr std::uint32_t maxWeight = 64;
 
 // The weights of a picture: plane.data holds four equal bytes per pixel,
 // each 1 to maxWeight; total is their sum over the picture (one byte a
-// pixel).
+// pixel), smallest and largest the least and the most of them.
 struct Weighting {
     Plane plane;
     std::uint64_t total;
+    std::uint32_t smallest = 1;
+    std::uint32_t largest = maxWeight;
 };
 
 // One form of every weighted kernel, with the contracts of their unweighted

@@ -6,7 +6,7 @@
 // lanes, w times a channel's change signed in 16 bits before the dot
 // product, the products behind the alpha fit weighted in 32-bit lanes. A
 // run's last one to three pixels are loaded with zeros past them, so their
-// empty lanes have weight 0; one-pixel runs queue up into groups of four.
+// empty lanes have weight 0.
 #include "pixel/simd128_p.h"
 #include "pixel/weighted_p.h"
 
@@ -18,31 +18,14 @@ namespace {
 
 using namespace simd128;
 
-// Single pixels queue up into groups of four, with their weights.
-struct WeightedQueue {
-    PixelQueue pixels;
-    v128_t w = wasm_i32x4_splat(0);
-
-    bool push(const std::uint8_t* tp, const std::uint8_t* cp, const std::uint8_t* wp)
-    {
-        w = wasm_i32x4_shuffle(w, wasm_v128_load32_splat(wp), 1, 2, 3, 4);
-        return pixels.push(tp, cp);
-    }
-    void clear()
-    {
-        pixels.clear();
-        w = wasm_i32x4_splat(0);
-    }
-};
-
 // Calls group(t, c, w) with each group of four pixels of the runs, a run's
-// last one to three pixels and the queued single pixels with zero weight
-// in their empty lanes.
+// last one to three pixels (one-pixel runs too) with zero weight in their
+// empty lanes. One call site for each: the page's module stays small, and
+// weighted runs are not the default.
 template <typename Group>
 inline void forWeightedGroups(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
                               Group&& group)
 {
-    WeightedQueue queue;
     for (std::size_t i = 0; i < count; ++i) {
         const Scanline& run = runs[i];
         if (run.x1 > run.x2)
@@ -51,20 +34,13 @@ inline void forWeightedGroups(Plane target, Plane current, Plane weights, const 
         const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
         const std::uint8_t* w = weights.data + offsetOf(run.x1, run.y, weights.width);
         const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
-        if (n == 1) {
-            if (queue.push(t, c, w)) {
-                group(widen(queue.pixels.t), widen(queue.pixels.c), widen(queue.w));
-                queue.clear();
-            }
-            continue;
+        for (std::int64_t g = n; g > 0; g -= 4, t += 16, c += 16, w += 16) {
+            if (g >= 4)
+                group(widen(t), widen(c), widen(w));
+            else
+                group(widenPixels(t, g), widenPixels(c, g), widenPixels(w, g));
         }
-        for (std::int64_t g = n >> 2; g > 0; --g, t += 16, c += 16, w += 16)
-            group(widen(t), widen(c), widen(w));
-        if ((n & 3) != 0)
-            group(widenPixels(t, n & 3), widenPixels(c, n & 3), widenPixels(w, n & 3));
     }
-    if (queue.pixels.count > 0)
-        group(widen(queue.pixels.t), widen(queue.pixels.c), widen(queue.w));
 }
 
 // Four pixels' 16-bit lanes added into four unsigned 32-bit lanes, one per

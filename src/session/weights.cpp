@@ -18,20 +18,21 @@ std::uint64_t integerRoot(std::uint64_t v)
     return r;
 }
 
-std::uint8_t centreGrey(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height)
+// floor(1024 |2v + 1 - size| / size): a pixel centre's distance from the
+// middle, in 1/1024 of the half side, truncated.
+std::uint64_t axisDistance(std::uint32_t v, std::uint32_t size)
 {
-    using Wide = unsigned __int128;
-    const std::int64_t dx = 2 * std::int64_t(x) + 1 - std::int64_t(width);
-    const std::int64_t dy = 2 * std::int64_t(y) + 1 - std::int64_t(height);
-    const Wide w2 = Wide(width) * width, h2 = Wide(height) * height;
-    const Wide s = Wide(dx * dx) * h2 + Wide(dy * dy) * w2;
-    const Wide scaled = (Wide(1024 * 1024) * s) / (w2 * h2);
-    // Past the ellipse the grey is 0 whatever the distance.
-    if (scaled >= 1024 * 1024)
-        return 0;
-    const std::uint64_t q = integerRoot(static_cast<std::uint64_t>(scaled));
+    const std::int64_t d = 2 * std::int64_t(v) + 1 - std::int64_t(size);
+    return std::uint64_t(1024 * (d < 0 ? -d : d)) / size;
+}
+
+std::uint8_t centreGrey(std::uint64_t u, std::uint64_t v)
+{
+    const std::uint64_t q = integerRoot(u * u + v * v);
     if (q <= 512)
         return 255;
+    if (q >= 1024)
+        return 0;
     return static_cast<std::uint8_t>((255 * (1024 - q) + 256) / 512);
 }
 
@@ -44,7 +45,7 @@ std::vector<std::uint8_t> focusMask(Focus focus, std::uint32_t width, std::uint3
     std::vector<std::uint8_t> grey(std::size_t(width) * height);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            grey[std::size_t(y) * width + x] = centreGrey(x, y, width, height);
+            grey[std::size_t(y) * width + x] = centreGrey(axisDistance(x, width), axisDistance(y, height));
     return grey;
 }
 

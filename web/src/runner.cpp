@@ -281,6 +281,10 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
         rangeError(std::string("document: ") + error.what());
     }
     const primova::document::DocumentInfo& d = read.info;
+    // A recorded focus carries on as it is; a mask's greys are not in the document.
+    if (!d.weightsHash.empty())
+        rangeError("document: options.weights: the run was weighted by the mask '" + d.weightsMask +
+                   "', which the web package does not take yet");
     if (d.working.width != w || d.working.height != h)
         rangeError("pixels are " + std::to_string(w) + " x " + std::to_string(h) + ", the document's working size " +
                    std::to_string(d.working.width) + " x " + std::to_string(d.working.height));

@@ -35,6 +35,8 @@ const runnerErrors = [
   // Only the tool offers these so far.
   [(r) => r.step({ alphaRange: [1, 255] }), TypeError, /^options has no option 'alphaRange'/],
   [(r) => r.step({ palette: ['#ffffff'] }), TypeError, /^options has no option 'palette'/],
+  [(r) => r.step({ weights: new Uint8Array(w * h) }), TypeError, /^options has no option 'weights'/],
+  [(r) => r.step({ focus: 'centre' }), TypeError, /^options has no option 'focus'/],
   [(r) => r.run(), TypeError, /^n must be a whole number, got undefined$/],
   [(r) => r.run(-1), RangeError, /^n must be a whole number from 0 to 2147483647, got -1$/],
   [(r) => r.run(2, { alpha: 300 }), RangeError, /^alpha/],
@@ -87,6 +89,8 @@ const moduleErrors = [
   [(p) => p.Runner.fromDocument(document(p) + '\0junk', pixels, w, h), RangeError, /^document: document: bytes after the end, from a NUL byte at offset \d+$/],
   [(p) => p.Runner.fromDocument(edited(p, (d) => { d.shapes[0].data[0] = 1e39; }), pixels, w, h), RangeError, /^document: shapes\[0\]\.data\[0\]: 1e\+39 is beyond the limit of -16777216 to 16777216$/],
   [(p) => p.Runner.fromDocument(edited(p, (d) => { d.options.threads = 2; }), pixels, w, h), RangeError, /^document: options\.threads: unknown member$/],
+  [(p) => p.Runner.fromDocument(edited(p, (d) => { d.options.weights = { mask: 'eyes.png', fnv1a64: '0123456789abcdef', scale: 8 }; }), pixels, w, h),
+    RangeError, /^document: options\.weights: the run was weighted by the mask 'eyes\.png', which the web package does not take yet$/],
   [(p) => p.workingPicture(pixels, w, h, { size: -1 }), RangeError, /^size must be a whole number from 0/],
   [(p) => p.workingPicture(pixels, 0, 1), RangeError, /^width must be a whole number from 1/],
 ];

@@ -49,12 +49,13 @@ describe('the packed package', () => {
     for (const file of [...manifest.files, 'README.md', 'LICENSE', 'package.json'])
       assert.ok(existsSync(join(installed, file)), file);
     assert.match(readFileSync(join(installed, 'LICENSE'), 'utf8'), /MIT License/);
-    // The download a page pays for: at most 160 kB per variant, gzipped
-    // (about 130 and 152 kB with the run session and the document checks):
-    // room for a feature, not for a library pulled in by mistake.
+    // The download a page pays for: at most 170 kB per variant, gzipped
+    // (about 149 and 164 kB with the run session, the document checks and
+    // the weighted kernels): room for a feature, not for a library pulled
+    // in by mistake.
     for (const wasm of ['primova.wasm', 'primova-threads.wasm']) {
       const gzipped = gzipSync(readFileSync(join(installed, wasm)), { level: 9 }).length;
-      assert.ok(gzipped <= 160000, `${wasm}: ${gzipped} bytes gzipped`);
+      assert.ok(gzipped <= 170000, `${wasm}: ${gzipped} bytes gzipped`);
     }
   });
 

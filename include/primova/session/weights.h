@@ -12,9 +12,10 @@
 // with r the distance of a pixel's centre from the picture's centre in
 // units of the half width across and the half height down (r = 1 on the
 // ellipse that touches the four sides), the grey is 255 for r <= 1/2, 0
-// for r >= 1 and falls linearly in between, computed in integers as
-//   q = floor(1024 r)  (exactly, from dx = 2x + 1 - W, dy = 2y + 1 - H:
-//                       q = isqrt(1024^2 (dx^2 H^2 + dy^2 W^2) / (W^2 H^2)))
+// for r >= 1 and falls linearly in between. In integers, for pixel (x, y)
+// of a W x H picture:
+//   u = floor(1024 |2x + 1 - W| / W),  v = floor(1024 |2y + 1 - H| / H)
+//   q = floor(sqrt(u^2 + v^2))         (about 1024 r)
 //   grey = 255 for q <= 512, 0 for q >= 1024, else (255 (1024 - q) + 256) / 512.
 #pragma once
 
