@@ -28,14 +28,20 @@ using namespace primova::pixel;
 
 namespace {
 
-// The set of every tier that runs here, with the tier's name.
-std::vector<std::pair<const char*, const KernelSet*>> kernelSets()
+// A family's set of every tier that runs here, with the tier's name.
+template <typename Set>
+std::vector<std::pair<const char*, const Set*>> setsOfEveryTier(const Set* (*setFor)(Tier))
 {
-    std::vector<std::pair<const char*, const KernelSet*>> sets;
+    std::vector<std::pair<const char*, const Set*>> sets;
     for (const Tier tier : allTiers)
-        if (const KernelSet* set = kernelsFor(tier))
+        if (const Set* set = setFor(tier))
             sets.emplace_back(tierName(tier), set);
     return sets;
+}
+
+std::vector<std::pair<const char*, const KernelSet*>> kernelSets()
+{
+    return setsOfEveryTier(kernelsFor);
 }
 
 struct Image {
@@ -317,11 +323,7 @@ namespace {
 
 std::vector<std::pair<const char*, const WeightedKernels*>> weightedKernelSets()
 {
-    std::vector<std::pair<const char*, const WeightedKernels*>> sets;
-    for (const Tier tier : allTiers)
-        if (const WeightedKernels* set = weightedKernelsFor(tier))
-            sets.emplace_back(tierName(tier), set);
-    return sets;
+    return setsOfEveryTier(weightedKernelsFor);
 }
 
 // Weights as the model keeps them: four equal bytes a pixel, and their sum.

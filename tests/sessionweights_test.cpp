@@ -13,6 +13,8 @@
 
 #include <primova/session/options.h>
 #include <primova/session/session.h>
+
+#include "sessiontargets.h"
 #include <primova/session/weights.h>
 
 #include "sameresults.h"
@@ -22,24 +24,6 @@ using namespace primova::session;
 
 namespace {
 
-Target randomTarget(std::uint32_t w, std::uint32_t h)
-{
-    std::mt19937 random(5);
-    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4, 255);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        if (i % 4 != 3)
-            pixels[i] = static_cast<std::uint8_t>(random() % 256);
-    return targetOf(w, h, std::move(pixels));
-}
-
-RunOptions quick()
-{
-    RunOptions o;
-    o.candidates = 8;
-    o.mutations = 10;
-    o.workers = 3;
-    return o;
-}
 
 // The focus's grey by its formula, in doubles: 255 within half the
 // ellipse that touches the sides, 0 past it, linear between.
@@ -103,12 +87,12 @@ TEST(Weights, OptionsAreCheckedNamingTheMember)
         {8, std::vector<std::uint8_t>(11, 200), Focus::None, "weights"}, // not the 4 x 3 picture's size
     };
     for (const auto& c : cases) {
-        RunOptions o = quick();
+        RunOptions o = primova_test::quickOptions(3);
         o.weightsScale = c.scale;
         o.weights = c.weights;
         o.focus = c.focus;
         try {
-            Session session(randomTarget(4, 3), Start{}, o);
+            Session session(primova_test::randomTarget(4, 3, 5), Start{}, o);
             EXPECT_EQ(c.member, nullptr) << "accepted a bad " << c.member;
         } catch (const OptionError& e) {
             ASSERT_NE(c.member, nullptr) << e.what();
@@ -142,37 +126,37 @@ TEST(Weights, OptionsAreCheckedNamingTheMember)
 TEST(Weights, SessionRunsAreTheSameEveryWay)
 {
     const std::uint32_t w = 40, h = 30;
-    RunOptions focused = quick();
+    RunOptions focused = primova_test::quickOptions(3);
     focused.focus = Focus::Centre;
     focused.threads = 1;
-    Session alone(randomTarget(w, h), Start{}, focused);
+    Session alone(primova_test::randomTarget(w, h, 5), Start{}, focused);
     alone.run({24});
 
     RunOptions masked = focused;
     masked.focus = Focus::None;
     masked.weights = focusMask(Focus::Centre, w, h);
     masked.threads = 4;
-    Session many(randomTarget(w, h), Start{}, masked);
+    Session many(primova_test::randomTarget(w, h, 5), Start{}, masked);
     many.run({24});
     primova_test::expectSameResults(many.results(), alone.results());
     EXPECT_EQ(many.score(), alone.score());
 
-    Session again(randomTarget(w, h), Start{}, focused);
+    Session again(primova_test::randomTarget(w, h, 5), Start{}, focused);
     while (again.results().size() < 24) {
         again.setOptions(masked);
         again.step();
     }
     primova_test::expectSameResults(again.results(), alone.results());
 
-    Session head(randomTarget(w, h), Start{}, focused);
+    Session head(primova_test::randomTarget(w, h, 5), Start{}, focused);
     head.run({10});
-    Session tail(randomTarget(w, h), Start{}, focused);
+    Session tail(primova_test::randomTarget(w, h, 5), Start{}, focused);
     tail.resume(head.results(), head.seedCounter(), head.score());
     tail.run({14});
     primova_test::expectSameResults(tail.results(), alone.results());
 
     // The score is the weighted one from the start.
-    EXPECT_NE(Session(randomTarget(w, h), Start{}, quick()).score(),
-              Session(randomTarget(w, h), Start{}, focused).score());
+    EXPECT_NE(Session(primova_test::randomTarget(w, h, 5), Start{}, primova_test::quickOptions(3)).score(),
+              Session(primova_test::randomTarget(w, h, 5), Start{}, focused).score());
     EXPECT_THROW(alone.refine(1), OptionError);
 }

@@ -10,78 +10,60 @@
 namespace primova {
 namespace pixel {
 
+namespace {
+
+// Calls pixel(t, c, w) with the bytes of each pixel of the runs in target,
+// current and the weights.
+template <typename Pixel>
+void forWeightedPixels(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
+                       Pixel&& pixel)
+{
+    forWeightedRuns(target, current, weights, runs, count,
+                    [&](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w, std::int64_t n) {
+                        for (; n > 0; --n, t += 4, c += 4, w += 4)
+                            pixel(t, c, w);
+                    });
+}
+
+} // namespace
+
 void weightedSumsPlain(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
                        ChannelSums& out)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
-            continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::uint8_t* w = weights.data + offsetOf(run.x1, run.y, weights.width);
-        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
-        std::uint64_t ts[3] = {0, 0, 0}, cs[3] = {0, 0, 0}, ws = 0;
-        for (std::int64_t x = 0; x < n; ++x, t += 4, c += 4, w += 4) {
-            for (int k = 0; k < 3; ++k) {
-                ts[k] += std::uint32_t(w[k]) * t[k];
-                cs[k] += std::uint32_t(w[k]) * c[k];
-            }
-            ws += w[3];
-        }
-        for (int k = 0; k < 3; ++k) {
-            out.target[k] += std::int64_t(ts[k]);
-            out.current[k] += std::int64_t(cs[k]);
-        }
-        out.count += std::int64_t(ws);
-    }
+    forWeightedPixels(target, current, weights, runs, count,
+                      [&](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w) {
+                          for (int k = 0; k < 3; ++k) {
+                              out.target[k] += std::int64_t(w[k]) * t[k];
+                              out.current[k] += std::int64_t(w[k]) * c[k];
+                          }
+                          out.count += w[3];
+                      });
 }
 
 std::uint64_t weightedBlendDeltaPlain(Plane target, Plane current, Plane weights, const Scanline* runs,
                                       std::size_t count, const BlendTerms& terms)
 {
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
-            continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::uint8_t* w = weights.data + offsetOf(run.x1, run.y, weights.width);
-        std::int64_t delta = 0;
-        for (std::int32_t x = run.x1; x <= run.x2; ++x, t += 4, c += 4, w += 4) {
-            std::int32_t change = 0;
-            for (int k = 0; k < 4; ++k)
-                change += squareChange(t[k], c[k], blendPlainChannel(c[k], terms.source[k], terms.aa));
-            delta += std::int64_t(w[0]) * change;
-        }
-        total += std::uint64_t(delta);
-    }
+    forWeightedPixels(target, current, weights, runs, count,
+                      [&](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w) {
+                          std::int32_t change = 0;
+                          for (int k = 0; k < 4; ++k)
+                              change += squareChange(t[k], c[k], blendPlainChannel(c[k], terms.source[k], terms.aa));
+                          total += std::uint64_t(std::int64_t(w[0]) * change);
+                      });
     return total;
 }
 
 void weightedMomentsPlain(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
                           MomentSums& out)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
-            continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::uint8_t* w = weights.data + offsetOf(run.x1, run.y, weights.width);
-        std::uint64_t cc[3] = {0, 0, 0}, ct[3] = {0, 0, 0};
-        for (std::int32_t x = run.x1; x <= run.x2; ++x, t += 4, c += 4, w += 4) {
-            for (int k = 0; k < 3; ++k) {
-                cc[k] += std::uint32_t(w[k]) * c[k] * c[k];
-                ct[k] += std::uint32_t(w[k]) * c[k] * t[k];
-            }
-        }
-        for (int k = 0; k < 3; ++k) {
-            out.currentSquared[k] += std::int64_t(cc[k]);
-            out.currentTarget[k] += std::int64_t(ct[k]);
-        }
-    }
+    forWeightedPixels(target, current, weights, runs, count,
+                      [&](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w) {
+                          for (int k = 0; k < 3; ++k) {
+                              out.currentSquared[k] += std::int64_t(w[k]) * c[k] * c[k];
+                              out.currentTarget[k] += std::int64_t(w[k]) * c[k] * t[k];
+                          }
+                      });
 }
 
 namespace {
@@ -98,22 +80,7 @@ const WeightedKernels simd128Set = {weightedSumsSimd128, weightedBlendDeltaSimd1
 
 const WeightedKernels* weightedKernelsFor(Tier tier)
 {
-    if (!tierRuns(tier))
-        return nullptr;
-    switch (tier) {
-    case Tier::Plain:
-        return &plainSet;
-#ifdef PRIMOVA_AVX2_KERNELS
-    case Tier::Avx2:
-        return &avx2Set;
-#endif
-#ifdef PRIMOVA_SIMD128_KERNELS
-    case Tier::Simd128:
-        return &simd128Set;
-#endif
-    default:
-        return nullptr;
-    }
+    return setOfTier(tier, &plainSet, PRIMOVA_AVX2_SET(avx2Set), PRIMOVA_SIMD128_SET(simd128Set));
 }
 
 const WeightedKernels& activeWeightedKernels()
@@ -167,15 +134,10 @@ PaletteChoice weightedChoosePaletteColor(Plane target, Plane current, const Weig
 {
     if (overlap == RunOverlap::Unknown && runsAreDisjoint(lines, height))
         overlap = RunOverlap::Disjoint;
-    PaletteChoice best{rgba{0, 0, 0, 0}, 0.0};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const rgba color{palette[i].r, palette[i].g, palette[i].b, alpha};
+    return bestPaletteEntry(palette, alpha, [&](rgba color) {
         const std::uint64_t delta = weightedDrawnDelta(target, current, weights, height, lines, color, overlap, kernels);
-        const double entryScore = weightedScoreFromDelta(weights, score, delta);
-        if (i == 0 || entryScore < best.score)
-            best = {color, entryScore};
-    }
-    return best;
+        return weightedScoreFromDelta(weights, score, delta);
+    });
 }
 
 std::uint64_t weightedDifferenceTotal(const std::uint8_t* first, const std::uint8_t* second,

@@ -47,29 +47,24 @@ PRIMOVA_AVX2 inline void forWeightedGroups(Plane target, Plane current, Plane we
                                            std::size_t count, Group&& group)
 {
     WeightedQueue queue;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
-            continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::uint8_t* w = weights.data + offsetOf(run.x1, run.y, weights.width);
-        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
-        if (n == 1) {
-            if (queue.push(t, c, w)) {
-                group(_mm256_cvtepu8_epi16(queue.pixels.t), _mm256_cvtepu8_epi16(queue.pixels.c),
-                      _mm256_cvtepu8_epi16(queue.w));
-                queue.clear();
-            }
-            continue;
-        }
-        for (std::int64_t g = n >> 2; g > 0; --g, t += 16, c += 16, w += 16)
-            group(widen(t), widen(c), widen(w));
-        if ((n & 3) != 0) {
-            const __m128i mask = pixelMask(n & 3);
-            group(widenMasked(t, mask), widenMasked(c, mask), widenMasked(w, mask));
-        }
-    }
+    forWeightedRuns(target, current, weights, runs, count,
+                    [&](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w, std::int64_t n)
+                        PRIMOVA_AVX2 {
+                            if (n == 1) {
+                                if (queue.push(t, c, w)) {
+                                    group(_mm256_cvtepu8_epi16(queue.pixels.t), _mm256_cvtepu8_epi16(queue.pixels.c),
+                                          _mm256_cvtepu8_epi16(queue.w));
+                                    queue.clear();
+                                }
+                                return;
+                            }
+                            for (std::int64_t g = n >> 2; g > 0; --g, t += 16, c += 16, w += 16)
+                                group(widen(t), widen(c), widen(w));
+                            if ((n & 3) != 0) {
+                                const __m128i mask = pixelMask(n & 3);
+                                group(widenMasked(t, mask), widenMasked(c, mask), widenMasked(w, mask));
+                            }
+                        });
     if (queue.pixels.count > 0)
         group(_mm256_cvtepu8_epi16(queue.pixels.t), _mm256_cvtepu8_epi16(queue.pixels.c),
               _mm256_cvtepu8_epi16(queue.w));

@@ -84,6 +84,22 @@ void weightedMomentsSimd128(Plane target, Plane current, Plane weights, const Sc
                             MomentSums& out);
 #endif
 
+// Calls run(t, c, w, n) with the first bytes of each non-empty run in
+// target, current and the weights and its pixel count: every tier walks the
+// runs so.
+template <typename Run>
+inline void forWeightedRuns(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
+                            Run&& run)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const Scanline& r = runs[i];
+        if (r.x1 > r.x2)
+            continue;
+        run(target.data + offsetOf(r.x1, r.y, target.width), current.data + offsetOf(r.x1, r.y, current.width),
+            weights.data + offsetOf(r.x1, r.y, weights.width), std::int64_t(r.x2) - r.x1 + 1);
+    }
+}
+
 // The tier's set; null when the tier does not run here (tierRuns).
 const WeightedKernels* weightedKernelsFor(Tier tier);
 // The set of activeTier().

@@ -26,21 +26,15 @@ template <typename Group>
 inline void forWeightedGroups(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
                               Group&& group)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
-            continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::uint8_t* w = weights.data + offsetOf(run.x1, run.y, weights.width);
-        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
-        for (std::int64_t g = n; g > 0; g -= 4, t += 16, c += 16, w += 16) {
-            if (g >= 4)
-                group(widen(t), widen(c), widen(w));
-            else
-                group(widenPixels(t, g), widenPixels(c, g), widenPixels(w, g));
-        }
-    }
+    forWeightedRuns(target, current, weights, runs, count,
+                    [&](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w, std::int64_t n) {
+                        for (std::int64_t g = n; g > 0; g -= 4, t += 16, c += 16, w += 16) {
+                            if (g >= 4)
+                                group(widen(t), widen(c), widen(w));
+                            else
+                                group(widenPixels(t, g), widenPixels(c, g), widenPixels(w, g));
+                        }
+                    });
 }
 
 // Four pixels' 16-bit lanes added into four unsigned 32-bit lanes, one per
