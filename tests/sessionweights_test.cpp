@@ -122,7 +122,8 @@ TEST(Weights, OptionsAreCheckedNamingTheMember)
 
 // A mask and the same greys as a focus give the same run; the run is the
 // same on one thread and many, carried on from its shapes, and with its
-// options given again before every step; refine refuses it.
+// options given again before every step; refining it keeps the weights (the
+// score stays the weighted one, and falls).
 TEST(Weights, SessionRunsAreTheSameEveryWay)
 {
     const std::uint32_t w = 40, h = 30;
@@ -158,5 +159,12 @@ TEST(Weights, SessionRunsAreTheSameEveryWay)
     // The score is the weighted one from the start.
     EXPECT_NE(Session(primova_test::randomTarget(w, h, 5), Start{}, primova_test::quickOptions(3)).score(),
               Session(primova_test::randomTarget(w, h, 5), Start{}, focused).score());
-    EXPECT_THROW(alone.refine(1), OptionError);
+    const double before = alone.score();
+    const RefineOutcome refined = alone.refine(1);
+    EXPECT_NEAR(refined.before, before, 1e-6); // drawn anew, not the running score
+    EXPECT_LT(refined.score, before);
+    EXPECT_EQ(alone.score(), refined.score);
+    many.refine(1);
+    EXPECT_EQ(many.score(), alone.score());
+    primova_test::expectSameResults(many.results(), alone.results());
 }

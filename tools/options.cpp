@@ -548,9 +548,6 @@ int parseOptions(int argc, char** argv, Options& o)
         if (!o.weights.empty() && o.run.focus != primova::session::Focus::None)
             throw ToolError("--focus", "a focus is a mask of its own: give --weights or --focus, not both",
                             exitUsage);
-        if ((!o.weights.empty() || o.run.focus != primova::session::Focus::None) && o.refine >= 0)
-            throw ToolError(o.weights.empty() ? "--focus" : "--weights", "cannot be combined with --refine yet",
-                            exitUsage);
         if (!o.alphaRange.empty() && o.alphaRange.size() != 2)
             throw ToolError("--alpha-range", "give two opacities MIN,MAX", exitUsage);
         if (!o.palette.empty() && !o.alphaRange.empty())

@@ -195,7 +195,7 @@ much as a black one, greys in between linearly (weight 1 + round((scale - 1)
 * grey / 255)): every shape's colour is fitted to the weighted mean and the
 score is the weighted one. focus='centre' is a built-in mask in place of
 weights: white within half the ellipse that touches the picture's sides,
-falling to black at that ellipse. refine() refuses a weighted run.
+falling to black at that ellipse. refine() keeps to the same weights.
 
 A runner pickles with its target, start, shapes, current image, seed state,
 score and options: the copy goes on exactly as the original would.

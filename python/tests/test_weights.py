@@ -91,11 +91,14 @@ def test_bad_weights_are_refused(chelsea, mask, arguments, error, match):
         primova.Runner(chelsea, **arguments)
 
 
-def test_refine_refuses_a_weighted_run(chelsea):
-    runner = primova.Runner(chelsea, focus="centre")
-    runner.run(2, **QUICK)
-    with pytest.raises(ValueError, match="weights or a focus"):
-        runner.refine(1)
+def test_refine_keeps_the_weights(chelsea, mask):
+    runner = primova.Runner(chelsea, weights=mask)
+    runner.run(12, **QUICK)
+    before = runner.score
+    runner.refine(1)
+    assert runner.score < before
+    copy = primova.Runner.from_document(primova.to_document(runner), chelsea, weights=mask)
+    assert copy.score == runner.score and copy._refined == 1
 
 
 def test_the_tool_makes_the_same_run_with_the_same_mask(tool, tmp_path):

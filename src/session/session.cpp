@@ -281,9 +281,6 @@ RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit,
     // The refine pass refits colours freely, which would leave the palette.
     if (!s.options.palette.empty())
         throw OptionError("refine", "cannot refine shapes drawn from a palette");
-    // The refine pass fits and scores every pixel once.
-    if (s.options.weighted())
-        throw OptionError("refine", "cannot refine a run with weights or a focus");
     if (rounds > maxRefineRounds)
         throw OptionError("refine", std::to_string(rounds) + " is out of range: give 0 to " +
                                         std::to_string(maxRefineRounds) + " rounds");
@@ -296,6 +293,9 @@ RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit,
                                                                  0xFFFFFFFFu));
     options.seed = s.options.seed;
     options.threadLimit = threadLimit;
+    // The run's own weights: the pass fits and scores as the search did.
+    if (!s.mask.empty())
+        options.weights = maskWeights(s.mask, s.maskScale);
     const std::atomic<bool> never{false};
     const std::atomic<bool>& flag = stop ? *stop : never;
     const bool picture = s.start.kind == Start::Kind::Picture;

@@ -593,6 +593,13 @@ TEST_F(Cli, WeightsAndFocusWeightTheSearch)
     EXPECT_FALSE(plain["options"].contains("weights"));
     EXPECT_NE(plain["shapes"], nlohmann::json::parse(readFile(path("w1.json")))["shapes"]);
 
+    // Refined, with the same weights, the same on every thread count.
+    for (const char* threads : {"1", "3"}) {
+        const Result r = run({photo, "-n", "10", "-r", "48", "-q", "--weights", path("face.png"), "--refine", "1",
+                              "-j", threads, "-o", std::string("refined") + threads + ".json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(readFile(path("refined1.json")) == readFile(path("refined3.json")));
     ASSERT_EQ(run({photo, "-n", "3", "-r", "48", "-q", "--weights", path("face.png"), "-o", "face.json"}).status, 0);
     const struct {
         std::vector<std::string> args;
@@ -607,7 +614,6 @@ TEST_F(Cli, WeightsAndFocusWeightTheSearch)
         {{"--focus", "middle"}, "--focus"},
         {{"--weights-scale", "3"}, "--weights-scale"},
         {{"--focus", "centre", "--weights-scale", "65"}, "--weights-scale"},
-        {{"--focus", "centre", "--refine"}, "--focus"},
         {{"--weights", path("small.png"), "-r", "64"}, "small.png"},
         {{"--weights", "nothing-here.png"}, "nothing-here.png"},
     };

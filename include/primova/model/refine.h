@@ -70,6 +70,10 @@ struct RefineOptions {
     // Threads that run the pass, 0 = every hardware thread. Never changes
     // the result.
     std::uint32_t threadLimit = 0;
+    // Each pixel's weight, as Model::setWeights takes them (empty: every
+    // pixel once): the refits and climbs are the weighted least squares,
+    // and every score of the result is the weighted one.
+    std::vector<std::uint8_t> weights;
 };
 
 struct RefineResult {
