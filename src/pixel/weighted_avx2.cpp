@@ -47,35 +47,42 @@ PRIMOVA_AVX2 inline void forWeightedGroups(Plane target, Plane current, Plane we
                                            std::size_t count, Group&& group)
 {
     WeightedQueue queue;
-    forWeightedRuns(target, current, weights, runs, count,
-                    [&](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w, std::int64_t n)
-                        PRIMOVA_AVX2 {
-                            if (n == 1) {
-                                if (queue.push(t, c, w)) {
-                                    group(_mm256_cvtepu8_epi16(queue.pixels.t), _mm256_cvtepu8_epi16(queue.pixels.c),
-                                          _mm256_cvtepu8_epi16(queue.w));
-                                    queue.clear();
-                                }
-                                return;
-                            }
-                            for (std::int64_t g = n >> 2; g > 0; --g, t += 16, c += 16, w += 16)
-                                group(widen(t), widen(c), widen(w));
-                            if ((n & 3) != 0) {
-                                const __m128i mask = pixelMask(n & 3);
-                                group(widenMasked(t, mask), widenMasked(c, mask), widenMasked(w, mask));
-                            }
-                        });
+    for (std::size_t i = 0; i < count; ++i) {
+        const Scanline& run = runs[i];
+        if (run.x1 > run.x2)
+            continue;
+        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
+        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
+        const std::uint8_t* w = weights.data + offsetOf(run.x1, run.y, weights.width);
+        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
+        if (n == 1) {
+            if (queue.push(t, c, w)) {
+                group(_mm256_cvtepu8_epi16(queue.pixels.t), _mm256_cvtepu8_epi16(queue.pixels.c),
+                      _mm256_cvtepu8_epi16(queue.w));
+                queue.clear();
+            }
+            continue;
+        }
+        for (std::int64_t g = n >> 2; g > 0; --g, t += 16, c += 16, w += 16)
+            group(widen(t), widen(c), widen(w));
+        if ((n & 3) != 0) {
+            const __m128i mask = pixelMask(n & 3);
+            group(widenMasked(t, mask), widenMasked(c, mask), widenMasked(w, mask));
+        }
+    }
     if (queue.pixels.count > 0)
         group(_mm256_cvtepu8_epi16(queue.pixels.t), _mm256_cvtepu8_epi16(queue.pixels.c),
               _mm256_cvtepu8_epi16(queue.w));
 }
 
-// 16-bit lanes of four pixels added into eight unsigned 32-bit lanes:
-// channel k of pixels 0 and 2 in lane k, of pixels 1 and 3 in lane k + 4.
+// 16-bit lanes of four pixels added into eight unsigned 32-bit lanes,
+// within each 128-bit half: channel k of pixels 0 and 1 in lane k, of
+// pixels 2 and 3 in lane k + 4.
 PRIMOVA_AVX2 inline __m256i addHalves(__m256i lanes, __m256i v)
 {
-    lanes = _mm256_add_epi32(lanes, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)));
-    return _mm256_add_epi32(lanes, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)));
+    const __m256i zero = _mm256_setzero_si256();
+    lanes = _mm256_add_epi32(lanes, _mm256_unpacklo_epi16(v, zero));
+    return _mm256_add_epi32(lanes, _mm256_unpackhi_epi16(v, zero));
 }
 
 // Eight 32-bit lanes into 64-bit channel totals (lanes k and k + 4).
@@ -104,27 +111,29 @@ PRIMOVA_AVX2 inline __m256i addWeighted(__m256i lanes, __m256i products, __m256i
 PRIMOVA_AVX2 void weightedSumsAvx2(Plane target, Plane current, Plane weights, const Scanline* runs,
                                    std::size_t count, ChannelSums& out)
 {
-    // A lane takes two values of at most 64 * 255 a group.
-    constexpr std::int64_t room = 65536;
+    // A 32-bit lane takes two values of at most 64 * 255 a group; the
+    // weights add up in 16-bit lanes, at most 64 a group.
+    constexpr std::int64_t room = 1023;
     __m256i ts = _mm256_setzero_si256(), cs = _mm256_setzero_si256(), ws = _mm256_setzero_si256();
     std::int64_t left = room;
-    std::int64_t weightTotals[4] = {0, 0, 0, 0};
     const auto fold = [&]() PRIMOVA_AVX2 {
         foldLanes(ts, out.target, 3);
         foldLanes(cs, out.current, 3);
-        foldLanes(ws, weightTotals, 4);
+        // Every channel's lane holds the pixel's weight; the alpha lanes' are counted.
+        alignas(32) std::uint16_t w16[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(w16), ws);
+        out.count += std::int64_t(w16[3]) + w16[7] + w16[11] + w16[15];
+        ws = _mm256_setzero_si256();
         left = room;
     };
     forWeightedGroups(target, current, weights, runs, count, [&](__m256i t, __m256i c, __m256i w) PRIMOVA_AVX2 {
         ts = addHalves(ts, _mm256_mullo_epi16(w, t));
         cs = addHalves(cs, _mm256_mullo_epi16(w, c));
-        ws = addHalves(ws, w);
+        ws = _mm256_add_epi16(ws, w);
         if (--left == 0)
             fold();
     });
     fold();
-    // Every channel's lane holds the pixel's weight; the alpha lane's are counted.
-    out.count += weightTotals[3];
 }
 
 PRIMOVA_AVX2 void weightedMomentsAvx2(Plane target, Plane current, Plane weights, const Scanline* runs,
