@@ -16,6 +16,7 @@
 #include <primova/shape/shapekinds.h>
 
 #include "shapes.h"
+#include "weights.h"
 
 #if defined(__EMSCRIPTEN_PTHREADS__)
 // Workers that can run a new thread at once. Any other (one still starting,
@@ -84,7 +85,7 @@ std::uint32_t Runner::threadLimit(std::uint32_t requested, std::uint32_t searche
 
 Runner::Runner(const val& pixels, const val& width, const val& height, const val& options)
 {
-    optionsObject(options, "options", {"seed", "start", "premultiplied"});
+    optionsObject(options, "options", {"seed", "start", "premultiplied", "weights", "weightsScale", "focus"});
     std::uint32_t w = 0, h = 0;
     sizeArguments(width, height, minimumTargetSide, w, h);
     Image target = pixelsArgument(pixels, "pixels", w, h);
@@ -95,6 +96,7 @@ Runner::Runner(const val& pixels, const val& width, const val& height, const val
     const val seed = member(options, "seed");
     if (!seed.isUndefined())
         run.seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFu));
+    weightsOptions(options, w, h, run);
     const val start = member(options, "start");
     primova::session::Start from;
     if (start.isArray()) {
@@ -269,7 +271,7 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
         text = val::global("JSON").call<std::string>("stringify", document);
     else
         typeError("document must be a shape document's JSON text or object, got " + describe(document));
-    optionsObject(options, "options", {"start"});
+    optionsObject(options, "options", {"start", "weights"});
     std::uint32_t w = 0, h = 0;
     sizeArguments(width, height, minimumTargetSide, w, h);
     Image target = pixelsArgument(pixels, "pixels", w, h);
@@ -281,13 +283,18 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
         rangeError(std::string("document: ") + error.what());
     }
     const primova::document::DocumentInfo& d = read.info;
-    // A recorded focus carries on as it is; a mask's greys are not in the document.
-    if (!d.weightsHash.empty())
-        rangeError("document: options.weights: the run was weighted by the mask '" + d.weightsMask +
-                   "', which the web package does not take yet");
     if (d.working.width != w || d.working.height != h)
         rangeError("pixels are " + std::to_string(w) + " x " + std::to_string(h) + ", the document's working size " +
                    std::to_string(d.working.width) + " x " + std::to_string(d.working.height));
+    // A recorded focus carries on as it is; a mask's greys are not in the
+    // document: options.weights gives them again.
+    primova::session::RunOptions run = primova::document::optionsOf(d);
+    run.weights = maskArgument(member(options, "weights"), w, h);
+    try {
+        primova::document::checkRecordedMask(d, run.weights);
+    } catch (const primova::document::DocumentError& error) {
+        rangeError(std::string("document: ") + error.what());
+    }
     const val start = member(options, "start");
     primova::session::Start from;
     if (d.startIsImage) {
@@ -302,8 +309,7 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
         from.color = d.startColor;
     }
     auto runner = std::unique_ptr<Runner>(new Runner());
-    runner->m_session = makeSession(primova::session::targetOf(w, h, std::move(target.pixels)), std::move(from),
-                                   primova::document::optionsOf(d));
+    runner->m_session = makeSession(primova::session::targetOf(w, h, std::move(target.pixels)), std::move(from), run);
     // The steps that follow are those of the run that never stopped.
     runner->m_session->resume(read.shapes, d.seedCounter, d.score, d.refine);
     return runner;
