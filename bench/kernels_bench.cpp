@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <primova/primova.h>
+#include <primova/session/weights.h>
 #include <primova/shape/shapekinds.h>
 
 #include "benchdata.h"
@@ -24,6 +25,7 @@
 #include "pixel/kernelset_p.h"
 #include "pixel/reference_p.h"
 #include "pixel/tier_p.h"
+#include "pixel/weighted_p.h"
 
 #ifdef PRIMOVA_AVX2_KERNELS
 #include <immintrin.h>
@@ -281,6 +283,36 @@ void BM_SearchEnergy(benchmark::State& state, std::string form)
     benchmark::DoNotOptimize(sink);
 }
 
+// The same with the weights of the centre focus (scale 8): the weighted
+// fit and the weighted change of the error, in the chosen or the plain
+// weighted kernels (pixel/weighted_p.h).
+void BM_WeightedSearchEnergy(benchmark::State& state, std::string form)
+{
+    const BenchData& data = benchData();
+    Scratch scratch;
+    const std::uint32_t w = data.target.getWidth(), h = data.target.getHeight();
+    const std::vector<std::uint8_t> each =
+        session::maskWeights(session::focusMask(session::Focus::Centre, w, h), 8);
+    std::vector<std::uint8_t> plane(each.size() * 4);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        std::fill(plane.begin() + 4 * i, plane.begin() + 4 * i + 4, each[i]);
+        total += each[i];
+    }
+    const px::Weighting weights{{plane.data(), w}, total};
+    const px::WeightedKernels& kernels =
+        form == "plain" ? *px::weightedKernelsFor(px::Tier::Plain) : px::activeWeightedKernels();
+    const px::Plane t = px::planeOf(data.target), c = px::planeOf(data.current);
+    std::uint64_t sink = 0;
+    std::size_t index = 0;
+    runPasses(state, [&](const std::vector<Scanline>& lines) {
+        const rgba color = px::weightedFitColor(t, c, weights, lines, 128, kernels);
+        sink += px::weightedDrawnDelta(t, c, weights, h, lines, color, scratch.overlap[index], kernels);
+        index = index + 1 == scratch.overlap.size() ? 0 : index + 1;
+    });
+    benchmark::DoNotOptimize(sink);
+}
+
 // The search's energy and the floor on the lists of one kind: where the
 // ratio comes from. Short runs (lines, curves) cost per run, not per pixel.
 void BM_SearchEnergyOfKind(benchmark::State& state, std::size_t kindIndex)
@@ -344,8 +376,10 @@ void registerAll()
         benchmark::RegisterBenchmark(("DifferencePartial/" + f).c_str(), BM_DifferencePartial, f);
         if (f != "plain")
             benchmark::RegisterBenchmark(("DefaultEnergyFunction/" + f).c_str(), BM_DefaultEnergyFunction, f);
-        if (f != "literal")
+        if (f != "literal") {
             benchmark::RegisterBenchmark(("SearchEnergy/" + f).c_str(), BM_SearchEnergy, f);
+            benchmark::RegisterBenchmark(("WeightedSearchEnergy/" + f).c_str(), BM_WeightedSearchEnergy, f);
+        }
     }
     // The kind table, not the registry's vectors: this runs while statics are
     // still being made, and the table is made when first asked for.

@@ -239,3 +239,55 @@ TEST(Refine, EdgeCases)
     failing[3].shape->rasterize = [](const Shape&) -> std::vector<Scanline> { throw std::runtime_error("no runs"); };
     EXPECT_THROW(refineRun(run.target.bitmap(), run.start, failing, options), std::runtime_error);
 }
+
+// Weighted: every pixel's weight 1 is the pass without weights, bit for
+// bit; with a heavy region the refined weighted score never rises, the pass
+// is the same on any number of threads, and it refits to the weights (the
+// region's error falls further than without them).
+TEST(Refine, WeightedPassesFitTheWeights)
+{
+    FinishedRun run = makeRun("all", 128, 60, 4, 100);
+    const std::uint32_t w = run.target.width, h = run.target.height;
+    RefineOptions options;
+    options.rounds = 1;
+    options.mutationLimit = 50;
+    const RefineResult plain = refineRun(run.target.bitmap(), run.start, run.results, options);
+    RefineOptions ones = options;
+    ones.weights.assign(std::size_t(w) * h, 1);
+    EXPECT_TRUE(sameResults(refineRun(run.target.bitmap(), run.start, run.results, ones), plain));
+
+    RefineOptions heavy = options;
+    heavy.weights.assign(std::size_t(w) * h, 1);
+    for (std::uint32_t y = h / 4; y < h / 2; ++y)
+        for (std::uint32_t x = w / 4; x < w * 3 / 4; ++x)
+            heavy.weights[std::size_t(y) * w + x] = 40;
+    heavy.threadLimit = 1;
+    const RefineResult weighted = refineRun(run.target.bitmap(), run.start, run.results, heavy);
+    EXPECT_LE(weighted.score, weighted.originalScore);
+    EXPECT_LT(weighted.score, weighted.originalScore * 0.995);
+    EXPECT_NE(weighted.originalScore, plain.originalScore);
+    for (const std::uint32_t threads : {3u, 0u}) {
+        heavy.threadLimit = threads;
+        EXPECT_TRUE(sameResults(refineRun(run.target.bitmap(), run.start, run.results, heavy), weighted));
+    }
+    // The region's own error, drawn anew.
+    const auto regionError = [&](const RefineResult& r) {
+        Model model(run.target.bitmap());
+        model.reset(r.startColor);
+        for (const ShapeResult& result : r.results)
+            model.drawShape(result.shape, result.color);
+        double sum = 0.0;
+        for (std::uint32_t y = h / 4; y < h / 2; ++y)
+            for (std::uint32_t x = w / 4; x < w * 3 / 4; ++x) {
+                const rgba a = run.target.bitmap().getPixel(x, y), b = model.getCurrent().getPixel(x, y);
+                sum += double(a.r - b.r) * (a.r - b.r) + double(a.g - b.g) * (a.g - b.g) +
+                       double(a.b - b.b) * (a.b - b.b);
+            }
+        return sum;
+    };
+    EXPECT_LT(regionError(weighted), regionError(plain));
+    heavy.weights.back() = 0;
+    EXPECT_THROW(refineRun(run.target.bitmap(), run.start, run.results, heavy), std::invalid_argument);
+    heavy.weights.pop_back();
+    EXPECT_THROW(refineRun(run.target.bitmap(), run.start, run.results, heavy), std::invalid_argument);
+}

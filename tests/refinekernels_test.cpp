@@ -250,7 +250,7 @@ TEST(RefineKernels, ColourRefitAgreesWithTheDenseRefitInDouble)
         SCOPED_TRACE(c.kinds);
         commonutil::seedRandomGenerator(5);
         const ShapeCreator creator = createDefaultShapeCreator(parseShapeKinds(c.kinds), 0, 0, width - 1, height - 1);
-        Canvas canvas{{target.data(), width}, width, height, {}, true, c.start, false};
+        Canvas canvas{{target.data(), width}, width, height, {}, true, c.start, false, {}, {}, 0};
         canvas.fillStart(c.start);
         std::vector<Layer> layers;
         std::vector<reference::DrawnShape> drawn;

@@ -17,8 +17,10 @@
 #include <primova/core/energy.h>
 
 #include "core/scoring_p.h"
+#include "pixel/difference_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/reference_p.h"
+#include "pixel/weighted_p.h"
 
 using namespace primova;
 using namespace primova::core::detail;
@@ -26,14 +28,20 @@ using namespace primova::pixel;
 
 namespace {
 
-// The set of every tier that runs here, with the tier's name.
-std::vector<std::pair<const char*, const KernelSet*>> kernelSets()
+// A family's set of every tier that runs here, with the tier's name.
+template <typename Set>
+std::vector<std::pair<const char*, const Set*>> setsOfEveryTier(const Set* (*setFor)(Tier))
 {
-    std::vector<std::pair<const char*, const KernelSet*>> sets;
+    std::vector<std::pair<const char*, const Set*>> sets;
     for (const Tier tier : allTiers)
-        if (const KernelSet* set = kernelsFor(tier))
+        if (const Set* set = setFor(tier))
             sets.emplace_back(tierName(tier), set);
     return sets;
+}
+
+std::vector<std::pair<const char*, const KernelSet*>> kernelSets()
+{
+    return setsOfEveryTier(kernelsFor);
 }
 
 struct Image {
@@ -307,4 +315,199 @@ TEST(Scoring, OverlapChecks)
     EXPECT_TRUE(runsAreDisjoint({Scanline(2, 0, 5), Scanline(2, 7, 3), Scanline(2, 4, 3)}, 4)); // empty runs
     EXPECT_FALSE(runsAreDisjoint({Scanline(0, 0, 5), Scanline(0, 5, 9)}, 4));
     EXPECT_FALSE(runsAreDisjoint({Scanline(3, 0, 0), Scanline(3, 0, 0)}, 4));
+}
+
+// ---- The weighted kernels: every tier against sums taken pixel by pixel.
+
+namespace {
+
+std::vector<std::pair<const char*, const WeightedKernels*>> weightedKernelSets()
+{
+    return setsOfEveryTier(weightedKernelsFor);
+}
+
+// Weights as the model keeps them: four equal bytes a pixel, and their sum.
+struct Weights {
+    std::vector<std::uint8_t> plane;
+    Weighting weighting;
+    Weights(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& each) : plane(std::size_t(w) * h * 4)
+    {
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < each.size(); ++i) {
+            std::fill(plane.begin() + 4 * i, plane.begin() + 4 * i + 4, each[i]);
+            total += each[i];
+        }
+        weighting = {{plane.data(), w}, total};
+    }
+    std::uint32_t at(std::int32_t x, std::int32_t y) const { return plane[offsetOf(x, y, weighting.plane.width)]; }
+};
+
+Weights randomWeights(std::mt19937& random, std::uint32_t w, std::uint32_t h, std::uint32_t largest)
+{
+    std::vector<std::uint8_t> each(std::size_t(w) * h);
+    for (std::uint8_t& v : each)
+        v = std::uint8_t(1 + random() % largest);
+    return Weights(w, h, each);
+}
+
+// The weighted channel and product sums, pixel by pixel, each listed pixel
+// as often as it is listed.
+void literalWeightedSums(const Image& target, const Image& current, const Weights& weights,
+                         const std::vector<Scanline>& runs, ChannelSums& sums, MomentSums& moments)
+{
+    for (const Scanline& run : runs) {
+        for (std::int32_t x = run.x1; x <= run.x2; ++x) {
+            const rgba t = target.bitmap.getPixel(std::uint32_t(x), std::uint32_t(run.y));
+            const rgba c = current.bitmap.getPixel(std::uint32_t(x), std::uint32_t(run.y));
+            const std::int64_t w = weights.at(x, run.y);
+            const std::int64_t tv[3] = {t.r, t.g, t.b}, cv[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3; ++k) {
+                sums.target[k] += w * tv[k];
+                sums.current[k] += w * cv[k];
+                moments.currentSquared[k] += w * cv[k] * cv[k];
+                moments.currentTarget[k] += w * cv[k] * tv[k];
+            }
+            sums.count += w;
+        }
+    }
+}
+
+// The weighted change of the squared difference when `color` is drawn over
+// the runs with the literal blend, pixel by pixel over the drawn picture.
+std::uint64_t literalWeightedDelta(const Image& target, const Image& current, const Weights& weights,
+                                   const std::vector<Scanline>& runs, rgba color)
+{
+    Image drawn = current;
+    reference::drawLines(drawn.bitmap, color, runs);
+    std::uint64_t total = 0;
+    for (const Scanline& run : runs) {
+        for (std::int32_t x = run.x1; x <= run.x2; ++x) {
+            const rgba t = target.bitmap.getPixel(std::uint32_t(x), std::uint32_t(run.y));
+            const rgba b = current.bitmap.getPixel(std::uint32_t(x), std::uint32_t(run.y));
+            const rgba a = drawn.bitmap.getPixel(std::uint32_t(x), std::uint32_t(run.y));
+            const std::int64_t change = squareChange(t.r, b.r, a.r) + squareChange(t.g, b.g, a.g) +
+                                        squareChange(t.b, b.b, a.b) + squareChange(t.a, b.a, a.a);
+            total += std::uint64_t(std::int64_t(weights.at(x, run.y)) * change);
+        }
+    }
+    return total;
+}
+
+void expectWeightedKernelsMatch(const Image& target, const Image& current, const Weights& weights,
+                                const std::vector<Scanline>& runs, rgba color)
+{
+    ChannelSums expectedSums;
+    MomentSums expectedMoments;
+    literalWeightedSums(target, current, weights, runs, expectedSums, expectedMoments);
+    const std::uint32_t h = target.bitmap.getHeight();
+    const Plane t = planeOf(target.bitmap), c = planeOf(current.bitmap);
+    const std::uint64_t expectedDelta = literalWeightedDelta(target, current, weights, runs, color);
+    const AlphaFit fit{20, 230};
+    const std::vector<rgba> palette{color, rgba{0, 0, 0, 255}, rgba{255, 255, 255, 255}, rgba{90, 160, 30, 255}};
+    double paletteScore = 0.0;
+    rgba paletteColor{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const rgba entry{palette[i].r, palette[i].g, palette[i].b, color.a};
+        const double s = weightedScoreFromDelta(weights.weighting, 0.25,
+                                                literalWeightedDelta(target, current, weights, runs, entry));
+        if (i == 0 || s < paletteScore) {
+            paletteScore = s;
+            paletteColor = entry;
+        }
+    }
+    for (const auto& [name, kernels] : weightedKernelSets()) {
+        SCOPED_TRACE(name);
+        ChannelSums sums;
+        kernels->sums(t, c, weights.weighting.plane, runs.data(), runs.size(), sums);
+        MomentSums moments;
+        kernels->moments(t, c, weights.weighting.plane, runs.data(), runs.size(), moments);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(sums.target[k], expectedSums.target[k]) << "channel " << k;
+            EXPECT_EQ(sums.current[k], expectedSums.current[k]) << "channel " << k;
+            EXPECT_EQ(moments.currentSquared[k], expectedMoments.currentSquared[k]) << "channel " << k;
+            EXPECT_EQ(moments.currentTarget[k], expectedMoments.currentTarget[k]) << "channel " << k;
+        }
+        EXPECT_EQ(sums.count, expectedSums.count);
+        const rgba none{0, 0, 0, 0};
+        EXPECT_EQ(weightedFitColor(t, c, weights.weighting, runs, color.a, *kernels),
+                  (runs.empty() ? none : colorFromSums(expectedSums, color.a)));
+        if (expectedSums.count > 0) {
+            EXPECT_EQ(weightedFitColorAndAlpha(t, c, weights.weighting, runs, fit, *kernels),
+                      colorFromSums(expectedSums, alphaFromSums(expectedSums, expectedMoments, fit)));
+        }
+        EXPECT_EQ(weightedDrawnDelta(t, c, weights.weighting, h, runs, color, RunOverlap::Unknown, *kernels),
+                  expectedDelta);
+        const PaletteChoice choice = weightedChoosePaletteColor(t, c, weights.weighting, h, runs, color.a, palette,
+                                                                0.25, RunOverlap::Unknown, *kernels);
+        EXPECT_EQ(choice.color, paletteColor);
+        EXPECT_EQ(choice.score, paletteScore);
+    }
+}
+
+} // namespace
+
+TEST(WeightedScoring, KernelsMatchTheLiteralSumsOnRandomRuns)
+{
+    std::mt19937 random(29);
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::uint32_t w = 1 + random() % 90, h = 1 + random() % 12;
+        const Image target = randomImage(random, w, h, trial % 2 == 0);
+        const Image current = randomImage(random, w, h, trial % 2 == 0);
+        const Weights weights = randomWeights(random, w, h, trial % 3 == 0 ? maxWeight : 1 + random() % maxWeight);
+        const std::vector<Scanline> runs = randomRuns(random, w, h, trial % 4 != 0);
+        const rgba color{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()),
+                         std::uint8_t(1 + random() % 255)};
+        expectWeightedKernelsMatch(target, current, weights, runs, color);
+    }
+}
+
+// Long runs at the largest weight and the largest differences: past every
+// fold of the 16- and 32-bit lanes, one-pixel runs queued, tails of every
+// length.
+TEST(WeightedScoring, LongRunsAtTheLargestWeightKeepExactSums)
+{
+    const std::uint32_t w = 1031, h = 3;
+    Image black(w, h), white(w, h);
+    std::fill(white.pixels.begin(), white.pixels.end(), std::uint8_t(255));
+    for (std::size_t i = 3; i < black.pixels.size(); i += 4)
+        black.pixels[i] = 255;
+    const Weights heaviest(w, h, std::vector<std::uint8_t>(std::size_t(w) * h, std::uint8_t(maxWeight)));
+    std::vector<Scanline> runs;
+    for (int i = 0; i < 60; ++i)
+        runs.emplace_back(i % 3, 0, std::int32_t(w) - 1 - i);
+    for (int i = 0; i < 7; ++i)
+        runs.emplace_back(1, i * 3, i * 3); // one-pixel runs
+    for (const rgba color : {rgba{255, 255, 255, 255}, rgba{0, 0, 0, 255}, rgba{255, 0, 255, 1}}) {
+        expectWeightedKernelsMatch(white, black, heaviest, runs, color);
+        expectWeightedKernelsMatch(black, white, heaviest, runs, color);
+    }
+}
+
+// With every weight 1 the weighted kernels give exactly the unweighted
+// fits and scores.
+TEST(WeightedScoring, WeightOneEverywhereIsTheUnweightedRun)
+{
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 100; ++trial) {
+        const std::uint32_t w = 2 + random() % 60, h = 2 + random() % 10;
+        const Image target = randomImage(random, w, h, true);
+        const Image current = randomImage(random, w, h, true);
+        const Weights ones(w, h, std::vector<std::uint8_t>(std::size_t(w) * h, 1));
+        const std::vector<Scanline> runs = randomRuns(random, w, h, true);
+        const std::uint8_t alpha = std::uint8_t(1 + random() % 255);
+        const Plane t = planeOf(target.bitmap), c = planeOf(current.bitmap);
+        const WeightedKernels& weighted = activeWeightedKernels();
+        const rgba fitted = fitColor(t, c, runs, alpha, plainKernels());
+        EXPECT_EQ(weightedFitColor(t, c, ones.weighting, runs, alpha, weighted), fitted);
+        EXPECT_EQ(weightedFitColorAndAlpha(t, c, ones.weighting, runs, {1, 255}, weighted),
+                  fitColorAndAlpha(t, c, runs, {1, 255}, plainKernels()));
+        const std::uint64_t delta =
+            weightedDrawnDelta(t, c, ones.weighting, h, runs, fitted, RunOverlap::Unknown, weighted);
+        EXPECT_EQ(delta, drawnDelta(t, c, h, runs, fitted, RunOverlap::Unknown, plainKernels()));
+        EXPECT_EQ(weightedScoreFromDelta(ones.weighting, 0.3, delta), pixel::scoreFromDelta(w, h, 0.3, delta));
+        const std::uint64_t total = weightedDifferenceTotal(target.pixels.data(), current.pixels.data(),
+                                                            ones.plane.data(), std::size_t(w) * h);
+        EXPECT_EQ(total, squaredDifferenceTotal(target.pixels.data(), current.pixels.data(), w * h * 4));
+        EXPECT_EQ(weightedScoreOfTotal(ones.weighting, total), core::differenceFull(target.bitmap, current.bitmap));
+    }
 }

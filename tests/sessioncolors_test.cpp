@@ -15,30 +15,12 @@
 #include <primova/session/session.h>
 
 #include "sameresults.h"
+#include "sessiontargets.h"
 
 using namespace primova;
 using namespace primova::session;
 
 namespace {
-
-Target randomTarget(std::uint32_t w, std::uint32_t h)
-{
-    std::mt19937 random(11);
-    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4, 255);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        if (i % 4 != 3)
-            pixels[i] = static_cast<std::uint8_t>(random() % 256);
-    return targetOf(w, h, std::move(pixels));
-}
-
-RunOptions quick()
-{
-    RunOptions o;
-    o.candidates = 8;
-    o.mutations = 10;
-    o.workers = 2;
-    return o;
-}
 
 const std::vector<rgba> twoColours{rgba{200, 40, 40, 255}, rgba{20, 60, 220, 255}};
 
@@ -156,9 +138,9 @@ TEST(SessionColours, SameShapesAndValueTextSeeThem)
 // other (the model holds only one at a time).
 TEST(SessionColours, StepsTakeThePaletteOrTheRange)
 {
-    RunOptions coloured = quick();
+    RunOptions coloured = primova_test::quickOptions(2);
     coloured.palette = twoColours;
-    Session session(randomTarget(32, 24), Start{}, coloured);
+    Session session(primova_test::randomTarget(32, 24, 11), Start{}, coloured);
     for (int i = 0; i < 4; ++i)
         session.step();
     ASSERT_FALSE(session.results().empty());
@@ -169,7 +151,7 @@ TEST(SessionColours, StepsTakeThePaletteOrTheRange)
         EXPECT_EQ(r.color.a, coloured.alpha);
     }
 
-    RunOptions ranged = quick();
+    RunOptions ranged = primova_test::quickOptions(2);
     ranged.alphaRange = core::AlphaRange{30, 90};
     session.setOptions(ranged);
     const std::size_t before = session.results().size();
@@ -203,7 +185,7 @@ TEST(SessionColours, RefineKeepsThePaletteAndTheAlphas)
                           {five, std::nullopt, colour},
                           {{}, core::AlphaRange{30, 200}, Start{}}};
     for (const Case& c : cases) {
-        RunOptions o = quick();
+        RunOptions o = primova_test::quickOptions(2);
         o.palette = c.palette;
         o.alphaRange = c.range;
         o.threads = 1;

@@ -2,10 +2,12 @@
 // How a shape's colour is chosen besides the free colour at one alpha: its
 // own alpha (the fitted pair, its range) or a palette entry (the one that
 // scores best); runs with either give the same bytes on every thread count
-// and when carried on.
+// and when carried on. Weights, alone or with either, count each pixel's
+// share of every fit and score w times.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <primova/exporter/shapeserializer.h>
 #include <primova/model/model.h>
 #include <primova/runner/imagerunner.h>
+#include <primova/session/weights.h>
 
 #include "testimage.h"
 
@@ -339,4 +342,128 @@ TEST(PaletteRun, ExcludesAnAlphaRangeAndNeedsTheLibrarysEnergy)
     runner.getModel().setPalette({});
     runner.getModel().setAlphaRange(core::AlphaRange{});
     EXPECT_THROW(runner.getModel().setPalette(somePalette), std::invalid_argument);
+}
+
+// ---- Weights: every fit and score of the search counts a pixel w times.
+
+namespace {
+
+// The centre focus at the default scale on the small photo.
+std::vector<std::uint8_t> centreWeights(const primova_test::Image& image)
+{
+    return session::maskWeights(session::focusMask(session::Focus::Centre, image.width, image.height), 8);
+}
+
+// sqrt(sum w * d^2 / (4 * sum w)) / 255, from scratch.
+double weightedScore(const Bitmap& target, const Bitmap& current, const std::vector<std::uint8_t>& weights)
+{
+    double total = 0.0, sum = 0.0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            const double d = double(target.data()[4 * i + k]) - double(current.data()[4 * i + k]);
+            total += weights[i] * d * d;
+        }
+        sum += weights[i];
+    }
+    return std::sqrt(total / (4.0 * sum)) / 255.0;
+}
+
+} // namespace
+
+// Weights alone, with an alpha range and with a palette: the same bytes on
+// every thread count and when carried on.
+TEST(WeightedRun, SameBytesOnEveryThreadCountAndWhenCarriedOn)
+{
+    const primova_test::Image image = smallChelsea();
+    const std::vector<std::uint8_t> weights = centreWeights(image);
+    const struct {
+        const char* name;
+        std::function<void(ImageRunner&)> setUp;
+        ImageRunnerOptions (*options)(std::uint32_t);
+    } cases[] = {
+        {"weights", [&](ImageRunner& r) { r.getModel().setWeights(weights); }, quickOptions},
+        {"with an alpha range", [&](ImageRunner& r) { r.getModel().setWeights(weights); }, fittedAlphaOptions},
+        {"with a palette",
+         [&](ImageRunner& r) {
+             usePalette(r);
+             r.getModel().setWeights(weights);
+         },
+         quickOptions},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        primova_test::Image copy = smallChelsea();
+        ImageRunner alone(copy.bitmap());
+        c.setUp(alone);
+        const Steps expected = runSteps(alone, c.options(1), 30);
+        ASSERT_GT(expected.shapes.size(), 10u);
+        expectSameBytesOnEveryThreadCountAndWhenCarriedOn(c.setUp, c.options, expected);
+    }
+}
+
+// The running score is the weighted one, and the weights change what the
+// search keeps; weights of 1 everywhere keep every byte of the run without.
+TEST(WeightedRun, ScoresTheWeightedErrorAndWeightOneIsNoWeights)
+{
+    primova_test::Image first = smallChelsea(), second = smallChelsea(), third = smallChelsea();
+    const std::vector<std::uint8_t> weights = centreWeights(first);
+    ImageRunner weighted(first.bitmap());
+    weighted.getModel().setWeights(weights);
+    EXPECT_NEAR(weighted.getModel().getCurrentScore(),
+                weightedScore(weighted.getTarget(), weighted.getCurrent(), weights), 1e-12);
+    const Steps run = runSteps(weighted, quickOptions(0), 25);
+    // The running total is truncated to a whole number at every step, as
+    // the unweighted one is: a drift of about one part in a million.
+    EXPECT_NEAR(weighted.getModel().getCurrentScore(),
+                weightedScore(weighted.getTarget(), weighted.getCurrent(), weights), 1e-7);
+
+    ImageRunner plain(second.bitmap());
+    const Steps unweighted = runSteps(plain, quickOptions(0), 25);
+    EXPECT_NE(run.pixels, unweighted.pixels);
+
+    ImageRunner ones(third.bitmap());
+    ones.getModel().setWeights(std::vector<std::uint8_t>(std::size_t(third.width) * third.height, 1));
+    expectSameRun(runSteps(ones, quickOptions(0), 25), unweighted);
+}
+
+TEST(WeightedRun, NeedsTheLibrarysEnergyAndValidWeights)
+{
+    primova_test::Image image = smallChelsea();
+    ImageRunner runner(image.bitmap());
+    const std::size_t pixels = std::size_t(image.width) * image.height;
+    EXPECT_THROW(runner.getModel().setWeights(std::vector<std::uint8_t>(pixels - 1, 1)), std::invalid_argument);
+    EXPECT_THROW(runner.getModel().setWeights(std::vector<std::uint8_t>(pixels, 0)), std::invalid_argument);
+    EXPECT_THROW(runner.getModel().setWeights(std::vector<std::uint8_t>(pixels, maxPixelWeight + 1)),
+                 std::invalid_argument);
+    const double unweighted = runner.getModel().getCurrentScore();
+    runner.getModel().setWeights(centreWeights(image));
+    EXPECT_NE(runner.getModel().getCurrentScore(), unweighted);
+    EXPECT_THROW(runner.step(quickOptions(1), {}, core::defaultEnergyFunction), std::invalid_argument);
+    // Cleared, every pixel counts once again.
+    runner.getModel().setWeights({});
+    EXPECT_EQ(runner.getModel().getCurrentScore(), unweighted);
+}
+
+// New shapes land where the weight is: with the left quarter weighing 64
+// times the rest, most shapes kept start there.
+TEST(WeightedRun, NewShapesLandWhereTheWeightIs)
+{
+    primova_test::Image first = smallChelsea(), second = smallChelsea();
+    std::vector<std::uint8_t> weights(std::size_t(first.width) * first.height, 1);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        if (i % first.width < first.width / 4)
+            weights[i] = 64;
+    const auto leftShare = [&](const Steps& run) {
+        std::size_t left = 0;
+        for (const ShapeResult& r : run.shapes)
+            left += getRawShapeData(*r.shape)[0] < first.width / 4.0f;
+        return double(left) / double(run.shapes.size());
+    };
+    ImageRunner weighted(first.bitmap());
+    weighted.getModel().setWeights(weights);
+    ImageRunner plain(second.bitmap());
+    const double weightedShare = leftShare(runSteps(weighted, quickOptions(0), 40));
+    const double plainShare = leftShare(runSteps(plain, quickOptions(0), 40));
+    EXPECT_GT(weightedShare, 0.6);
+    EXPECT_LT(plainShare, 0.45);
 }

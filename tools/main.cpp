@@ -39,6 +39,7 @@
 #include "resize.h"
 #include "search.h"
 #include "video/cliprun.h"
+#include "weights.h"
 #include "writeoutputs.h"
 
 namespace primova_tool {
@@ -87,6 +88,8 @@ int run(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
     const bool clip = checkClipInput(o);
+    if (clip && (!o.weights.empty() || o.run.focus != primova::session::Focus::None))
+        throw ToolError(o.weights.empty() ? "--focus" : "--weights", "not for clips yet", exitUsage);
 
     std::unique_ptr<Document> resumed;
     if (!o.resume.empty()) {
@@ -129,6 +132,17 @@ int run(int argc, char** argv)
     }
     if (!o.palette.empty())
         o.run.palette = readPalette(o.palette, target);
+    if (!o.weights.empty()) {
+        o.run.weights = readWeights(o.weights, o.maxPixels, o.resize, inputSize, workSize);
+        o.run.weightsName = o.weights;
+    }
+    if (resumed) {
+        try {
+            primova::document::checkRecordedMask(resumed->info, o.run.weights);
+        } catch (const primova::document::DocumentError& e) {
+            throw ToolError("--weights", std::string(e.what()).substr(e.member().size() + 2), exitUsage);
+        }
+    }
     std::unique_ptr<primova::session::Session> session = makeSession(
         o, std::move(target), transparent, inputSize, startImage ? &startWork : nullptr, resumed.get());
     const ClipRect bounds = outputClip(workSize, o.run.bounds);

@@ -18,6 +18,7 @@
 #include <primova/exporter/svgdocument.h>
 #include <primova/exporter/svgplaceholder.h>
 #include <primova/session/options.h>
+#include <primova/session/weights.h>
 #include <primova/shape/shapekinds.h>
 #include <primova/version.h>
 
@@ -183,6 +184,36 @@ void addAlphaOptions(CLI::App& app, Options& o)
                    primova::session::helpText(primova::session::optionInfo("palette")) +
                        ": #RRGGBB,... or N (colours of the photo) or FILE (GIMP .gpl or a picture)")
         ->type_name("COLOURS");
+}
+
+// Where the picture matters: a mask file, its scale, or the built-in focus.
+void addWeightOptions(CLI::App& app, Options& o)
+{
+    app.add_option("--weights", o.weights,
+                   primova::session::helpText(primova::session::optionInfo("weights")) +
+                       " (the photo's size or the working size)")
+        ->type_name("FILE");
+    const OptionInfo& scale = primova::session::optionInfo("weights_scale");
+    app.add_option("--weights-scale", o.run.weightsScale, primova::session::helpText(scale))
+        ->type_name("K")
+        ->transform(numberIn(static_cast<std::uint64_t>(scale.min), static_cast<std::uint64_t>(scale.max)))
+        ->capture_default_str();
+    const CLI::Validator focusName(
+        [](std::string& text) -> std::string {
+            try {
+                primova::session::focusOfText(text);
+                return {};
+            } catch (const primova::session::OptionError& e) {
+                return e.why();
+            }
+        },
+        "");
+    app.add_option_function<std::string>(
+           "--focus", [&o](const std::string& text) { o.run.focus = primova::session::focusOfText(text); },
+           primova::session::helpText(primova::session::optionInfo("focus")))
+        ->type_name("NAME")
+        ->default_str(primova::session::optionInfo("focus").defaultText)
+        ->check(focusName);
 }
 
 // The picture building up, for both the run and render.
@@ -420,6 +451,7 @@ int parseOptions(int argc, char** argv, Options& o)
         ->allow_extra_args(false)
         ->default_str(kinds.commandDefault);
     addAlphaOptions(app, o);
+    addWeightOptions(app, o);
     addRunOption(app, "--candidates", o.run.candidates);
     addRunOption(app, "--mutations", o.run.mutations);
     addRunOption(app, "--workers", o.run.workers);
@@ -503,6 +535,16 @@ int parseOptions(int argc, char** argv, Options& o)
                             exitUsage);
         if (!o.palette.empty() && !o.resume.empty())
             throw ToolError("--palette", "a resumed run takes the palette from its document; leave it out", exitUsage);
+        // A document records the scale and the focus; only a mask is given again.
+        for (const char* flag : {"--weights-scale", "--focus"})
+            if (app.count(flag) != 0 && !o.resume.empty())
+                throw ToolError(flag, "a resumed run takes it from its document; leave it out", exitUsage);
+        if (app.count("--weights-scale") != 0 && o.weights.empty() && o.run.focus == primova::session::Focus::None)
+            throw ToolError("--weights-scale", "scales the weights of --weights or --focus; give one of them",
+                            exitUsage);
+        if (!o.weights.empty() && o.run.focus != primova::session::Focus::None)
+            throw ToolError("--focus", "a focus is a mask of its own: give --weights or --focus, not both",
+                            exitUsage);
         if (!o.alphaRange.empty() && o.alphaRange.size() != 2)
             throw ToolError("--alpha-range", "give two opacities MIN,MAX", exitUsage);
         if (!o.alphaRange.empty())

@@ -36,6 +36,7 @@ struct Options {
     // -a auto or --alpha-range as given (empty: every shape run.alpha).
     std::vector<std::uint32_t> alphaRange;
     std::string palette; // --palette as given (empty: any colour), read into run.palette
+    std::string weights; // --weights as given (empty: none), read into run.weights
     std::uint32_t resize = Defaults::resize;
     std::uint32_t outputSize = 0; // 0: the input's size
     std::string backgroundText = "auto";

@@ -162,12 +162,59 @@ void readColourOptions(const json& options, DocumentInfo& info)
         fault("options.palette", "a palette takes one alpha: not with options.alphaRange");
 }
 
+// A mask's hash: 16 lower-case hex digits.
+bool isHash(const std::string& text)
+{
+    if (text.size() != 16)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// options.weights: {"focus": name, "scale": K} or {"mask": name, "fnv1a64":
+// hash, "scale": K}; a document without it has no weights.
+void readWeights(const json& options, DocumentInfo& info)
+{
+    info.focus = primova::session::Focus::None;
+    info.weightsMask.clear();
+    info.weightsHash.clear();
+    info.weightsScale = primova::session::RunOptions().weightsScale;
+    if (!options.contains("weights"))
+        return;
+    const std::string key = "options.weights";
+    const json& weights = objectAt(options, "weights", "options");
+    onlyMembers(weights, {"focus", "mask", "fnv1a64", "scale"}, key);
+    const primova::session::OptionInfo& scale = primova::session::optionInfo("weights_scale");
+    info.weightsScale = static_cast<std::uint32_t>(wholeNumber(member(weights, "scale", key), key + ".scale",
+                                                               static_cast<std::uint64_t>(scale.min),
+                                                               static_cast<std::uint64_t>(scale.max)));
+    if (weights.contains("focus")) {
+        if (weights.contains("mask") || weights.contains("fnv1a64"))
+            fault(key, "a focus or a mask, not both");
+        const json& focus = weights["focus"];
+        if (!focus.is_string() || focus.get<std::string>() != "centre")
+            fault(key + ".focus", "not \"centre\"");
+        info.focus = primova::session::Focus::Centre;
+        return;
+    }
+    const json& mask = member(weights, "mask", key);
+    const json& hash = member(weights, "fnv1a64", key);
+    if (!mask.is_string() || mask.get<std::string>().empty())
+        fault(key + ".mask", "not the mask's name");
+    if (!hash.is_string() || !isHash(hash.get<std::string>()))
+        fault(key + ".fnv1a64", "not 16 lower-case hex digits");
+    info.weightsMask = mask.get<std::string>();
+    info.weightsHash = hash.get<std::string>();
+}
+
 void readOptions(const json& document, DocumentInfo& info)
 {
     const json& options = objectAt(document, "options");
     onlyMembers(options,
                 {"kinds", "alpha", "candidates", "mutations", "workers", "bounds", "seed", "refine", "alphaRange",
-                 "palette"},
+                 "palette", "weights"},
                 "options");
     const json& kinds = member(options, "kinds", "options");
     if (kinds.is_string() && kinds.get<std::string>() == "all") {
@@ -214,6 +261,7 @@ void readOptions(const json& document, DocumentInfo& info)
     }
     info.seed = option("seed");
     readColourOptions(options, info);
+    readWeights(options, info);
     info.refine = -1;
     if (options.contains("refine"))
         info.refine = static_cast<std::int32_t>(

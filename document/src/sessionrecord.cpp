@@ -2,6 +2,8 @@
 // sessionrecord.cpp - between a session and the members of its document.
 #include <primova/document/sessionrecord.h>
 
+#include <primova/session/weights.h>
+
 namespace primova::document {
 
 DocumentInfo recordOf(const primova::session::Session& session)
@@ -22,10 +24,30 @@ DocumentInfo recordOf(const primova::session::Session& session)
     d.seed = run.seed;
     d.alphaRange = run.alphaRange;
     d.palette = run.palette;
+    d.focus = run.focus;
+    if (!run.weights.empty()) {
+        d.weightsMask = run.weightsName.empty() ? "mask" : run.weightsName;
+        d.weightsHash = primova::session::maskHash(run.weights);
+    }
+    if (run.weighted())
+        d.weightsScale = run.weightsScale;
     d.refine = session.refined();
     d.seedCounter = session.seedCounter();
     d.score = session.score();
     return d;
+}
+
+void checkRecordedMask(const DocumentInfo& info, const std::vector<std::uint8_t>& mask)
+{
+    if (info.weightsHash.empty() && !mask.empty())
+        throw DocumentError("options.weights", "the run had no mask of weights; leave the mask out");
+    if (!info.weightsHash.empty() && mask.empty())
+        throw DocumentError("options.weights", "the run was weighted by the mask '" + info.weightsMask +
+                                                   "'; give that mask again");
+    if (!info.weightsHash.empty() && primova::session::maskHash(mask) != info.weightsHash)
+        throw DocumentError("options.weights", "the mask given is not the one the run was weighted by ('" +
+                                                   info.weightsMask + "', greys hashed " + info.weightsHash +
+                                                   " at the working size)");
 }
 
 primova::session::RunOptions optionsOf(const DocumentInfo& info, std::uint32_t threads)
@@ -41,6 +63,9 @@ primova::session::RunOptions optionsOf(const DocumentInfo& info, std::uint32_t t
     run.bounds = info.bounds;
     run.alphaRange = info.alphaRange;
     run.palette = info.palette;
+    run.focus = info.focus;
+    run.weightsScale = info.weightsScale;
+    run.weightsName = info.weightsMask;
     return run;
 }
 

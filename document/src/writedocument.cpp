@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <primova/exporter/shapejsonexporter.h>
+#include <primova/session/weights.h>
 
 namespace primova::document {
 namespace {
@@ -107,6 +108,14 @@ std::string optionsMember(const DocumentInfo& info)
                     std::to_string(c.b) + "]";
         }
         text += "]";
+    }
+    if (info.weighted()) {
+        text += ",\"weights\":{";
+        if (info.focus != primova::session::Focus::None)
+            text += "\"focus\":" + quoted(primova::session::focusText(info.focus));
+        else
+            text += "\"mask\":" + quoted(info.weightsMask) + ",\"fnv1a64\":" + quoted(info.weightsHash);
+        text += ",\"scale\":" + std::to_string(info.weightsScale) + "}";
     }
     // Only refined documents have it, so that the others keep their bytes.
     if (info.refine >= 0)

@@ -439,7 +439,9 @@ def approximate(
     options are those of Runner.step: kinds, alpha, candidates, mutations,
     workers (searches per step, DEFAULT_WORKERS; changes the shapes),
     threads (0 = all cores; never changes the shapes), bounds, alpha_range,
-    palette (alpha may be "auto", palette a number of colours). progress is
+    palette (alpha may be "auto", palette a number of colours), and the
+    Runner's weights, weights_scale and focus (at the working size, that of
+    the picture load returns). progress is
     passed on to Runner.run. refine: None, or the rounds of Runner.refine
     run after the steps (0 = colours only; the tool's --refine).
     max_pixels: the largest picture, read or searched on, as for load and
@@ -449,7 +451,8 @@ def approximate(
         raise TypeError("refine must be None or a number of rounds, got %s" % type(refine).__name__)
     if isinstance(image, (str, os.PathLike)):
         image = load(image, max_pixels=max_pixels)
-    runner = Runner(image, start=start, seed=seed, max_pixels=max_pixels)
+    weighting = {name: options.pop(name) for name in ("weights", "weights_scale", "focus") if name in options}
+    runner = Runner(image, start=start, seed=seed, max_pixels=max_pixels, **weighting)
     runner.run(shapes, progress=progress, **options)
     if refine is not None:
         runner.refine(refine, threads=options.get("threads", 0))

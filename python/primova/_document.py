@@ -72,6 +72,9 @@ def _options_member(runner: Any, options: Optional[Dict[str, Any]]) -> Dict[str,
     for name, recorded_as in _COLOUR_OPTIONS.items():
         if recorded.get(name) is not None:
             member[recorded_as] = json.loads(json.dumps(recorded[name]))
+    # Only a weighted run's document has it: the focus, or the mask's hash.
+    if recorded.get("weights") is not None:
+        member["weights"] = dict(recorded["weights"])
     # Only a refined run's document has it, as the tool writes them.
     if recorded["refine"] is not None:
         member["refine"] = recorded["refine"]
@@ -192,8 +195,25 @@ def _written(document: Dict[str, Any]) -> Dict[str, Any]:
     return document
 
 
+def _weights_arguments(recorded: Optional[Dict[str, Any]], weights: Any) -> Dict[str, Any]:
+    """Runner's weights arguments for a document's options.weights: its
+    focus, or the mask passed again as weights=."""
+    if recorded is None:
+        if weights is not None:
+            _fail("options.weights", "the run had no weights: leave weights= out")
+        return {}
+    if "focus" in recorded:
+        if weights is not None:
+            _fail("options.weights", "the run was weighted by its focus, not by a mask: leave weights= out")
+        return {"focus": recorded["focus"], "weights_scale": recorded["scale"]}
+    if weights is None:
+        _fail("options.weights", "the run was weighted by the mask '%s': pass it again as weights=" %
+              recorded["mask"])
+    return {"weights": weights, "weights_scale": recorded["scale"]}
+
+
 def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, start: Any = None,
-                  max_pixels: int = _primova.DEFAULT_MAX_PIXELS) -> Any:
+                  max_pixels: int = _primova.DEFAULT_MAX_PIXELS, weights: Any = None) -> Any:
     """A Runner on target that carries the document's run on.
 
     document: a shape document (a dict as to_document returns, or its JSON
@@ -201,7 +221,9 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     size (the same picture gives the same steps as the uninterrupted run).
     start: the start picture, needed when the document starts from one.
     max_pixels: the largest target, as for Runner, and the largest working
-    size the document may give.
+    size the document may give. weights: the mask a weighted run was made
+    with, needed when the document records one (its greys must hash to the
+    recorded fnv1a64); a recorded focus and scale are taken as they are.
     The shapes are redrawn on the recorded start, the seed counter and the
     score restored, and the recorded options become the defaults of
     run() and step(). A refined document's shapes are its refined ones;
@@ -219,11 +241,20 @@ def from_document(document: Union[str, bytes, Dict[str, Any]], target: Any, *, s
     if not image_start and start is not None:
         _fail("start", "the run started from a colour, not from a picture")
     shown = (checked["input"]["width"], checked["input"]["height"])
-    runner = _primova.Runner(target, start=start, seed=options["seed"], max_pixels=max_pixels, input_size=shown)
+    recorded_weights = options.get("weights")
+    weighting = _weights_arguments(recorded_weights, weights)
     working = (checked["working"]["width"], checked["working"]["height"])
+    runner = _primova.Runner(target, start=start, seed=options["seed"], max_pixels=max_pixels, input_size=shown)
     if (runner.width, runner.height) != working:
         _fail("working", "the target is %d x %d, the document's working size %d x %d" %
               ((runner.width, runner.height) + working))
+    if weighting:
+        runner = _primova.Runner(target, start=start, seed=options["seed"], max_pixels=max_pixels,
+                                 input_size=shown, **weighting)
+        if "fnv1a64" in recorded_weights and \
+                runner._options["weights"]["fnv1a64"] != recorded_weights["fnv1a64"]:
+            _fail("options.weights", "weights= is not the mask the run was weighted by ('%s', greys hashed %s)" %
+                  (recorded_weights["mask"], recorded_weights["fnv1a64"]))
     step_options = {name: options[name] for name in _OPTION_NAMES if name != "seed"}
     step_options.update({name: options[member] for name, member in _COLOUR_OPTIONS.items() if member in options})
     color = None if image_start else checked["start"]["color"]

@@ -161,10 +161,14 @@ KeyboardInterrupt within a fraction of a second and leaves the runner as it
 was before the call.)doc";
 
     static const std::string maxPixelsDefault = std::to_string(defaultMaxPixels);
+    static const std::string weightsDefault =
+        ", weights=None, weights_scale=" + std::string(primova::session::optionInfo("weights_scale").defaultText) +
+        ", focus=None";
     static const std::string runnerInitDoc = "__init__(self, target, start=None, seed=0, *, max_pixels=" +
-                                             maxPixelsDefault + ", input_size=None)\n--\n\nSee help(primova.Runner).";
+                                             maxPixelsDefault + ", input_size=None" + weightsDefault +
+                                             ")\n--\n\nSee help(primova.Runner).";
     static const std::string runnerDoc = "\nRunner(target, start=None, seed=0, *, max_pixels=" + maxPixelsDefault +
-                                         ", input_size=None)\n" + R"doc(
+                                         ", input_size=None" + weightsDefault + ")\n" + R"doc(
 Approximates a target image with shapes, one step at a time.
 
 target: an (H, W, 3) or (H, W, 4) array (RGB gets alpha 255), an (H, W) or
@@ -187,6 +191,15 @@ set before every step; the same images, seed and options give the same
 shapes, bit for bit, on any machine. Of the step options, workers changes
 the shapes and threads never does.
 
+weights: where the picture matters, for the whole run: None, or an (H, W)
+array at the target's size of uint8 greys (0 to 255) or of floats from 0 to
+1 (rounded to greys). A white pixel counts weights_scale (1 to 64) times as
+much as a black one, greys in between linearly (weight 1 + round((scale - 1)
+* grey / 255)): every shape's colour is fitted to the weighted mean and the
+score is the weighted one. focus='centre' is a built-in mask in place of
+weights: white within half the ellipse that touches the picture's sides,
+falling to black at that ellipse. refine() keeps to the same weights.
+
 A runner pickles with its target, start, shapes, current image, seed state,
 score and options: the copy goes on exactly as the original would.
 primova.to_document writes a run as a shape document, and
@@ -201,7 +214,7 @@ threads run in parallel.
         // The pictures are checked against max_pixels here and passed on
         // converted, so a list or a PIL image is converted once.
         .def(py::init([](py::handle target, py::handle start, py::handle seed, py::handle maxPixels,
-                         py::handle inputSize) {
+                         py::handle inputSize, py::handle weights, py::handle weightsScale, py::handle focus) {
                  const auto limit = static_cast<std::uint64_t>(
                      integerArgument(maxPixels, "max_pixels", 1, static_cast<long long>(maxPixelsLimit)));
                  const py::object checkedTarget = imageArray(target, "target", minimumTargetSide, limit);
@@ -211,10 +224,14 @@ threads run in parallel.
                  const py::object input =
                      inputSize.is_none() ? py::module_::import("primova._pictures").attr("loaded_input_size")(target)
                                          : py::reinterpret_borrow<py::object>(inputSize);
-                 return std::make_unique<PyRunner>(checkedTarget, checkedStart, seed, input);
+                 return std::make_unique<PyRunner>(checkedTarget, checkedStart, seed, input, weights, weightsScale,
+                                                   focus);
              }),
              py::arg("target"), py::arg("start") = py::none(), py::arg("seed") = 0, py::kw_only(),
-             py::arg("max_pixels") = defaultMaxPixels, py::arg("input_size") = py::none(), runnerInitDoc.c_str())
+             py::arg("max_pixels") = defaultMaxPixels, py::arg("input_size") = py::none(),
+             py::arg("weights") = py::none(),
+             py::arg("weights_scale") = primova::session::RunOptions().weightsScale, py::arg("focus") = py::none(),
+             runnerInitDoc.c_str())
         // An option left out is the runner's default: the one the signature
         // shows, or the one a document or pickle recorded.
         .def("step", checked<runnerName>(&PyRunner::step), py::kw_only(), py::arg("kinds") = unsetOption(),
@@ -390,6 +407,8 @@ threads run in parallel.
                                 : info.type == primova::session::OptionType::Kinds  ? "kinds"
                                 : info.type == primova::session::OptionType::Bounds ? "bounds"
                                 : info.type == primova::session::OptionType::Range  ? "range"
+                                : info.type == primova::session::OptionType::Mask   ? "mask"
+                                : info.type == primova::session::OptionType::Choice ? "choice"
                                                                                     : "colors";
                 entry["min"] = info.min;
                 entry["max"] = info.max;

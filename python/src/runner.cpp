@@ -15,12 +15,14 @@
 
 #include "constructed.h"
 #include "shapes.h"
+#include "weights.h"
 
 namespace primovapy {
 
 using primova::ShapeResult;
 
-PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed, py::handle inputSize)
+PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed, py::handle inputSize, py::handle weights,
+                   py::handle weightsScale, py::handle focus)
     : m_target(imageArgument(target, "target", minimumTargetSide))
 {
     std::uint32_t inputWidth = m_target.width, inputHeight = m_target.height;
@@ -28,6 +30,7 @@ PyRunner::PyRunner(py::handle target, py::handle start, py::handle seed, py::han
         inputSizeArgument(inputSize, inputWidth, inputHeight);
     primova::session::RunOptions options;
     options.seed = tableInteger(seed, "seed");
+    weightsArguments(options, weights, weightsScale, focus, m_target.width, m_target.height);
     if (!start.is_none()) {
         m_start = imageArgument(start, "start", minimumTargetSide);
         if (m_start->width != m_target.width || m_start->height != m_target.height)
@@ -254,8 +257,13 @@ void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle sco
             throw py::value_error("start_color cannot be given to a runner with a start picture");
         color = colorArgument(startColor, "start_color");
     }
-    const primova::session::RunOptions recorded =
-        options.is_none() ? locked([&] { return m_session->options(); }) : optionsOfDict(options, seed());
+    const primova::session::RunOptions current = locked([&] { return m_session->options(); });
+    primova::session::RunOptions recorded = options.is_none() ? current : optionsOfDict(options, seed());
+    // The weights are the runner's own, given when it was made.
+    recorded.weights = current.weights;
+    recorded.weightsName = current.weightsName;
+    recorded.weightsScale = current.weightsScale;
+    recorded.focus = current.focus;
     if (!resultList().empty() || this->seedCounter() != 0)
         throw py::value_error("only a runner that has not stepped can be restored");
     std::int32_t rounds = -1;
@@ -282,6 +290,7 @@ py::tuple PyRunner::state()
         m_start ? py::object(py::bytes(reinterpret_cast<const char*>(m_start->pixels.data()), m_start->pixels.size()))
                 : py::object(py::none());
     const py::dict options = this->options();
+    const py::tuple weights = weightsState(locked([&] { return m_session->options(); }));
     // The current image as searched (premultiplied with transparency), so
     // that it comes back bit for bit; the start picture as it was, twice
     // (the second place is where the last two members read it). A state of
@@ -289,12 +298,13 @@ py::tuple PyRunner::state()
     return py::make_tuple(1, target(), start, seed(), wrapResults(results),
                           py::bytes(reinterpret_cast<const char*>(current.data()), current.size()), counter, running,
                           startColor(), options, options, m_startKnown ? start : py::object(py::none()), refined(),
-                          inputSize());
+                          inputSize(), weights);
 }
 
 std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
 {
-    if ((state.size() != 11 && state.size() != 13 && state.size() != 14) || !py::isinstance<py::int_>(state[0]) ||
+    if ((state.size() != 11 && state.size() != 13 && state.size() != 14 && state.size() != 15) ||
+        !py::isinstance<py::int_>(state[0]) ||
         state[0].cast<int>() != 1)
         throw py::value_error("bad Runner state");
     Image target = imageArgument(state[1], "target", minimumTargetSide);
@@ -325,10 +335,14 @@ std::unique_ptr<PyRunner> PyRunner::fromState(const py::tuple& state)
         color = colorArgument(state[8], "start_color");
     // A state of eleven or thirteen, from before the input size was kept.
     std::uint32_t inputWidth = runner->m_target.width, inputHeight = runner->m_target.height;
-    if (state.size() == 14)
+    if (state.size() >= 14)
         inputSizeArgument(state[13], inputWidth, inputHeight);
-    // The run's options: those its steps last used.
-    runner->startSession(color, optionsOfDict(state[10], seed), inputWidth, inputHeight);
+    // The run's options: those its steps last used, and its weights (from
+    // a state of fifteen).
+    primova::session::RunOptions options = optionsOfDict(state[10], seed);
+    if (state.size() == 15)
+        weightsFromState(options, state[14], runner->m_target.width, runner->m_target.height);
+    runner->startSession(color, options, inputWidth, inputHeight);
     std::int32_t rounds = -1;
     if (state.size() >= 13 && !state[12].is_none())
         rounds = static_cast<std::int32_t>(integerArgument(state[12], "refined", 0, primova::session::maxRefineRounds));

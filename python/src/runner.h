@@ -32,7 +32,9 @@ class PyRunner {
 public:
     // inputSize: the picture's own (width, height) when target is a resized
     // copy of it, or None for the target's size.
-    PyRunner(py::handle target, py::handle start, py::handle seed, py::handle inputSize);
+    // weights, weightsScale, focus: where the picture matters (weights.h).
+    PyRunner(py::handle target, py::handle start, py::handle seed, py::handle inputSize, py::handle weights,
+             py::handle weightsScale, py::handle focus);
 
     // A step or run with options makes them the run's: the steps that
     // follow, a document and a pickle continue with them.
@@ -71,7 +73,8 @@ public:
     py::object startColor();
     // The run's options as plain values: kinds ("all" or names), alpha,
     // candidates, mutations, workers, bounds (None or four percentages), and
-    // when set alpha_range ((min, max)) and palette (a list of (r, g, b)).
+    // when set alpha_range ((min, max)) and palette (a list of (r, g, b)),
+    // and weights (the document's member) for a weighted run.
     py::dict options();
     // On a runner that has not stepped: optionally a start colour, then the
     // run's options, the shapes drawn, the seed counter and the score.

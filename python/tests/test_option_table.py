@@ -18,7 +18,9 @@ REPO = Path(__file__).resolve().parents[2]
 TOOL = Path(os.environ.get("PRIMOVA_CLI", REPO / "build" / "tools" / "primova"))
 TABLE = _primova._option_table()
 STEP = [entry for entry in TABLE if entry["name"] != "seed" and entry["every_front_end"]]
-# What only the tool offers so far: Python and the web refuse it as unknown.
+# What Python's and the web's step options leave out (they refuse it as
+# unknown): what only the tool offers so far, and the weights, which a Python
+# Runner takes when it is made.
 TOOL_ONLY = [entry["name"] for entry in TABLE if not entry["every_front_end"]]
 
 
@@ -36,8 +38,8 @@ def test_the_table_names_each_option_once():
     names = [entry["name"] for entry in TABLE]
     assert len(names) == len(set(names))
     assert {"kinds", "alpha", "candidates", "mutations", "workers", "threads", "seed", "bounds", "alpha_range",
-            "palette"} == set(names)
-    assert TOOL_ONLY == []
+            "palette", "weights", "weights_scale", "focus"} == set(names)
+    assert TOOL_ONLY == ["weights", "weights_scale", "focus"]
     assert [e["name"] for e in TABLE if not e["changes_shapes"]] == ["threads"]
 
 

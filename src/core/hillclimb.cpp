@@ -46,6 +46,7 @@
 #include "core/scoring_p.h"
 #include "core/search_p.h"
 #include "core/shapevalues_p.h"
+#include "core/weightedplacement_p.h"
 #include "fatal_p.h"
 #include "rasterizer/defaultcreator_p.h"
 #include "rasterizer/rasterizeinto_p.h"
@@ -461,16 +462,24 @@ private:
         return m_scoring(m_lines, m_alpha, disjoint ? RunOverlap::Disjoint : RunOverlap::Unknown);
     }
 
-    // The creator's kind draw, then setup's draws, into one value per kind.
+    // The creator's kind draw, then setup's draws, into one value per kind;
+    // with weights, drawn again until kept (weightedplacement_p.h).
     ShapeTypes placeCandidateDraws(ShapeValues& values)
     {
-        const ShapeTypes kind = drawShapeKind(m_kinds);
-        withKind(kind, [&](auto* type) {
-            auto& shape = values.get(type);
-            makeFresh(shape);
-            setup(shape, m_bounds.xMin, m_bounds.yMin, m_bounds.xMax, m_bounds.yMax);
-        });
-        return kind;
+        const pixel::Weighting* weights = m_scoring.energy ? nullptr : m_scoring.colors.weights;
+        for (std::uint32_t attempt = 1;; ++attempt) {
+            const ShapeTypes kind = drawShapeKind(m_kinds);
+            bool kept = true;
+            withKind(kind, [&](auto* type) {
+                auto& shape = values.get(type);
+                makeFresh(shape);
+                setup(shape, m_bounds.xMin, m_bounds.yMin, m_bounds.xMax, m_bounds.yMax);
+                if (weights)
+                    kept = keepPlaced(shape, *weights, m_scoring.images.target.getHeight(), attempt);
+            });
+            if (kept)
+                return kind;
+        }
     }
 
     // The draws, then the score.

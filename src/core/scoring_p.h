@@ -18,6 +18,7 @@
 #include "pixel/palettefit_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/plane_p.h"
+#include "pixel/weighted_p.h"
 
 namespace primova {
 namespace core {
@@ -36,10 +37,12 @@ rgba fitColor(const Bitmap& target, const Bitmap& current, const std::vector<Sca
 
 // How a shape's colour is chosen: fitted at the fixed alpha, with its own
 // alpha when alphaFit is on, or the best entry of a non-empty palette at
-// the fixed alpha.
+// the fixed alpha; with weights, the fit and every score are weighted
+// (pixel/weighted_p.h) and the weighted kernels of the active tier do it.
 struct ColorRule {
     AlphaFit alphaFit;
     const std::vector<rgba>* palette = nullptr; // null or empty: any colour
+    const pixel::Weighting* weights = nullptr;  // null: every pixel counts once
     bool fromPalette() const { return palette && !palette->empty(); }
 };
 
@@ -53,6 +56,10 @@ rgba fitShapeColor(const Bitmap& target, const Bitmap& current, const std::vecto
 // any image.
 double scoreDrawn(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, rgba color,
                   double score, RunOverlap overlap, const KernelSet& kernels = activeKernels());
+
+// scoreDrawn, weighted when weights are given.
+double scoreDrawn(const Bitmap& target, const Bitmap& current, const std::vector<Scanline>& lines, rgba color,
+                  double score, RunOverlap overlap, const pixel::Weighting* weights);
 
 // defaultEnergyFunction without its scratch image: the same score, nothing
 // written.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -80,7 +81,22 @@ ModelImpl::ModelImpl(const Bitmap& target, const Bitmap& startImage)
 void ModelImpl::reset(rgba color)
 {
     m_current.fill(color);
-    m_currentScore = core::differenceFull(m_target, m_current);
+    m_currentScore = fullScore();
+}
+
+double ModelImpl::fullScore() const
+{
+    if (m_weightPlane.empty())
+        return core::differenceFull(m_target, m_current);
+    const std::uint64_t total =
+        pixel::weightedDifferenceTotal(m_target.data(), m_current.data(), m_weightPlane.data(), m_target.pixels());
+    return pixel::weightedScoreOfTotal(m_weighting, total);
+}
+
+double ModelImpl::scoreIfDrawn(const std::vector<Scanline>& lines, rgba color) const
+{
+    return core::detail::scoreDrawn(m_target, m_current, lines, color, m_currentScore,
+                                    core::detail::RunOverlap::Unknown, colorRule().weights);
 }
 
 void ModelImpl::setSeed(std::uint32_t seed)
@@ -314,8 +330,10 @@ std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const Ste
                                          const detail::StopFlag& stop)
 {
     const std::uint8_t alpha = settings.search.alpha;
-    if ((settings.search.colors.alphaFit.on() || settings.search.colors.fromPalette()) && hooks.energyFunction)
-        throw std::invalid_argument("primova::Model::step: an alpha range or a palette needs the library's own energy");
+    const core::detail::ColorRule& colors = settings.search.colors;
+    if ((colors.alphaFit.on() || colors.fromPalette() || colors.weights) && hooks.energyFunction)
+        throw std::invalid_argument(
+            "primova::Model::step: an alpha range, a palette or weights need the library's own energy");
     const ShapeAcceptancePreconditionFunction& acceptancePrecondition = hooks.acceptancePrecondition;
     const std::vector<State> states = getHillClimbState(settings, hooks, stop);
     if (states.empty())
@@ -335,8 +353,7 @@ std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const Ste
     if (!acceptancePrecondition) {
         // The default rule sees only the two scores: score the drawn shape
         // first, and draw it only when it is kept. No snapshot is needed.
-        const double newScore = core::detail::scoreDrawn(m_target, m_current, lines, color, m_currentScore,
-                                                         core::detail::RunOverlap::Unknown);
+        const double newScore = scoreIfDrawn(lines, color);
         if (!(m_currentScore > newScore))
             return {};
         drawLines(m_current, color, lines);
@@ -344,9 +361,13 @@ std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const Ste
         return {ShapeResult{newScore, color, shape}};
     }
 
+    // Weighted, the score is taken before drawing, as the default rule does.
+    const double weightedScore = colors.weights ? scoreIfDrawn(lines, color) : 0.0;
     PixelCopy before(m_current);
     drawLines(m_current, color, lines);
-    const double newScore = core::differencePartial(m_target, before.bitmap(), m_current, m_currentScore, lines);
+    const double newScore = colors.weights ? weightedScore
+                                           : core::differencePartial(m_target, before.bitmap(), m_current,
+                                                                     m_currentScore, lines);
 
     bool accepted;
     try {
@@ -369,6 +390,11 @@ std::vector<ShapeResult> ModelImpl::step(const StepSettings& settings, const Ste
 ShapeResult ModelImpl::drawShape(std::shared_ptr<Shape> shape, rgba color)
 {
     const std::vector<Scanline> lines = shape->rasterize(*shape);
+    if (!m_weightPlane.empty()) {
+        m_currentScore = scoreIfDrawn(lines, color);
+        drawLines(m_current, color, lines);
+        return ShapeResult{m_currentScore, color, std::move(shape)};
+    }
     PixelCopy before(m_current);
     drawLines(m_current, color, lines);
     m_currentScore = core::differencePartial(m_target, before.bitmap(), m_current, m_currentScore, lines);
@@ -469,6 +495,31 @@ void Model::setPalette(std::vector<rgba> palette)
     if (!palette.empty() && m_impl->m_alphaFit.on())
         throw std::invalid_argument("primova::Model::setPalette: a palette takes the step's alpha; clear the alpha range first");
     m_impl->m_palette = std::move(palette);
+}
+
+void Model::setWeights(std::vector<std::uint8_t> weights)
+{
+    static_assert(maxPixelWeight == pixel::maxWeight, "the weights' limit is the kernels'");
+    ModelImpl& m = *m_impl;
+    const std::size_t pixels = m.m_target.pixels();
+    if (!weights.empty() && weights.size() != pixels)
+        throw std::invalid_argument("primova::Model::setWeights: " + std::to_string(weights.size()) +
+                                    " weights for " + std::to_string(pixels) + " pixels");
+    std::uint64_t total = 0;
+    std::uint32_t smallest = maxPixelWeight, largest = 0;
+    for (const std::uint8_t w : weights) {
+        if (w == 0 || w > maxPixelWeight)
+            throw std::invalid_argument("primova::Model::setWeights: a weight of " + std::to_string(w) +
+                                        "; give 1 to " + std::to_string(maxPixelWeight));
+        total += w;
+        smallest = std::min<std::uint32_t>(smallest, w);
+        largest = std::max<std::uint32_t>(largest, w);
+    }
+    m.m_weightPlane.assign(weights.size() * 4, 0);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        std::memset(&m.m_weightPlane[4 * i], weights[i], 4);
+    m.m_weighting = {{m.m_weightPlane.data(), m.m_target.getWidth()}, total, smallest, largest};
+    m.m_currentScore = m.fullScore();
 }
 
 void Model::setThreadLimit(std::uint32_t limit)

@@ -82,8 +82,16 @@ public:
                                   const detail::StopFlag& stop = {});
     ShapeResult drawShape(std::shared_ptr<Shape> shape, rgba color);
     void setSeed(std::uint32_t seed);
-    // How the shapes of a step are coloured: the alpha range and palette set.
-    core::detail::ColorRule colorRule() const { return {m_alphaFit, &m_palette}; }
+    // How the shapes of a step are coloured and scored: the alpha range,
+    // palette and weights set.
+    core::detail::ColorRule colorRule() const
+    {
+        return {m_alphaFit, &m_palette, m_weightPlane.empty() ? nullptr : &m_weighting};
+    }
+    // The score of the current image from scratch, weighted when weights are set.
+    double fullScore() const;
+    // The score after the runs are drawn in `color`, before they are.
+    double scoreIfDrawn(const std::vector<Scanline>& lines, rgba color) const;
 
     // One best state per worker, in worker order.
     std::vector<State> getHillClimbState(const StepSettings& settings, const StepHooks& hooks,
@@ -97,6 +105,9 @@ public:
     std::atomic<std::uint32_t> m_threadLimit{0};
     pixel::AlphaFit m_alphaFit; // off: every shape the step's alpha
     std::vector<rgba> m_palette; // empty: any colour
+    // Four equal bytes a pixel (pixel/weighted_p.h); empty: every pixel once.
+    std::vector<std::uint8_t> m_weightPlane;
+    pixel::Weighting m_weighting{};
     // A search of the library's own creator goes back to wait for a thread
     // after this many candidates or mutations when another search waits.
     std::uint32_t m_batch = 16;

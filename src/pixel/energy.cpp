@@ -8,6 +8,7 @@
 
 #include "pixel/difference_p.h"
 #include "pixel/pixelset_p.h"
+#include "pixel/weighted_p.h"
 
 namespace primova {
 namespace pixel {
@@ -114,9 +115,10 @@ bool sortedAreDisjoint(const std::vector<Scanline>& lines, std::vector<Scanline>
     return true;
 }
 
-// Pixels listed k > 1 times: blended k times, and counted k times.
-std::uint64_t repeatedDelta(Plane target, Plane current, std::int32_t y, std::int64_t x1, std::int64_t x2,
-                            std::int32_t k, const BlendTerms& terms)
+// Pixels listed k > 1 times: blended k times, and counted k times (times
+// their weight, with weights).
+std::uint64_t repeatedDelta(Plane target, Plane current, const Plane* weights, std::int32_t y, std::int64_t x1,
+                            std::int64_t x2, std::int32_t k, const BlendTerms& terms)
 {
     std::int64_t delta = 0;
     for (std::int64_t x = x1; x <= x2; ++x) {
@@ -128,15 +130,18 @@ std::uint64_t repeatedDelta(Plane target, Plane current, std::int32_t y, std::in
                 value[j] = blendPlainChannel(value[j], terms.source[j], terms.aa);
         const std::int32_t change = squareChange(t[0], c[0], value[0]) + squareChange(t[1], c[1], value[1]) +
                                     squareChange(t[2], c[2], value[2]) + squareChange(t[3], c[3], value[3]);
-        delta += std::int64_t(k) * change;
+        const std::int64_t w = weights ? weights->data[offsetOf(std::int32_t(x), y, weights->width)] : 1;
+        delta += std::int64_t(k) * w * change;
     }
     return std::uint64_t(delta);
 }
 
 // The change of the total for runs that may repeat pixels: each row's runs
-// are cut into pieces of equal multiplicity.
-std::uint64_t overlappingDelta(Plane target, Plane current, const std::vector<Scanline>& sorted,
-                               const BlendTerms& terms, OverlapScratch& scratch, const KernelSet& kernels)
+// are cut into pieces of equal multiplicity; the pieces listed once go to
+// singleDelta in one list.
+template <typename SingleDelta>
+std::uint64_t overlappingDelta(Plane target, Plane current, const Plane* weights, const std::vector<Scanline>& sorted,
+                               const BlendTerms& terms, OverlapScratch& scratch, SingleDelta&& singleDelta)
 {
     std::uint64_t total = 0;
     scratch.single.clear();
@@ -159,14 +164,14 @@ std::uint64_t overlappingDelta(Plane target, Plane current, const std::vector<Sc
                 if (depth == 1)
                     scratch.single.emplace_back(y, std::int32_t(from), std::int32_t(event.first - 1));
                 else
-                    total += repeatedDelta(target, current, y, from, event.first - 1, depth, terms);
+                    total += repeatedDelta(target, current, weights, y, from, event.first - 1, depth, terms);
             }
             depth += event.second;
             from = event.first;
         }
         i = j;
     }
-    total += kernels.blendDelta(target, current, scratch.single.data(), scratch.single.size(), terms);
+    total += singleDelta(scratch.single.data(), scratch.single.size());
     return total;
 }
 
@@ -199,7 +204,24 @@ std::uint64_t drawnDelta(Plane target, Plane current, std::uint32_t height, cons
         return kernels.blendDelta(target, current, lines.data(), lines.size(), terms);
     // runsAreDisjoint left this thread's scratch holding the sorted runs.
     OverlapScratch& scratch = overlapScratch();
-    return overlappingDelta(target, current, scratch.sorted, terms, scratch, kernels);
+    return overlappingDelta(target, current, nullptr, scratch.sorted, terms, scratch,
+                            [&](const Scanline* runs, std::size_t count) {
+                                return kernels.blendDelta(target, current, runs, count, terms);
+                            });
+}
+
+std::uint64_t weightedDrawnDelta(Plane target, Plane current, const Weighting& weights, std::uint32_t height,
+                                 const std::vector<Scanline>& lines, rgba color, RunOverlap overlap,
+                                 const WeightedKernels& kernels)
+{
+    const BlendTerms terms = makeBlendTerms(color);
+    if (overlap == RunOverlap::Disjoint || runsAreDisjoint(lines, height))
+        return kernels.blendDelta(target, current, weights.plane, lines.data(), lines.size(), terms);
+    OverlapScratch& scratch = overlapScratch();
+    return overlappingDelta(target, current, &weights.plane, scratch.sorted, terms, scratch,
+                            [&](const Scanline* runs, std::size_t count) {
+                                return kernels.blendDelta(target, current, weights.plane, runs, count, terms);
+                            });
 }
 
 } // namespace pixel

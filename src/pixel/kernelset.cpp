@@ -29,22 +29,7 @@ const KernelSet simd128Set = {sumsSimd128, blendDeltaSimd128, blendDeltaStoreSim
 
 const KernelSet* kernelsFor(Tier tier)
 {
-    if (!tierRuns(tier))
-        return nullptr;
-    switch (tier) {
-    case Tier::Plain:
-        return &plainSet;
-#ifdef PRIMOVA_AVX2_KERNELS
-    case Tier::Avx2:
-        return &avx2Set;
-#endif
-#ifdef PRIMOVA_SIMD128_KERNELS
-    case Tier::Simd128:
-        return &simd128Set;
-#endif
-    default:
-        return nullptr;
-    }
+    return setOfTier(tier, &plainSet, PRIMOVA_AVX2_SET(avx2Set), PRIMOVA_SIMD128_SET(simd128Set));
 }
 
 const KernelSet& plainKernels()

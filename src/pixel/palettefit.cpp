@@ -16,17 +16,10 @@ PaletteChoice choosePaletteColor(Plane target, Plane current, std::uint32_t heig
     // Checked once for all the entries.
     if (overlap == RunOverlap::Unknown && runsAreDisjoint(lines, height))
         overlap = RunOverlap::Disjoint;
-    PaletteChoice best{rgba{0, 0, 0, 0}, 0.0};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const rgba color{palette[i].r, palette[i].g, palette[i].b, alpha};
+    return bestPaletteEntry(palette, alpha, [&](rgba color) {
         const std::uint64_t delta = drawnDelta(target, current, height, lines, color, overlap, kernels);
-        // Compared as the scores they give, exactly as a search compares
-        // candidates.
-        const double entryScore = scoreFromDelta(target.width, height, score, delta);
-        if (i == 0 || entryScore < best.score)
-            best = {color, entryScore};
-    }
-    return best;
+        return scoreFromDelta(target.width, height, score, delta);
+    });
 }
 
 } // namespace pixel

@@ -27,6 +27,22 @@ struct PaletteChoice {
     double score;
 };
 
+// The entry (its alpha replaced by `alpha`) whose scoreOf(colour) is lowest,
+// compared as the scores they give, exactly as a search compares
+// candidates; ties go to the earliest.
+template <typename Score>
+PaletteChoice bestPaletteEntry(const std::vector<rgba>& palette, std::uint8_t alpha, Score&& scoreOf)
+{
+    PaletteChoice best{rgba{0, 0, 0, 0}, 0.0};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const rgba color{palette[i].r, palette[i].g, palette[i].b, alpha};
+        const double entryScore = scoreOf(color);
+        if (i == 0 || entryScore < best.score)
+            best = {color, entryScore};
+    }
+    return best;
+}
+
 // The entry (its alpha replaced by `alpha`) that gives the lowest score from
 // `score`, the current image's; ties go to the earliest. The palette must not
 // be empty.

@@ -30,6 +30,19 @@
 #define PRIMOVA_SIMD128_KERNELS 1
 #endif
 
+// A set of the AVX2 or SIMD128 tier where the build has that tier, null
+// elsewhere, for setOfTier.
+#ifdef PRIMOVA_AVX2_KERNELS
+#define PRIMOVA_AVX2_SET(set) (&(set))
+#else
+#define PRIMOVA_AVX2_SET(set) nullptr
+#endif
+#ifdef PRIMOVA_SIMD128_KERNELS
+#define PRIMOVA_SIMD128_SET(set) (&(set))
+#else
+#define PRIMOVA_SIMD128_SET(set) nullptr
+#endif
+
 namespace primova {
 namespace pixel {
 
@@ -45,6 +58,30 @@ const char* tierName(Tier tier);
 bool tierRuns(Tier tier);
 // The fastest tier that runs, chosen once.
 Tier activeTier();
+
+// A family's set of a tier, given its sets (null for a tier the build leaves
+// out: PRIMOVA_AVX2_SET, PRIMOVA_SIMD128_SET): null when the tier does not run here.
+template <typename Set>
+struct SetOf {
+    using type = Set;
+};
+// The plain set names the family; the others may be nullptr.
+template <typename Set>
+const Set* setOfTier(Tier tier, const Set* plain, const typename SetOf<Set>::type* avx2,
+                     const typename SetOf<Set>::type* simd128)
+{
+    if (!tierRuns(tier))
+        return nullptr;
+    switch (tier) {
+    case Tier::Plain:
+        return plain;
+    case Tier::Avx2:
+        return avx2;
+    case Tier::Simd128:
+        return simd128;
+    }
+    return nullptr;
+}
 
 } // namespace pixel
 } // namespace primova

@@ -4,6 +4,9 @@
 #include "refine/canvas_p.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "refine/render_p.h"
 
 namespace primova {
 namespace refine {
@@ -18,6 +21,24 @@ void Canvas::fillStart(rgba color)
         start[i + 2] = color.b;
         start[i + 3] = color.a;
     }
+}
+
+void Canvas::setWeights(std::vector<std::uint8_t> each)
+{
+    weights = std::move(each);
+    root.resize(weights.size());
+    weightTotal = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        root[i] = std::sqrt(static_cast<float>(weights[i]));
+        weightTotal += weights[i];
+    }
+}
+
+double Canvas::scoreOf(std::uint64_t total) const
+{
+    if (weights.empty())
+        return scoreOfTotal(total, width, height);
+    return std::sqrt(static_cast<double>(total) / (static_cast<double>(weightTotal) * 4.0)) / 255.0;
 }
 
 bool allOpaque(const std::uint8_t* pixels, std::size_t count)

@@ -31,8 +31,22 @@ struct Canvas {
     // the alpha channel, and its error stays 0.
     bool opaque;
 
+    // Each pixel's weight (one byte a pixel, 1 to maxPixelWeight) and its
+    // square root: a weighted pass scales every residual and every
+    // shape's share of a pixel by the root, so its least squares and its
+    // error changes are the weighted ones, and weighs the exact totals.
+    // Empty: every pixel counts once.
+    std::vector<std::uint8_t> weights;
+    std::vector<float> root;
+    std::uint64_t weightTotal = 0;
+
     std::size_t pixels() const { return std::size_t(width) * height; }
     void fillStart(rgba color);
+    // Sets the weights (and root and weightTotal).
+    void setWeights(std::vector<std::uint8_t> each);
+    // The score of an exact total: weighted with weights, else as
+    // core::differenceFull computes it.
+    double scoreOf(std::uint64_t total) const;
 };
 
 // One shape: its own geometry (with the input's slots), its pixels and its

@@ -109,6 +109,28 @@ void residualOf(const Canvas& canvas, const Rendering& drawn, Team& team, Residu
     });
 }
 
+// A weighted fit: every residual and every share of a pixel times the
+// root of its weight, which makes the least squares the weighted ones.
+void weigh(const Canvas& canvas, const std::vector<Layer>& layers, const Entries& entries, std::vector<float>& weights,
+           std::vector<float>& startWeights, Residual& residual)
+{
+    const std::size_t pixels = canvas.pixels();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        startWeights[i] = startWeights[i] * canvas.root[i];
+        for (auto& plane : residual.plane)
+            plane[i] = plane[i] * canvas.root[i];
+    }
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        for (std::size_t j = 0; j < layers[i].pieces.size(); ++j) {
+            const Piece& p = layers[i].pieces[j];
+            float* w = weights.data() + entries.piece[entries.firstPiece[i] + j];
+            const float* root = canvas.root.data() + pixelOf(p, canvas.width);
+            for (std::size_t x = 0; x < pieceLength(p); ++x)
+                w[x] = w[x] * root[x];
+        }
+    }
+}
+
 // The sums of weight x residual over one layer's entries, per channel.
 void layerSums(const Canvas& canvas, const Layer& layer, const float* weights, const Residual& residual,
                const SweepKernels& kernels, double* out)
@@ -231,6 +253,8 @@ ColorFit refitColors(const Canvas& canvas, const std::vector<Layer>& layers, con
     computeWeights(canvas, layers, entries, team, weights, startWeights);
     Residual residual;
     residualOf(canvas, drawn, team, residual);
+    if (!canvas.root.empty())
+        weigh(canvas, layers, entries, weights, startWeights, residual);
 
     const bool start = refitStart && canvas.flatStart;
     std::vector<double> squares(n), cross(n, 0.0);

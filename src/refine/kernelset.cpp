@@ -21,22 +21,7 @@ const RefineKernels simd128Set{{sweepSumsSimd128, sweepMoveSimd128}, climbSumsSi
 
 const RefineKernels* refineKernelsFor(pixel::Tier tier)
 {
-    if (!pixel::tierRuns(tier))
-        return nullptr;
-    switch (tier) {
-    case pixel::Tier::Plain:
-        return &plainSet;
-#ifdef PRIMOVA_AVX2_KERNELS
-    case pixel::Tier::Avx2:
-        return &avx2Set;
-#endif
-#ifdef PRIMOVA_SIMD128_KERNELS
-    case pixel::Tier::Simd128:
-        return &simd128Set;
-#endif
-    default:
-        return nullptr;
-    }
+    return pixel::setOfTier(tier, &plainSet, PRIMOVA_AVX2_SET(avx2Set), PRIMOVA_SIMD128_SET(simd128Set));
 }
 
 const RefineKernels& activeRefineKernels()

@@ -61,9 +61,16 @@ Through throughOf(const Canvas& canvas, const std::vector<Layer>& layers, const 
                 continue;
             const std::int32_t from = std::max(r.y0, y0), to = std::min(r.y1, y1);
             float* out = through.values.get() + through.offset[i];
-            for (std::int32_t y = from; y < to; ++y)
-                std::copy_n(product.get() + std::size_t(y) * w + std::size_t(r.x0), std::size_t(r.x1 - r.x0),
-                            out + std::size_t(y - r.y0) * std::size_t(r.x1 - r.x0));
+            for (std::int32_t y = from; y < to; ++y) {
+                const std::size_t at = std::size_t(y) * w + std::size_t(r.x0);
+                float* row = out + std::size_t(y - r.y0) * std::size_t(r.x1 - r.x0);
+                std::copy_n(product.get() + at, std::size_t(r.x1 - r.x0), row);
+                // Weighted: what a shape changes counts times the root of
+                // the weight, as the residual does.
+                if (!canvas.root.empty())
+                    for (std::size_t x = 0; x < std::size_t(r.x1 - r.x0); ++x)
+                        row[x] = row[x] * canvas.root[at + x];
+            }
             const Layer& layer = layers[i];
             const BlendWeights once = blendWeights(layer.color.a, 1);
             for (std::size_t j = firstOnRow(layer.pieces, y0); j < layer.pieces.size() && layer.pieces[j].y < y1;
@@ -100,6 +107,10 @@ void planesOf(const Canvas& canvas, const Rendering& drawn, Team& team, Planes& 
             for (std::size_t i = from; i < to; ++i)
                 planes.residual[k][i] = static_cast<float>(std::int32_t(canvas.target.data[i * 4 + k]) -
                                                            std::int32_t(drawn.picture[i * 4 + k]));
+        if (!canvas.root.empty())
+            for (int k = 0; k < channels; ++k)
+                for (std::size_t i = from; i < to; ++i)
+                    planes.residual[k][i] = planes.residual[k][i] * canvas.root[i];
     });
 }
 

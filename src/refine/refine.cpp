@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "commonutil/randomsource_p.h"
@@ -96,12 +98,21 @@ RefineResult refineCanvas(Canvas canvas, const std::vector<ShapeResult>& results
     Team team(options.threadLimit, stop);
     Current current;
     current.canvas = std::move(canvas);
+    if (!options.weights.empty()) {
+        if (options.weights.size() != current.canvas.pixels())
+            throw std::invalid_argument("primova::refineRun: " + std::to_string(options.weights.size()) +
+                                        " weights for " + std::to_string(current.canvas.pixels()) + " pixels");
+        for (const std::uint8_t w : options.weights)
+            if (w == 0 || w > maxPixelWeight)
+                throw std::invalid_argument("primova::refineRun: a weight of " + std::to_string(w) + "; give 1 to " +
+                                            std::to_string(maxPixelWeight));
+        current.canvas.setWeights(options.weights);
+    }
     current.layers = layersOf(results, current.canvas.height, team);
     render(current.canvas, current.layers, team, current.drawn);
 
     RefineResult out;
-    const std::uint32_t w = current.canvas.width, h = current.canvas.height;
-    out.originalScore = scoreOfTotal(current.drawn.total(), w, h);
+    out.originalScore = current.canvas.scoreOf(current.drawn.total());
     refitPass(current, options, team);
     for (std::uint32_t round = 0; round < options.rounds; ++round) {
         climbPass(current, options, round, team);
@@ -109,11 +120,11 @@ RefineResult refineCanvas(Canvas canvas, const std::vector<ShapeResult>& results
     }
 
     out.startColor = current.canvas.startColor;
-    out.score = scoreOfTotal(current.drawn.total(), w, h);
+    out.score = current.canvas.scoreOf(current.drawn.total());
     out.results.reserve(results.size());
     for (std::size_t i = 0; i < current.layers.size(); ++i)
         out.results.push_back(
-            {scoreOfTotal(current.drawn.totals[i], w, h), current.layers[i].color, current.layers[i].shape});
+            {current.canvas.scoreOf(current.drawn.totals[i]), current.layers[i].color, current.layers[i].shape});
     return out;
 }
 

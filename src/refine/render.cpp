@@ -29,6 +29,21 @@ std::int64_t repeatedChange(const std::uint8_t* t, std::uint8_t* p, std::uint32_
     return change;
 }
 
+// The weighted squared difference of `count` pixels from pixel `first` on.
+std::uint64_t weightedTotal(const Canvas& canvas, const std::uint8_t* picture, std::size_t first, std::size_t count)
+{
+    std::uint64_t total = 0;
+    for (std::size_t i = first; i < first + count; ++i) {
+        std::uint32_t sum = 0;
+        for (int k = 0; k < 4; ++k) {
+            const std::int32_t d = std::int32_t(canvas.target.data[4 * i + k]) - picture[4 * i + k];
+            sum += std::uint32_t(d * d);
+        }
+        total += std::uint64_t(canvas.weights[i]) * sum;
+    }
+    return total;
+}
+
 } // namespace
 
 std::uint64_t drawPieces(const Canvas& canvas, std::uint8_t* picture, const std::vector<Piece>& pieces, rgba color,
@@ -38,8 +53,18 @@ std::uint64_t drawPieces(const Canvas& canvas, std::uint8_t* picture, const std:
     single.clear();
     const pixel::BlendTerms terms = pixel::makeBlendTerms(color);
     std::uint64_t total = 0;
+    const bool weighted = !canvas.weights.empty();
     for (std::size_t i = firstOnRow(pieces, y0); i < pieces.size() && pieces[i].y < y1; ++i) {
         const Piece& piece = pieces[i];
+        if (weighted) {
+            // Pixel by pixel, each change times its weight.
+            for (std::int32_t x = piece.x1; x <= piece.x2; ++x) {
+                const std::size_t at = pixel::offsetOf(x, piece.y, canvas.width);
+                total += std::uint64_t(std::int64_t(canvas.weights[at / 4]) *
+                                       repeatedChange(canvas.target.data + at, picture + at, piece.times, terms));
+            }
+            continue;
+        }
         if (piece.times == 1) {
             single.emplace_back(piece.y, piece.x1, piece.x2);
             continue;
@@ -71,8 +96,10 @@ void render(const Canvas& canvas, const std::vector<Layer>& layers, Team& team, 
         const std::size_t from = pixel::offsetOf(0, y0, canvas.width);
         const std::size_t bytes = pixel::offsetOf(0, y1, canvas.width) - from;
         std::memcpy(out.picture.data() + from, canvas.start.data() + from, bytes);
-        starts[band] = pixel::squaredDifferenceTotal(canvas.target.data + from, out.picture.data() + from,
-                                                     std::uint32_t(bytes));
+        starts[band] = canvas.weights.empty()
+                           ? pixel::squaredDifferenceTotal(canvas.target.data + from, out.picture.data() + from,
+                                                           std::uint32_t(bytes))
+                           : weightedTotal(canvas, out.picture.data(), from / 4, bytes / 4);
         for (std::size_t i = 0; i < n; ++i) {
             team.checkStop();
             changes[band * n + i] = drawPieces(canvas, out.picture.data(), layers[i].pieces, layers[i].color, y0, y1);

@@ -10,6 +10,7 @@
 
 #include <primova/session/palette.h>
 
+#include <primova/session/weights.h>
 #include <primova/shape/shapekinds.h>
 
 namespace primova::session {
@@ -40,6 +41,14 @@ const std::vector<OptionInfo> table = {
     // The range is the number of colours.
     {"palette", OptionType::Colors, 1, 256, "", nullptr,
      "Every shape the colour of this list ({range} colours) that lowers the score most, at alpha", true},
+    {"weights", OptionType::Mask, 0, 255, "", nullptr,
+     "A grey picture of where the picture matters: its white counts weights_scale times as much as its black",
+     true, false},
+    // Small whole weights keep the weighted sums in the fast kernels' lanes.
+    {"weights_scale", OptionType::Integer, 1, 64, "8", nullptr,
+     "How many times a white pixel of the weights counts against a black one, {range}", true, false},
+    {"focus", OptionType::Choice, 0, 0, "none", nullptr,
+     "centre: weights of a soft ellipse on the middle of the picture, in place of weights", true, false},
 };
 
 std::uint32_t defaultInteger(const char* name)
@@ -86,7 +95,7 @@ RunOptions::RunOptions(bool commandLine)
     : kinds(kindsOfText(commandLine ? optionInfo("kinds").commandDefault : optionInfo("kinds").defaultText)),
       alpha(defaultInteger("alpha")), candidates(defaultInteger("candidates")),
       mutations(defaultInteger("mutations")), workers(defaultInteger("workers")), threads(defaultInteger("threads")),
-      seed(defaultInteger("seed"))
+      seed(defaultInteger("seed")), weightsScale(defaultInteger("weights_scale"))
 {
 }
 
@@ -94,7 +103,7 @@ bool RunOptions::sameShapes(const RunOptions& o) const
 {
     return kinds == o.kinds && alpha == o.alpha && candidates == o.candidates && mutations == o.mutations &&
            workers == o.workers && seed == o.seed && bounds == o.bounds && sameAlphaRange(alphaRange, o.alphaRange) &&
-           palette == o.palette;
+           palette == o.palette && weights == o.weights && weightsScale == o.weightsScale && focus == o.focus;
 }
 
 OptionError::OptionError(const std::string& member, const std::string& why)
@@ -185,9 +194,13 @@ std::string valueText(const RunOptions& o, const std::string& name)
         return o.alphaRange ? std::to_string(o.alphaRange->min) + "," + std::to_string(o.alphaRange->max) : "none";
     if (name == "palette")
         return o.palette.empty() ? "none" : colorsText(o.palette);
-    const std::pair<const char*, std::uint32_t> integers[] = {{"alpha", o.alpha},         {"candidates", o.candidates},
-                                                              {"mutations", o.mutations}, {"workers", o.workers},
-                                                              {"threads", o.threads},     {"seed", o.seed}};
+    if (name == "weights")
+        return o.weights.empty() ? "none" : o.weightsName.empty() ? "a mask" : o.weightsName;
+    if (name == "focus")
+        return focusText(o.focus);
+    const std::pair<const char*, std::uint32_t> integers[] = {
+        {"alpha", o.alpha},     {"candidates", o.candidates}, {"mutations", o.mutations},      {"workers", o.workers},
+        {"threads", o.threads}, {"seed", o.seed},             {"weights_scale", o.weightsScale}};
     for (const auto& entry : integers)
         if (name == entry.first)
             return std::to_string(entry.second);
@@ -228,6 +241,9 @@ void checkOptions(const RunOptions& o)
                                                               {"threads", o.threads},     {"seed", o.seed}};
     for (const auto& entry : integers)
         checkedInteger(entry.first, entry.second);
+    checkedInteger("weights_scale", o.weightsScale);
+    if (!o.weights.empty() && o.focus != Focus::None)
+        throw OptionError("focus", "a focus is a mask of its own: give weights or a focus, not both");
     if (o.alphaRange && (o.alphaRange->min == 0 || o.alphaRange->min > o.alphaRange->max))
         throw OptionError("alpha_range", "give two opacities MIN,MAX within " + rangeText(optionInfo("alpha_range")) +
                                              ", MIN at most MAX");

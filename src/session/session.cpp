@@ -15,6 +15,7 @@
 #include <primova/model/refine.h>
 #include <primova/runner/imagerunner.h>
 #include <primova/session/transparency.h>
+#include <primova/session/weights.h>
 
 #include "commonutil/bounds_p.h"
 #include "rasterizer/defaultcreator_p.h"
@@ -121,6 +122,21 @@ struct Session::Impl {
 
     ImageRunnerOptions stepOptions() const { return runnerOptions(options); }
 
+    // The weights live on the model, which rescores its picture when they
+    // are set: only a change of the mask or its scale sets them, so a front
+    // end that gives the options again at every step keeps the running score.
+    std::vector<std::uint8_t> mask;
+    std::uint32_t maskScale = 0;
+    void applyWeights(std::vector<std::uint8_t> newMask)
+    {
+        const std::uint32_t scale = newMask.empty() ? 0 : options.weightsScale;
+        if (newMask == mask && scale == maskScale)
+            return;
+        runner->getModel().setWeights(newMask.empty() ? std::vector<std::uint8_t>{} : maskWeights(newMask, scale));
+        mask = std::move(newMask);
+        maskScale = scale;
+    }
+
     // The palette lives on the model; the alpha range goes with each step's
     // options, so it is cleared first (the model refuses both at once).
     void applyPalette()
@@ -155,6 +171,7 @@ Session::Session(Target target, Start start, RunOptions options)
     : m_impl(std::make_unique<Impl>(std::move(target), std::move(start), std::move(options)))
 {
     m_impl->applyPalette();
+    m_impl->applyWeights(runMask(m_impl->options, m_impl->target.width, m_impl->target.height));
 }
 
 Session::~Session() = default;
@@ -168,8 +185,10 @@ void Session::setOptions(const RunOptions& options)
 {
     checkOptions(options);
     checkBoundsOn(options, m_impl->targetBitmap);
+    std::vector<std::uint8_t> mask = runMask(options, m_impl->target.width, m_impl->target.height);
     m_impl->options = options;
     m_impl->applyPalette();
+    m_impl->applyWeights(std::move(mask));
 }
 
 std::vector<ShapeResult> Session::step()
@@ -276,6 +295,9 @@ RefineOutcome Session::refine(std::uint32_t rounds, std::uint32_t mutationLimit,
     options.threadLimit = threadLimit;
     // Refit colours stay the palette's, as the search chose them.
     options.palette = s.options.palette;
+    // The run's own weights: the pass fits and scores as the search did.
+    if (!s.mask.empty())
+        options.weights = maskWeights(s.mask, s.maskScale);
     const std::atomic<bool> never{false};
     const std::atomic<bool>& flag = stop ? *stop : never;
     const bool picture = s.start.kind == Start::Kind::Picture;

@@ -535,6 +535,100 @@ TEST_F(Cli, PaletteColoursEveryShape)
     }
 }
 
+// A grey mask of the photo's size, white in an ellipse round (cx, cy) with
+// radii (rx, ry), black elsewhere.
+RgbaImage ellipseMask(double cx, double cy, double rx, double ry)
+{
+    RgbaImage mask(451, 300);
+    for (std::uint32_t y = 0; y < mask.height; ++y)
+        for (std::uint32_t x = 0; x < mask.width; ++x) {
+            const double u = (x - cx) / rx, v = (y - cy) / ry;
+            const std::uint8_t grey = u * u + v * v <= 1.0 ? 255 : 0;
+            std::uint8_t* p = &mask.pixels[(std::size_t(y) * mask.width + x) * 4];
+            p[0] = p[1] = p[2] = grey;
+            p[3] = 255;
+        }
+    return mask;
+}
+
+// --weights and --focus: the same bytes on every thread count and carried
+// on, the document's record, and the refusals (a resumed run needs the
+// same mask again).
+TEST_F(Cli, WeightsAndFocusWeightTheSearch)
+{
+    writeFile(path("face.png"), primova::image::encodePng(ellipseMask(225, 120, 60, 50)));
+    writeFile(path("corner.png"), primova::image::encodePng(ellipseMask(40, 40, 30, 30)));
+    RgbaImage small(48, 32);
+    std::fill(small.pixels.begin(), small.pixels.end(), std::uint8_t(255));
+    writeFile(path("small.png"), primova::image::encodePng(small));
+    for (const std::vector<std::string>& weights :
+         {std::vector<std::string>{"--weights", path("face.png")}, {"--focus", "centre", "--weights-scale", "20"},
+          {"--weights", path("small.png")}}) {
+        SCOPED_TRACE(weights[1]);
+        for (const char* threads : {"1", "4"}) {
+            const Result r = run(with({photo, "-n", "16", "-r", "48", "-q", "-j", threads, "-o",
+                                       std::string("w") + threads + ".json"},
+                                      weights));
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        EXPECT_TRUE(readFile(path("w1.json")) == readFile(path("w4.json")));
+        const nlohmann::json whole = nlohmann::json::parse(readFile(path("w1.json")));
+        ASSERT_EQ(run(with({photo, "-n", "7", "-r", "48", "-q", "-o", "head.json"}, weights)).status, 0);
+        std::vector<std::string> again{photo, "-n", "9", "-q", "--resume", "head.json", "-o", "tail.json"};
+        if (weights[0] == "--weights")
+            again.insert(again.end(), weights.begin(), weights.end());
+        const Result resumed = run(again);
+        ASSERT_EQ(resumed.status, 0) << resumed.err;
+        const nlohmann::json tail = nlohmann::json::parse(readFile(path("tail.json")));
+        EXPECT_EQ(tail["shapes"], whole["shapes"]);
+        EXPECT_EQ(tail["score"], whole["score"]);
+    }
+    const nlohmann::json focused = nlohmann::json::parse(readFile(path("head.json")));
+    EXPECT_EQ(focused["options"]["weights"], (nlohmann::json{{"mask", path("small.png")},
+                                                             {"fnv1a64", focused["options"]["weights"]["fnv1a64"]},
+                                                             {"scale", 8}}));
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "48", "-q", "--focus", "centre", "-o", "focus.json"}).status, 0);
+    EXPECT_EQ(nlohmann::json::parse(readFile(path("focus.json")))["options"]["weights"],
+              (nlohmann::json{{"focus", "centre"}, {"scale", 8}}));
+    // The unweighted run differs, and its document has no such member.
+    ASSERT_EQ(run({photo, "-n", "16", "-r", "48", "-q", "-o", "plain.json"}).status, 0);
+    const nlohmann::json plain = nlohmann::json::parse(readFile(path("plain.json")));
+    EXPECT_FALSE(plain["options"].contains("weights"));
+    EXPECT_NE(plain["shapes"], nlohmann::json::parse(readFile(path("w1.json")))["shapes"]);
+
+    // Refined, with the same weights, the same on every thread count.
+    for (const char* threads : {"1", "3"}) {
+        const Result r = run({photo, "-n", "10", "-r", "48", "-q", "--weights", path("face.png"), "--refine", "1",
+                              "-j", threads, "-o", std::string("refined") + threads + ".json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(readFile(path("refined1.json")) == readFile(path("refined3.json")));
+    ASSERT_EQ(run({photo, "-n", "3", "-r", "48", "-q", "--weights", path("face.png"), "-o", "face.json"}).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* named;
+    } bad[] = {
+        {{"--resume", "face.json"}, "give that mask again"},
+        {{"--resume", "face.json", "--weights", path("corner.png")}, "not the one the run was weighted by"},
+        {{"--resume", "focus.json", "--weights", path("face.png")}, "had no mask"},
+        {{"--resume", "focus.json", "--focus", "centre"}, "--focus"},
+        {{"--resume", "focus.json", "--weights-scale", "3"}, "--weights-scale"},
+        {{"--weights", path("face.png"), "--focus", "centre"}, "--focus"},
+        {{"--focus", "middle"}, "--focus"},
+        {{"--weights-scale", "3"}, "--weights-scale"},
+        {{"--focus", "centre", "--weights-scale", "65"}, "--weights-scale"},
+        {{"--weights", path("small.png"), "-r", "64"}, "small.png"},
+        {{"--weights", "nothing-here.png"}, "nothing-here.png"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.named);
+        const Result r = run(with({photo, "-n", "2", "-r", "48", "-q", "-o", "bad.svg"}, c.args));
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path("bad.svg")));
+    }
+}
+
 TEST_F(Cli, WorkersChangeTheShapes)
 {
     std::set<std::string> svgs;
@@ -1540,6 +1634,25 @@ TEST_F(Cli, ADamagedDocumentIsRefusedNamingTheMember)
              d["options"]["alphaRange"] = {1, 255};
          },
          "options.palette: a palette takes one alpha: not with options.alphaRange"},
+        {[](nlohmann::json& d) { d["options"]["weights"] = 8; }, "options.weights: not an object"},
+        {[](nlohmann::json& d) { d["options"]["weights"] = {{"focus", "centre"}}; }, "options.weights.scale: missing"},
+        {[](nlohmann::json& d) { d["options"]["weights"] = {{"focus", "centre"}, {"scale", 65}}; },
+         "options.weights.scale: 65 is out of range: give 1 to 64"},
+        {[](nlohmann::json& d) { d["options"]["weights"] = {{"focus", "edge"}, {"scale", 8}}; },
+         "options.weights.focus: not \"centre\""},
+        {[](nlohmann::json& d) { d["options"]["weights"] = {{"mask", "a.png"}, {"scale", 8}}; },
+         "options.weights.fnv1a64: missing"},
+        {[](nlohmann::json& d) { d["options"]["weights"] = {{"mask", "a.png"}, {"fnv1a64", "0123"}, {"scale", 8}}; },
+         "options.weights.fnv1a64: not 16 lower-case hex digits"},
+        {[](nlohmann::json& d) { d["options"]["weights"] = {{"mask", ""}, {"fnv1a64", "0123456789abcdef"}, {"scale", 8}}; },
+         "options.weights.mask: not the mask's name"},
+        {[](nlohmann::json& d) {
+             d["options"]["weights"] = {{"focus", "centre"}, {"mask", "a.png"}, {"fnv1a64", "0123456789abcdef"},
+                                        {"scale", 8}};
+         },
+         "options.weights: a focus or a mask, not both"},
+        {[](nlohmann::json& d) { d["options"]["weights"] = {{"focus", "centre"}, {"scale", 8}, {"gamma", 2}}; },
+         "options.weights.gamma: unknown member"},
         {[](nlohmann::json& d) { d["seedCounter"] = "12"; }, "seedCounter: not a whole number"},
         {[](nlohmann::json& d) { d["score"] = nullptr; }, "score: not a number"},
         {[](nlohmann::json& d) { d["shapes"] = 3; }, "shapes: not an array"},

@@ -5,7 +5,8 @@
 Each document's lines run in order, as a reader pastes them, in a scratch
 folder of their own with the built tool on PATH as `primova` and the inputs
 the documents take to be the reader's own: photo.jpg (the sample photo as a
-JPEG) and run.json (a recorded run of it). What a line writes, later lines
+JPEG), run.json (a recorded run of it) and face.png (a mask of its size: a
+white ellipse on black round the cat's eyes). What a line writes, later lines
 may read (photo.png, shapes.json). A line fails the test when it exits other
 than 0; the lines that cannot run here are skipped by the table below, with
 the reason. Needs python3-pil (Debian's python3, hence the interpreter line).
@@ -20,7 +21,7 @@ import shutil
 import subprocess
 import sys
 
-from PIL import Image
+from PIL import Image, ImageDraw
 
 # (start of the line, why it is not run here). Every entry must still match
 # a line, so the table cannot outlive the commands it excuses.
@@ -70,8 +71,12 @@ def prepare(folder, tool, source):
     """The scratch folder with the reader's own inputs."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    Image.open(os.path.join(source, "examples", "chelsea.png")).convert("RGB").save(
-        os.path.join(folder, "photo.jpg"), quality=90)
+    photo = Image.open(os.path.join(source, "examples", "chelsea.png")).convert("RGB")
+    photo.save(os.path.join(folder, "photo.jpg"), quality=90)
+    mask = Image.new("L", photo.size, 0)
+    width, height = photo.size
+    ImageDraw.Draw(mask).ellipse((width // 4, height // 4, width * 3 // 4, height // 2), fill=255)
+    mask.save(os.path.join(folder, "face.png"))
     subprocess.run([tool, "photo.jpg", "-q", "-n", "50", "-o", "run.json"], cwd=folder, check=True)
 
 

@@ -97,6 +97,17 @@ export interface RunnerOptions {
    * Default: the runner's size; fromDocument takes the document's.
    */
   input?: { width: number; height: number };
+  /**
+   * Where the picture matters, for the whole run: width * height greys,
+   * rows top first (docs/weights.md). A white pixel counts weightsScale
+   * times as much as a black one; colours, scores and where new shapes
+   * land are weighted. Default none.
+   */
+  weights?: Uint8Array | Uint8ClampedArray;
+  /** How many times a white pixel of the weights counts against a black one, 1 to 64 (8). */
+  weightsScale?: number;
+  /** 'centre': weights of a soft ellipse on the middle of the picture, in place of weights. */
+  focus?: 'centre' | 'center';
 }
 
 export interface SvgOptions {
@@ -192,7 +203,7 @@ export declare class Runner {
     pixels: Pixels,
     width: number,
     height: number,
-    options?: { start?: Pixels },
+    options?: { start?: Pixels; weights?: Uint8Array | Uint8ClampedArray },
   ): Runner;
 
   /** Frees the runner's memory (and threads) now rather than when it is collected. */

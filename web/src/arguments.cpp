@@ -36,12 +36,12 @@ std::uint32_t kindsOfText(const std::string& text)
     }
 }
 
+} // namespace
+
 bool isUint8Array(const val& value)
 {
     return value.instanceof(val::global("Uint8Array")) || value.instanceof(val::global("Uint8ClampedArray"));
 }
-
-} // namespace
 
 void typeError(const std::string& message)
 {

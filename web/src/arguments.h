@@ -34,6 +34,7 @@ constexpr std::uint32_t minimumTargetSide = primova::session::minSide;
 // "undefined", "null", "a string", "an Array", "a Float32Array", ... for messages.
 std::string describe(const val& value);
 bool isAbsent(const val& value); // undefined or null
+bool isUint8Array(const val& value); // or a Uint8ClampedArray
 
 // A whole number within [low, high].
 double integerArgument(const val& value, const std::string& name, double low, double high);

@@ -16,6 +16,7 @@
 #include <primova/shape/shapekinds.h>
 
 #include "shapes.h"
+#include "weights.h"
 
 #if defined(__EMSCRIPTEN_PTHREADS__)
 // Workers that can run a new thread at once. Any other (one still starting,
@@ -84,7 +85,7 @@ std::uint32_t Runner::threadLimit(std::uint32_t requested)
 
 Runner::Runner(const val& pixels, const val& width, const val& height, const val& options)
 {
-    optionsObject(options, "options", {"seed", "start", "premultiplied", "input"});
+    optionsObject(options, "options", {"seed", "start", "premultiplied", "input", "weights", "weightsScale", "focus"});
     std::uint32_t w = 0, h = 0;
     sizeArguments(width, height, minimumTargetSide, w, h);
     Image target = pixelsArgument(pixels, "pixels", w, h);
@@ -95,6 +96,7 @@ Runner::Runner(const val& pixels, const val& width, const val& height, const val
     const val seed = member(options, "seed");
     if (!seed.isUndefined())
         run.seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFu));
+    weightsOptions(options, w, h, run);
     const val start = member(options, "start");
     primova::session::Start from;
     if (start.isArray()) {
@@ -245,7 +247,7 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
         text = val::global("JSON").call<std::string>("stringify", document);
     else
         typeError("document must be a shape document's JSON text or object, got " + describe(document));
-    optionsObject(options, "options", {"start"});
+    optionsObject(options, "options", {"start", "weights"});
     std::uint32_t w = 0, h = 0;
     sizeArguments(width, height, minimumTargetSide, w, h);
     Image target = pixelsArgument(pixels, "pixels", w, h);
@@ -256,12 +258,21 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
     } catch (const primova::document::DocumentError& error) {
         rangeError(std::string("document: ") + error.what());
     }
+    // A recorded focus carries on as it is; a mask's greys are not in the
+    // document: options.weights gives them again.
+    primova::session::RunOptions run = primova::document::optionsOf(read.info);
+    run.weights = maskArgument(member(options, "weights"), w, h);
+    try {
+        primova::document::checkRecordedMask(read.info, run.weights);
+    } catch (const primova::document::DocumentError& error) {
+        rangeError(std::string("document: ") + error.what());
+    }
     const val start = member(options, "start");
     auto runner = std::unique_ptr<Runner>(new Runner());
     try {
         runner->m_session = primova::document::resumeRun(
             read, primova::session::targetOf(w, h, std::move(target.pixels)),
-            isAbsent(start) ? std::vector<std::uint8_t>() : premultipliedPicture(start, w, h).pixels);
+            isAbsent(start) ? std::vector<std::uint8_t>() : premultipliedPicture(start, w, h).pixels, run);
     } catch (const primova::document::ResumeMismatch& e) {
         rangeError(e.member() == "start" && isAbsent(start) ? std::string(e.what()) + ": give it as options.start"
                                                             : std::string(e.what()));

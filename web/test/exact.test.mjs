@@ -6,6 +6,10 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
 import { decodePng, loadVariant, photo, runTool, searchLike, stepOptions, variants, webRun } from './helpers.mjs';
 
 const chelsea = photo('chelsea.png');
@@ -26,6 +30,25 @@ const cases = [
     alpha: 90 },
   { file: 'chelsea.png', kinds: 'ellipse,quadratic_bezier', workers: 4, seed: 3, ...small, background: '20406080' },
 ];
+
+// An uncompressed 24-bit BMP of greys, rows bottom first, padded to 4 bytes.
+function greyBmp(greys, width, height) {
+  const row = Math.ceil((width * 3) / 4) * 4;
+  const bytes = Buffer.alloc(54 + row * height);
+  bytes.write('BM', 0, 'latin1');
+  bytes.writeUInt32LE(bytes.length, 2);
+  bytes.writeUInt32LE(54, 10);
+  bytes.writeUInt32LE(40, 14);
+  bytes.writeInt32LE(width, 18);
+  bytes.writeInt32LE(height, 22);
+  bytes.writeUInt16LE(1, 26);
+  bytes.writeUInt16LE(24, 28);
+  bytes.writeUInt32LE(row * height, 34);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x)
+      bytes.fill(greys[y * width + x], 54 + (height - 1 - y) * row + 3 * x, 54 + (height - 1 - y) * row + 3 * x + 3);
+  return bytes;
+}
 
 const pictures = new Map();
 const picture = (file) => {
@@ -50,6 +73,40 @@ for (const variant of variants) {
           runner.delete();
         }
       })));
+    });
+
+    test('weighs as the tool weighs: --focus centre, and --weights with the same greys, carried on', async () => {
+      const c = { kinds: 'all', workers: 3, seed: 4, ...small, shapes: 10 };
+      const p = picture('chelsea.png');
+      const working = primova.workingPicture(p.pixels, p.width, p.height, { size: c.resize });
+      const input = { width: p.width, height: p.height };
+      const focused = searchLike(new primova.Runner(working.pixels, working.width, working.height,
+        { seed: c.seed, focus: 'centre' }), c);
+      // A mask of the working size: a bright block, greys around it.
+      const greys = new Uint8Array(working.width * working.height).map((_, i) =>
+        (i % working.width > 10 && i % working.width < 30 && i / working.width > 8 && i / working.width < 20 ? 255 : i % 97));
+      const folder = mkdtempSync(join(tmpdir(), 'primova-web-mask-'));
+      const mask = join(folder, 'mask.bmp');
+      writeFileSync(mask, greyBmp(greys, working.width, working.height));
+      const masked = searchLike(new primova.Runner(working.pixels, working.width, working.height,
+        { seed: c.seed, weights: greys, weightsScale: 12 }), c);
+      try {
+        assert.equal(focused.toDocument({ input }), (await runTool(chelsea, { ...c, extra: ['--focus', 'centre'] })).json.toString());
+        const native = (await runTool(chelsea, { ...c, extra: ['--weights', mask, '--weights-scale', '12'] })).json.toString();
+        assert.equal(masked.toDocument({ input }).replace('"mask":"array"', `"mask":${JSON.stringify(mask)}`), native);
+        const head = searchLike(new primova.Runner(working.pixels, working.width, working.height,
+          { seed: c.seed, weights: greys, weightsScale: 12 }), { ...c, shapes: 4 });
+        const resumed = primova.Runner.fromDocument(head.toDocument({ input }), working.pixels, working.width,
+          working.height, { weights: greys });
+        searchLike(resumed, c);
+        assert.equal(resumed.toDocument({ input }), masked.toDocument({ input }));
+        head.delete();
+        resumed.delete();
+      } finally {
+        focused.delete();
+        masked.delete();
+        rmSync(folder, { recursive: true, force: true });
+      }
     });
 
     test('carries a run on from its document as if it had never stopped', async () => {

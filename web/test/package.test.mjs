@@ -49,13 +49,13 @@ describe('the packed package', () => {
     for (const file of [...manifest.files, 'README.md', 'LICENSE', 'package.json'])
       assert.ok(existsSync(join(installed, file)), file);
     assert.match(readFileSync(join(installed, 'LICENSE'), 'utf8'), /MIT License/);
-    // The download a page pays for: at most 168 kB per variant, gzipped
-    // (about 151 and 165 kB with the run session, the document checks and
-    // palettes, whose median cut and checks take some 7 kB): room for a
-    // feature, not for a library pulled in by mistake.
+    // The download a page pays for: at most 176 kB per variant, gzipped
+    // (about 157 and 174 kB with the run session, the document checks,
+    // palettes (7 kB) and the weighted kernels (8 kB)): room for a feature,
+    // not for a library pulled in by mistake.
     for (const wasm of ['primova.wasm', 'primova-threads.wasm']) {
       const gzipped = gzipSync(readFileSync(join(installed, wasm)), { level: 9 }).length;
-      assert.ok(gzipped <= 168000, `${wasm}: ${gzipped} bytes gzipped`);
+      assert.ok(gzipped <= 176000, `${wasm}: ${gzipped} bytes gzipped`);
     }
   });
 

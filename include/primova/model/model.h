@@ -48,6 +48,16 @@
 // alpha range exclude each other (std::invalid_argument), and a palette,
 // like a range, needs the library's energy.
 //
+// setWeights. With weights (one per pixel, rows top first, each 1 to
+// maxPixelWeight), a pixel of weight w counts w times: the colour fitted to
+// a shape is the weighted mean (the weighted least squares with an alpha
+// range, the entry of lowest weighted score with a palette), and the score
+// is sqrt(sum w * d^2 / (4 * sum w)) / 255 over the channel differences d.
+// Setting them rescores the current image; an empty list (the default)
+// counts every pixel once. Like a range, weights need the library's
+// energy; a wrong count or a weight outside 1 .. maxPixelWeight throws
+// std::invalid_argument.
+//
 // fork(). A child forked after a multi-threaded step has none of the model's
 // threads. It may go on using the model (its next such step starts threads
 // of its own) and destroy it; it must not fork while another thread of the
@@ -83,6 +93,9 @@ using ShapeAcceptancePreconditionFunction =
                        const Bitmap& after, const Bitmap& target)>;
 
 class ModelImpl;
+
+// The largest weight a pixel may have (Model::setWeights).
+constexpr std::uint32_t maxPixelWeight = 64;
 
 class PRIMOVA_API Model {
 public:
@@ -120,6 +133,8 @@ public:
     void setAlphaRange(std::optional<core::AlphaRange> range);
     // Every shape a colour of the palette (empty: any colour).
     void setPalette(std::vector<rgba> palette);
+    // Each pixel's weight, width * height of them (empty: every pixel once).
+    void setWeights(std::vector<std::uint8_t> weights);
 
     // What carrying a run on needs beside its shapes. Search i of a step is
     // seeded with the base (setSeed) plus the counter, which then advances

@@ -77,6 +77,11 @@ struct RefineOptions {
     // for a run whose shapes were drawn from it. The start colour is refit
     // freely.
     std::vector<rgba> palette;
+
+    // Each pixel's weight, as Model::setWeights takes them (empty: every
+    // pixel once): the refits and climbs are the weighted least squares,
+    // and every score of the result is the weighted one.
+    std::vector<std::uint8_t> weights;
 };
 
 struct RefineResult {

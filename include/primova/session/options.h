@@ -30,7 +30,12 @@ enum class OptionType : std::uint8_t {
     Bounds,  // none, or x1, y1, x2, y2 in percent, each within min .. max
     Range,   // none, or a pair MIN, MAX within min .. max with MIN at most MAX
     Colors,  // none, or a list of colours
+    Mask,    // none, or a grey picture at the working size (a file, an array)
+    Choice,  // one of the names the help lists
 };
+
+// A built-in mask of where the picture matters (primova/session/weights.h).
+enum class Focus : std::uint8_t { None, Centre };
 
 struct OptionInfo {
     const char* name; // as Python and JavaScript spell it; the tool adds "--"
@@ -47,9 +52,9 @@ struct OptionInfo {
     // False only for what merely decides how fast a run goes (threads):
     // documents and pickles record every option that changes the shapes.
     bool changesShapes;
-    // False for what only the tool offers so far (none at present): the
-    // Python module and the web package leave it out and refuse it as an
-    // unknown argument.
+    // False for what the Python module's and the web package's step
+    // options leave out and refuse as an unknown argument: the weights,
+    // which their Runners take when they are made.
     bool everyFrontEnd = true;
 };
 
@@ -80,7 +85,18 @@ struct PRIMOVA_API RunOptions {
     // Every shape the colour of the palette that lowers the score most, at
     // `alpha` (empty: any colour). It excludes alphaRange.
     std::vector<rgba> palette;
+    // Where the picture matters: a grey mask at the working size, one byte
+    // a pixel, rows top first (empty: none), whose white counts weightsScale
+    // times as much as its black (primova/session/weights.h); weightsName
+    // is what documents call it (a file name). Or, in its place, a built-in
+    // focus.
+    std::vector<std::uint8_t> weights;
+    std::string weightsName;
+    std::uint32_t weightsScale;
+    Focus focus = Focus::None;
 
+    // True with weights or a focus.
+    bool weighted() const { return !weights.empty() || focus != Focus::None; }
     // The table's defaults; commandLine: those of a whole run from the
     // command line or the batch.
     explicit RunOptions(bool commandLine = false);
@@ -125,7 +141,8 @@ PRIMOVA_API std::string kindsText(ShapeTypes kinds);
 PRIMOVA_API std::string rangeText(const OptionInfo& info);
 // The value of one member as the messages write it: kind names, "none" or
 // "x1,y1,x2,y2" for bounds, "none" or "min,max" for the alpha range, "none"
-// or "#rrggbb,..." for the palette, a whole number.
+// or "#rrggbb,..." for the palette, "none" or the name of the weights, the
+// focus's name, a whole number.
 PRIMOVA_API std::string valueText(const RunOptions& options, const std::string& name);
 // The help of an entry, its range and the kind names written in.
 PRIMOVA_API std::string helpText(const OptionInfo& info);

@@ -19,6 +19,9 @@ namespace primova::document {
 DocumentInfo recordOf(const primova::session::Session& session);
 
 // The recorded options, with the given threads (which no document records).
+// A recorded mask is not in the document, only its name and hash: the
+// front end gives its greys again (RunOptions::weights), after
+// checkRecordedMask.
 primova::session::RunOptions optionsOf(const DocumentInfo& info, std::uint32_t threads = 0);
 
 // Why a picture cannot carry a document's run on: member() is the
@@ -49,5 +52,9 @@ std::unique_ptr<primova::session::Session> resumeRun(const Document& document, p
 std::unique_ptr<primova::session::Session> resumeRun(const Document& document, primova::session::Target target,
                                                      std::vector<std::uint8_t> startPicture,
                                                      const primova::session::RunOptions& options);
+// Throws DocumentError("options.weights") unless `mask` (greys at the
+// working size; empty: none) is the one the document records: none for
+// none, the same hash for a recorded mask.
+void checkRecordedMask(const DocumentInfo& info, const std::vector<std::uint8_t>& mask);
 
 } // namespace primova::document

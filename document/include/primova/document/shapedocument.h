@@ -40,6 +40,14 @@ struct DocumentInfo {
     // other documents keep their bytes, and older ones read as without them.
     std::optional<primova::core::AlphaRange> alphaRange;
     std::vector<primova::rgba> palette;
+    // options.weights, left out without weights: the focus, or the mask's
+    // name and the hash of its greys at the working size
+    // (primova::session::maskHash), with the scale.
+    primova::session::Focus focus = primova::session::Focus::None;
+    std::string weightsMask;
+    std::string weightsHash; // empty: no mask
+    std::uint32_t weightsScale = primova::session::RunOptions().weightsScale;
+    bool weighted() const { return focus != primova::session::Focus::None || !weightsHash.empty(); }
     // Rounds of the refine pass the shapes went through, -1 for none
     // (options.refine, left out then).
     std::int32_t refine = -1;

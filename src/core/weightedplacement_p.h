@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// weightedplacement_p.h - where a weighted run's new shapes land.
+//
+// Placement draws a shape's first point uniformly within the bounds. With
+// weights, a drawn shape is kept with the chance w / largest of the weight
+// w at that point, else drawn again (the kind too), so new shapes land on
+// a pixel as often as its weight says: where the picture matters, the
+// search tries shapes more often. The keep draw, randomRange(1, largest),
+// follows the shape's own draws; after placementTries tries the last shape
+// is kept, so a draw always ends. Weights that are all the same keep every
+// shape without a draw: the placement of a run without weights.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include <primova/commonutil.h>
+#include <primova/shape/shapes.h>
+
+#include "pixel/weighted_p.h"
+
+namespace primova {
+namespace core {
+namespace detail {
+
+constexpr std::uint32_t placementTries = 64;
+
+// The point setup draws first, per kind.
+template <typename T>
+inline std::pair<float, float> firstPoint(const T& shape)
+{
+    return {shape.x1, shape.y1};
+}
+inline std::pair<float, float> firstPoint(const Ellipse& shape)
+{
+    return {shape.x, shape.y};
+}
+inline std::pair<float, float> firstPoint(const RotatedEllipse& shape)
+{
+    return {shape.x, shape.y};
+}
+inline std::pair<float, float> firstPoint(const Circle& shape)
+{
+    return {shape.x, shape.y};
+}
+inline std::pair<float, float> firstPoint(const Polyline& shape)
+{
+    return shape.points.empty() ? std::pair<float, float>{0.0f, 0.0f} : shape.points.back();
+}
+
+// Whether a shape drawn on try `attempt` (from 1) is kept.
+template <typename T>
+inline bool keepPlaced(const T& shape, const pixel::Weighting& weights, std::uint32_t height, std::uint32_t attempt)
+{
+    if (attempt >= placementTries || weights.smallest == weights.largest)
+        return true;
+    const std::pair<float, float> p = firstPoint(shape);
+    const auto inside = [](float v, std::uint32_t size) {
+        const std::int32_t i = static_cast<std::int32_t>(v);
+        return i < 0 ? 0 : (std::uint32_t(i) >= size ? std::int32_t(size) - 1 : i);
+    };
+    const std::int32_t x = inside(p.first, weights.plane.width), y = inside(p.second, height);
+    const std::uint32_t w = weights.plane.data[pixel::offsetOf(x, y, weights.plane.width)];
+    return commonutil::randomRange(1, std::int32_t(weights.largest)) <= std::int32_t(w);
+}
+
+} // namespace detail
+} // namespace core
+} // namespace primova
