@@ -121,10 +121,16 @@ Runner::Runner(const val& pixels, const val& width, const val& height, const val
 // machine) made steps slower than fewer threads would.
 void Runner::takeOptions(const val& options)
 {
-    optionsObject(options, "options", stepOptionNames);
     primova::session::RunOptions asked = m_session->options();
     asked.threads = m_threads;
-    const primova::session::RunOptions given = runOptions(asked, options);
+    // A step loop's options, read in one call; anything else (and every
+    // refusal) through the full checks.
+    PlainStepOptions plain;
+    primova::session::RunOptions given = asked;
+    if (!readPlainStepOptions(options, plain) || !plainRunOptions(plain, given, m_kinds)) {
+        optionsObject(options, "options", stepOptionNames);
+        given = runOptions(asked, options);
+    }
     m_threads = given.threads;
     primova::session::RunOptions capped = given;
     capped.threads = threadLimit(m_threads, given.workers);
