@@ -4,34 +4,43 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
-#include <queue>
-#include <utility>
 
 namespace primova::image::detail {
 namespace {
 
-// Huffman's lengths of the used symbols (counts all positive), unlimited.
+// Huffman's lengths of the used symbols (counts all positive), unlimited:
+// the two lightest of the leaves (sorted) and the merged nodes (made in
+// order of weight, so a queue) joined until one is left; ties go to the
+// leaf, then the lower symbol, so the lengths are the same every time.
 std::vector<int> huffmanDepths(const std::vector<std::uint64_t>& counts)
 {
     const std::size_t n = counts.size();
-    std::vector<int> parent(2 * n, -1);
-    using Node = std::pair<std::uint64_t, std::size_t>; // weight, index (ties by index: the same lengths every time)
-    std::priority_queue<Node, std::vector<Node>, std::greater<Node>> queue;
-    for (std::size_t i = 0; i < n; ++i)
-        queue.push({counts[i], i});
-    std::size_t next = n;
-    while (queue.size() > 1) {
-        const Node a = queue.top();
-        queue.pop();
-        const Node b = queue.top();
-        queue.pop();
-        parent[a.second] = parent[b.second] = static_cast<int>(next);
-        queue.push({a.first + b.first, next++});
+    // Sorted by insertion (at most a few hundred symbols; a library sort
+    // weighs more in the WebAssembly module than it saves).
+    std::vector<std::size_t> leaves(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t j = i;
+        for (; j > 0 && counts[leaves[j - 1]] > counts[i]; --j)
+            leaves[j] = leaves[j - 1];
+        leaves[j] = i;
+    }
+    std::vector<std::uint64_t> weight(counts);
+    weight.resize(2 * n - 1);
+    std::vector<std::size_t> parent(2 * n - 1, 0);
+    std::size_t leaf = 0, merged = n, next = n;
+    const auto lightest = [&]() {
+        if (leaf < n && (merged == next || weight[leaves[leaf]] <= weight[merged]))
+            return leaves[leaf++];
+        return merged++;
+    };
+    for (; next < 2 * n - 1; ++next) {
+        const std::size_t a = lightest(), b = lightest();
+        weight[next] = weight[a] + weight[b];
+        parent[a] = parent[b] = next;
     }
     std::vector<int> depths(n, 0);
     for (std::size_t i = 0; i < n; ++i)
-        for (int at = parent[i]; at >= 0; at = parent[static_cast<std::size_t>(at)])
+        for (std::size_t at = i; at != 2 * n - 2; at = parent[at])
             ++depths[i];
     return depths;
 }

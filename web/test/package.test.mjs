@@ -49,12 +49,13 @@ describe('the packed package', () => {
     for (const file of [...manifest.files, 'README.md', 'LICENSE', 'package.json'])
       assert.ok(existsSync(join(installed, file)), file);
     assert.match(readFileSync(join(installed, 'LICENSE'), 'utf8'), /MIT License/);
-    // The download a page pays for: at most 160 kB per variant, gzipped
-    // (about 130 and 152 kB with the run session and the document checks):
-    // room for a feature, not for a library pulled in by mistake.
+    // The download a page pays for: at most 175 kB per variant, gzipped
+    // (about 151 and 166 kB with the run session, the document checks and
+    // the animated WebP writer): room for a feature, not for a library
+    // pulled in by mistake.
     for (const wasm of ['primova.wasm', 'primova-threads.wasm']) {
       const gzipped = gzipSync(readFileSync(join(installed, wasm)), { level: 9 }).length;
-      assert.ok(gzipped <= 160000, `${wasm}: ${gzipped} bytes gzipped`);
+      assert.ok(gzipped <= 175000, `${wasm}: ${gzipped} bytes gzipped`);
     }
   });
 
@@ -82,12 +83,16 @@ describe('the packed package', () => {
       const working = primova.workingPicture(new Uint8ClampedArray(16), 2, 2, { size: 0 });
       const pixels: Uint8Array = working.pixels;
       const kinds: readonly string[] = primova.kinds;
+      const webp = new primova.AnimatedWebP(2, 2);
+      webp.addFrame(pixels, 100);
+      const file: Uint8Array = webp.finish();
+      webp.delete();
       // @ts-expect-error: alpha is a number
       runner.step({ alpha: 'high' });
       // @ts-expect-error: score cannot be set
       runner.score = 0;
       again.delete();
-      console.log(kept, all, count, last, pixels, kinds, threaded);
+      console.log(kept, all, count, last, pixels, kinds, threaded, file);
     `);
     writeFileSync(join(scratch, 'tsconfig.json'), JSON.stringify({
       compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', target: 'es2022',
