@@ -187,7 +187,9 @@ async function inChromium() {
 }
 
 // The README's search, as whole processes: the package in Node (loading,
-// decoding the PNG in JavaScript, searching) against the native tool.
+// decoding the PNG in JavaScript, searching) against the native tool; and
+// the search alone, as each times it (the package's step loop, the tool's
+// --log), the package's speed as a share of the tool's.
 async function againstTool() {
   const folder = mkdtempSync(join(tmpdir(), 'primova-figures-'));
   try {
@@ -198,17 +200,26 @@ async function againstTool() {
       const p = decodePng(${JSON.stringify(photo('coffee.png'))});
       const w = primova.workingPicture(p.pixels, p.width, p.height, { size: 256 });
       const runner = new primova.Runner(w.pixels, w.width, w.height);
+      const start = performance.now();
       for (let refused = 0; runner.shapeCount < 150 && refused < 100; )
-        refused = runner.step({ kinds: 'all', workers: 1 }) ? 0 : refused + 1;`);
+        refused = runner.step({ kinds: 'all', workers: 1 }) ? 0 : refused + 1;
+      console.log((performance.now() - start) / 1000);`);
+    const log = join(folder, 'log.jsonl');
+    const searches = { node: [], tool: [] };
     const seconds = await interleaved({
-      node: () => run('node', [script]),
-      tool: () => run(cli, [photo('coffee.png'), '-q', '-n', '150', '-k', 'all', '--workers', '1', '-r', '256',
-        '-j', '1', '-o', join(folder, 'out.json')]),
+      node: async () => searches.node.push(Number((await run('node', [script])).stdout)),
+      tool: async () => {
+        await run(cli, [photo('coffee.png'), '-q', '-n', '150', '-k', 'all', '--workers', '1', '-r', '256', '-j', '1',
+          '-o', join(folder, 'out.json'), '--log', log]);
+        searches.tool.push(JSON.parse(readFileSync(log, 'utf8').trim().split('\n').pop()).elapsed);
+      },
     });
     console.log('\nThe README\'s search (150 shapes of every kind on coffee.png at 256 pixels, one worker), ' +
       'whole processes:');
     console.log(`- the package in Node ${fixed(median(seconds.node))} s, the native tool ` +
       `${fixed(median(seconds.tool))} s: ${fixed(ratio(seconds, 'node', 'tool'), 1)} times as long`);
+    console.log(`- the search alone: the package ${fixed(median(searches.node), 3)} s, the tool ` +
+      `${fixed(median(searches.tool), 3)} s: ${fixed(ratio(searches, 'tool', 'node'))} times the tool's speed`);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
