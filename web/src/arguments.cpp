@@ -230,7 +230,6 @@ bool plainRunOptions(const PlainStepOptions& plain, primova::session::RunOptions
     }
     if (plain.given & PlainStepOptions::bounds)
         options.bounds.clear();
-    checkedOptions(options);
     return true;
 }
 

@@ -86,9 +86,10 @@ struct KindsMemo {
     std::string text;
     primova::ShapeTypes kinds{};
 };
-// runOptions for options read plainly (crossing.h), with the same checks;
-// false, the options untouched or partly set, when the full checks must
-// read them to word their refusal.
+// runOptions for options read plainly (crossing.h), each value checked
+// against its range (checkedOptions, which checks them together, is the
+// caller's); false, the options untouched or partly set, when the full
+// checks must read them to word their refusal.
 bool plainRunOptions(const PlainStepOptions& plain, primova::session::RunOptions& options, KindsMemo& memo);
 
 // An options object (undefined and null stand for {}), checked to hold only

@@ -130,10 +130,17 @@ void Runner::takeOptions(const val& options)
     if (!readPlainStepOptions(options, plain) || !plainRunOptions(plain, given, m_kinds)) {
         optionsObject(options, "options", stepOptionNames);
         given = runOptions(asked, options);
+    } else if (!(given.sameShapes(asked) && given.threads == asked.threads)) {
+        checkedOptions(given);
     }
     m_threads = given.threads;
     primova::session::RunOptions capped = given;
     capped.threads = threadLimit(m_threads, given.workers);
+    // A step loop gives the last step's options again: the session holds
+    // them checked already.
+    const primova::session::RunOptions& current = m_session->options();
+    if (capped.sameShapes(current) && capped.threads == current.threads)
+        return;
     try {
         m_session->setOptions(capped);
     } catch (const primova::session::OptionError& e) {
