@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// animencode_test.cpp - animated GIF and WebP read back with giflib and
-// libwebp's animation decoder: every frame as given (or, past 256 colours,
-// close to it), the delays, the loop, the changed rectangles, the same
-// bytes for the same frames, and a failing sink's error passed on.
+// animencode_test.cpp - animated GIF and WebP (libwebp's and the plain
+// writer's) read back with giflib and libwebp's animation decoder: every
+// frame as given (or, past 256 colours, close to it), the delays, the loop,
+// the changed rectangles, the same bytes for the same frames, and a failing
+// sink's error passed on.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -280,19 +281,81 @@ TEST(WebpAnimation, FramesComeBackExactlyWithTheirTimes)
     }
 }
 
+// Noise: every value of every channel, so each code has all its symbols.
+RgbaImage noise(std::uint32_t w, std::uint32_t h, std::uint32_t seed)
+{
+    RgbaImage image(w, h);
+    for (std::uint8_t& byte : image.pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return image;
+}
+
+TEST(PlainWebpAnimation, FramesComeBackExactlyWithTheirTimes)
+{
+    // Few colours, a repeated frame, translucent pixels (their colours kept
+    // too: lossless), a gradient, noise, a change at odd coordinates and a
+    // change of one pixel at the last corner.
+    std::vector<Timed> frames = fewColours();
+    frames.push_back({gradient(40, 30), 70});
+    frames.push_back({noise(40, 30, 7), 40});
+    RgbaImage odd = frames.back().image;
+    fillRect(odd, 13, 7, 16, 8, 0x01020304u);
+    frames.push_back({odd, 50});
+    RgbaImage corner = odd;
+    fillRect(corner, 39, 29, 40, 30, 0xfffefdfcu);
+    frames.push_back({corner, 16777215});
+    const std::string bytes = encode(makePlainWebpEncoder, frames);
+    const WebpRead read = readWebp(bytes);
+    EXPECT_EQ(read.width, 40u);
+    EXPECT_EQ(read.height, 30u);
+    EXPECT_EQ(read.loops, 0u);
+    ASSERT_EQ(read.frames.size(), 7u);
+    EXPECT_EQ(read.ends, (std::vector<int>{100, 380, 2380, 2450, 2490, 2540, 2540 + 16777215}));
+    const std::size_t source[] = {0, 1, 3, 4, 5, 6, 7};
+    for (std::size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read.frames[i].pixels, frames[source[i]].image.pixels);
+    }
+}
+
+TEST(PlainWebpAnimation, FlatShapesTakeFewBytesAndAnySizeReadsBack)
+{
+    // A picture of flat shapes, as the page's frames are: far under its raw
+    // size.
+    RgbaImage shapes = filled(301, 203, 0x808080ffu);
+    RgbaImage next = shapes;
+    fillRect(next, 10, 10, 200, 120, 0x20a040ffu);
+    fillRect(next, 150, 90, 290, 200, 0xc03020ffu);
+    const std::string bytes = encode(makePlainWebpEncoder, {{shapes, 100}, {next, 100}});
+    EXPECT_LT(bytes.size(), 301u * 203 * 4 / 20) << bytes.size();
+    const WebpRead read = readWebp(bytes);
+    ASSERT_EQ(read.frames.size(), 2u);
+    EXPECT_EQ(read.frames[1].pixels, next.pixels);
+    // Sides of one pixel, and a long thin picture.
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{1, 1}, {1, 9}, {9, 1}, {3000, 2}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const RgbaImage picture = noise(w, h, w * 31 + h);
+        const WebpRead back = readWebp(encode(makePlainWebpEncoder, {{picture, 10}}));
+        ASSERT_EQ(back.frames.size(), 1u);
+        EXPECT_EQ(back.frames[0].pixels, picture.pixels);
+    }
+}
+
 TEST(Animation, TheSameFramesGiveTheSameBytes)
 {
     RgbaImage second = gradient(64, 48);
     fillRect(second, 3, 3, 30, 20, 0x804020ffu);
     const std::vector<Timed> frames = {{gradient(64, 48), 100}, {second, 100}};
-    for (const Maker make : {makeGifEncoder, makeWebpEncoder}) {
+    for (const Maker make : {makeGifEncoder, makeWebpEncoder, makePlainWebpEncoder}) {
         EXPECT_EQ(encode(make, frames), encode(make, frames));
     }
 }
 
 TEST(Animation, ASinkThatFailsStopsTheEncoderWithItsError)
 {
-    for (const Maker make : {makeGifEncoder, makeWebpEncoder}) {
+    for (const Maker make : {makeGifEncoder, makeWebpEncoder, makePlainWebpEncoder}) {
         std::size_t written = 0;
         try {
             std::unique_ptr<AnimationEncoder> encoder = make(64, 48, [&](const std::uint8_t*, std::size_t n) {
@@ -321,7 +384,7 @@ TEST(Animation, RefusesMisuse)
              e.addFrame(RgbaImage(8, 8), 100);
          }},
     };
-    for (const Maker make : {makeGifEncoder, makeWebpEncoder})
+    for (const Maker make : {makeGifEncoder, makeWebpEncoder, makePlainWebpEncoder})
         for (const auto& c : cases) {
             SCOPED_TRACE(c.first);
             std::unique_ptr<AnimationEncoder> encoder = make(8, 8, [](const std::uint8_t*, std::size_t) {});
@@ -329,6 +392,8 @@ TEST(Animation, RefusesMisuse)
         }
     EXPECT_THROW(makeGifEncoder(65536, 1, [](const std::uint8_t*, std::size_t) {}), EncodeError);
     EXPECT_THROW(makeWebpEncoder(16384, 1, [](const std::uint8_t*, std::size_t) {}), EncodeError);
+    EXPECT_THROW(makePlainWebpEncoder(16385, 1, [](const std::uint8_t*, std::size_t) {}), EncodeError);
+    EXPECT_THROW(makePlainWebpEncoder(1, 0, [](const std::uint8_t*, std::size_t) {}), EncodeError);
 }
 
 } // namespace

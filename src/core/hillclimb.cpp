@@ -252,29 +252,7 @@ public:
     {
         attach(channel, batch, queued);
         try {
-            if (!m_climbing) {
-                const auto pause = [&] {
-                    releaseCurrent();
-                    return pauseHere();
-                };
-                if (!randomPhase(*this, m_count, m_random, stop, pause))
-                    return false;
-                releaseCurrent();
-                withKind(m_bestKind, [&](auto* kind) {
-                    copyGeometry(m_climb[0].get(kind), m_best.get(kind));
-                    copyGeometry(m_climb[1].get(kind), m_best.get(kind));
-                });
-                m_climbProgress.best = m_random.best;
-                m_climbing = true;
-            }
-            return withKind(m_bestKind, [&](auto* kind) {
-                using T = std::remove_pointer_t<decltype(kind)>;
-                Climb<T> climb(*this);
-                if (!climbFrom(climb, m_climbProgress, m_mutationLimit, stop, [&] { return pauseHere(); }))
-                    return false;
-                m_result = climb.result(m_climbProgress.best);
-                return true;
-            });
+            return searchOn(stop);
         } catch (const Cancelled&) {
             // The channel is left as after an improving draft, so the next
             // search on this thread can use it.
@@ -340,6 +318,37 @@ public:
     }
 
 private:
+    // The search itself, kept out of advance's try block: where exceptions
+    // are carried by JavaScript (the threaded WebAssembly module), every
+    // call inside a try block goes through a JavaScript trampoline, and the
+    // random phase makes one per candidate.
+    [[gnu::noinline]] bool searchOn(const StopFlag& stop)
+    {
+        if (!m_climbing) {
+            const auto pause = [&] {
+                releaseCurrent();
+                return pauseHere();
+            };
+            if (!randomPhase(*this, m_count, m_random, stop, pause))
+                return false;
+            releaseCurrent();
+            withKind(m_bestKind, [&](auto* kind) {
+                copyGeometry(m_climb[0].get(kind), m_best.get(kind));
+                copyGeometry(m_climb[1].get(kind), m_best.get(kind));
+            });
+            m_climbProgress.best = m_random.best;
+            m_climbing = true;
+        }
+        return withKind(m_bestKind, [&](auto* kind) {
+            using T = std::remove_pointer_t<decltype(kind)>;
+            Climb<T> climb(*this);
+            if (!climbFrom(climb, m_climbProgress, m_mutationLimit, stop, [&] { return pauseHere(); }))
+                return false;
+            m_result = climb.result(m_climbProgress.best);
+            return true;
+        });
+    }
+
     // ---- The climb of one kind. ----
     //
     // Alone, a mutation changes the working shape and is scored here. While

@@ -4,7 +4,8 @@
 // the .wasm sizes; web/README's step loop against bare step() calls; the
 // threaded module on one thread against the single-threaded one, in Node
 // and in chromium; the threads a step takes by default against fixed
-// counts; and the README's search against the native tool. Every timing is
+// counts; and the README's search and a longer one against the native
+// tool, as whole processes and the search alone. Every timing is
 // the median of interleaved rounds, and each ratio the median of its
 // rounds' ratios.
 //
@@ -47,7 +48,13 @@ async function interleaved(functions) {
   }
   return seconds;
 }
-const ratio = (seconds, a, b) => median(seconds[a].map((value, i) => value / seconds[b][i]));
+const ratios = (seconds, a, b) => seconds[a].map((value, i) => value / seconds[b][i]);
+const ratio = (seconds, a, b) => median(ratios(seconds, a, b));
+// The median ratio and the spread of the rounds' ratios.
+const spread = (seconds, a, b) => {
+  const all = ratios(seconds, a, b);
+  return `${fixed(median(all))} (${fixed(Math.min(...all))} to ${fixed(Math.max(...all))})`;
+};
 
 // The pages' test picture, a working picture of it, and a fresh runner.
 const chelsea = decodePng(photo('chelsea.png'));
@@ -119,7 +126,7 @@ async function inNode() {
   const pair = await interleaved({ single: () => oneThread(single), threaded: () => oneThread(threaded) });
   console.log('\nOne thread, 300 steps of every kind at 256 pixels, one worker (Node):');
   console.log(`- single-threaded module ${fixed(median(pair.single))} s, threaded ${fixed(median(pair.threaded))} s: ` +
-    `${fixed(ratio(pair, 'threaded', 'single'))}x`);
+    `${spread(pair, 'threaded', 'single')}x`);
 
   const cores = cpus().length;
   const counts = [...new Set([1, 2, 4, 8, Math.min(cores, 16)])].filter((n) => n <= Math.min(cores, 16));
@@ -179,39 +186,59 @@ async function inChromium() {
       const oneThread = sameSteps(300, 256, { kinds: 'all', workers: 1, threads: 1 })` });
     console.log(`\nThe same in chromium ${browser.version()}, one isolated page:`);
     console.log(`- single-threaded module ${fixed(median(seconds.single))} s, threaded ` +
-      `${fixed(median(seconds.threaded))} s: ${fixed(ratio(seconds, 'threaded', 'single'))}x`);
+      `${fixed(median(seconds.threaded))} s: ${spread(seconds, 'threaded', 'single')}x`);
   } finally {
     await browser.close();
     server.close();
   }
 }
 
-// The README's search, as whole processes: the package in Node (loading,
-// decoding the PNG in JavaScript, searching) against the native tool.
-async function againstTool() {
+// A search as whole processes, the package in Node (loading, decoding the
+// PNG in JavaScript, searching) against the native tool, and the search
+// alone as each times it (the package's step loop, the tool's --log).
+// search: {file, shapes, kinds, size}; returns each one's seconds.
+async function againstTool(search) {
   const folder = mkdtempSync(join(tmpdir(), 'primova-figures-'));
   try {
     const script = join(folder, 'search.mjs');
     writeFileSync(script, `import { load } from ${JSON.stringify(join(packageDir, 'node.mjs'))};
       import { decodePng } from ${JSON.stringify(join(root, 'web/test/helpers.mjs'))};
       const primova = await load();
-      const p = decodePng(${JSON.stringify(photo('coffee.png'))});
-      const w = primova.workingPicture(p.pixels, p.width, p.height, { size: 256 });
+      const p = decodePng(${JSON.stringify(photo(search.file))});
+      const w = primova.workingPicture(p.pixels, p.width, p.height, { size: ${search.size} });
       const runner = new primova.Runner(w.pixels, w.width, w.height);
-      for (let refused = 0; runner.shapeCount < 150 && refused < 100; )
-        refused = runner.step({ kinds: 'all', workers: 1 }) ? 0 : refused + 1;`);
-    const seconds = await interleaved({
-      node: () => run('node', [script]),
-      tool: () => run(cli, [photo('coffee.png'), '-q', '-n', '150', '-k', 'all', '--workers', '1', '-r', '256',
-        '-j', '1', '-o', join(folder, 'out.json')]),
+      const start = performance.now();
+      for (let refused = 0; runner.shapeCount < ${search.shapes} && refused < 100; )
+        refused = runner.step({ kinds: '${search.kinds}', workers: 1 }) ? 0 : refused + 1;
+      console.log((performance.now() - start) / 1000);`);
+    const log = join(folder, 'log.jsonl');
+    const searches = { node: [], tool: [] };
+    const whole = await interleaved({
+      node: async () => searches.node.push(Number((await run('node', [script])).stdout)),
+      tool: async () => {
+        await run(cli, [photo(search.file), '-q', '-n', String(search.shapes), '-k', search.kinds, '--workers', '1',
+          '-r', String(search.size), '-j', '1', '-o', join(folder, 'out.json'), '--log', log]);
+        searches.tool.push(JSON.parse(readFileSync(log, 'utf8').trim().split('\n').pop()).elapsed);
+      },
     });
-    console.log('\nThe README\'s search (150 shapes of every kind on coffee.png at 256 pixels, one worker), ' +
-      'whole processes:');
-    console.log(`- the package in Node ${fixed(median(seconds.node))} s, the native tool ` +
-      `${fixed(median(seconds.tool))} s: ${fixed(ratio(seconds, 'node', 'tool'), 1)} times as long`);
+    return { whole, searches };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+}
+
+async function searches() {
+  const readme = await againstTool({ file: 'coffee.png', shapes: 150, kinds: 'all', size: 256 });
+  console.log('\nThe README\'s search (150 shapes of every kind on coffee.png at 256 pixels, one worker):');
+  console.log(`- whole processes: the package in Node ${fixed(median(readme.whole.node))} s, the native tool ` +
+    `${fixed(median(readme.whole.tool))} s: ${fixed(ratio(readme.whole, 'node', 'tool'), 1)} times as long`);
+  const alone = (result) => `the package ${fixed(median(result.searches.node), 3)} s, the tool ` +
+    `${fixed(median(result.searches.tool), 3)} s: ${spread(result.searches, 'tool', 'node')} times the tool's speed`;
+  console.log(`- the search alone: ${alone(readme)}`);
+  const long = await againstTool({ file: 'chelsea.png', shapes: 1000, kinds: 'rotated_rectangle,rotated_ellipse', size: 512 });
+  console.log('\n1000 shapes of the tool\'s default kinds on chelsea.png (451 x 300), one worker, the search alone:');
+  console.log(`- ${alone(long)}`);
+  console.log(`(load average now ${readFileSync('/proc/loadavg', 'utf8').split(' ')[0]})`);
 }
 
 console.log(`Medians of ${rounds} interleaved rounds on ${cpus().length} cores ` +
@@ -219,4 +246,4 @@ console.log(`Medians of ${rounds} interleaved rounds on ${cpus().length} cores `
 sizes();
 await inNode();
 await inChromium();
-await againstTool();
+await searches();

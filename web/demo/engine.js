@@ -38,6 +38,9 @@ export async function loadEngine(isolated) {
         runner.delete();
       }
     },
+    // An animated lossless WebP, frame by frame: addFrame(pixels, delayMs),
+    // finish() its bytes, delete().
+    animatedWebP: (width, height) => new primova.AnimatedWebP(width, height),
     runner(work, seed) {
       const options = { seed, premultiplied: work.transparent };
       return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, options));

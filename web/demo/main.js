@@ -125,7 +125,7 @@ function setState(state) {
   pause.textContent = { paused: 'Resume', done: 'Continue' }[state] || 'Pause';
   pause.disabled = !['running', 'paused', 'done'].includes(state) || (state === 'done' && !moreWanted());
   $('replay').disabled = !['paused', 'done'].includes(state) || page.count === 0;
-  for (const id of ['get-svg', 'get-json', 'get-png', 'get-gif', 'get-uri']) $(id).disabled = !hasRun;
+  for (const id of ['get-svg', 'get-json', 'get-png', 'get-gif', 'get-webp', 'get-uri']) $(id).disabled = !hasRun;
   const said = {
     idle: () => (page.engine ? 'No photo yet.' : 'Loading the engine…'),
     loading: () => 'Reading the photo…',
@@ -290,10 +290,11 @@ split.addEventListener('input', sendSplit);
 new ResizeObserver(sendSplit).observe($('stage'));
 
 const downloads = [['get-svg', 'svg', '.svg'], ['get-json', 'json', '.json'], ['get-png', 'png', '.png'],
-  ['get-gif', 'gif', '.gif'], ['get-uri', 'uri', '-data-uri.txt']];
+  ['get-gif', 'gif', '.gif'], ['get-webp', 'webp', '.webp'], ['get-uri', 'uri', '-data-uri.txt']];
 for (const [id, format, suffix] of downloads) {
   $(id).addEventListener('click', () => {
     if (format === 'gif') $('status').textContent = 'Making the GIF…';
+    if (format === 'webp') $('status').textContent = 'Making the WebP…';
     worker.postMessage({ type: 'export', run: page.run, format, name: fileName(suffix) });
   });
 }

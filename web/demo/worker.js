@@ -190,11 +190,12 @@ async function replay(mine) {
 }
 
 // The files are the tool's: the same bytes as `primova -o photo.svg -o
-// photo.json`, the pixels of its photo.png, and its .gif's frames and
-// delays (drawn at the working size).
+// photo.json`, the pixels of its photo.png, and its .gif's and .webp's
+// frames and delays (drawn at the working size).
 async function exportFile(mine, format) {
   if (format === 'png') return encodePng(mine.runner.render(mine.input), mine.input.width, mine.input.height);
   if (format === 'gif') return gifOf(mine);
+  if (format === 'webp') return webpOf(mine);
   const document = mine.runner.document(mine.input);
   if (format === 'json') return new Blob([document], { type: 'application/json' });
   const svg = svgFile(mine.runner.svg(mine.input, contentIdPrefix(shapesJsonOf(document))));
@@ -205,14 +206,29 @@ async function exportFile(mine, format) {
 
 // 100 ms a frame, 2 s on the last, as the tool's defaults; a turn between
 // frames lets a pause in.
-async function gifOf(mine) {
+async function eachFrame(mine, add) {
   const frames = buildUp(engine, mine);
-  const gif = new GifWriter(mine.work.width, mine.work.height);
   let index = 0;
   for (const pixels of frames) {
     index += 1;
-    gif.addFrame(pixels, index === frames.count ? 2000 : 100);
+    add(pixels, index === frames.count ? 2000 : 100);
     await turn();
   }
+}
+
+async function gifOf(mine) {
+  const gif = new GifWriter(mine.work.width, mine.work.height);
+  await eachFrame(mine, (pixels, delay) => gif.addFrame(pixels, delay));
   return gif.finish();
+}
+
+// The package's own lossless writer: the tool's frames exactly.
+async function webpOf(mine) {
+  const webp = engine.animatedWebP(mine.work.width, mine.work.height);
+  try {
+    await eachFrame(mine, (pixels, delay) => webp.addFrame(pixels, delay));
+    return new Blob([webp.finish()], { type: 'image/webp' });
+  } finally {
+    webp.delete();
+  }
 }

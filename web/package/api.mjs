@@ -5,6 +5,7 @@ export function api(module, threaded) {
   return Object.freeze({
     Runner: module.Runner,
     workingPicture: module.workingPicture,
+    AnimatedWebP: module.AnimatedWebP,
     kinds: Object.freeze(module.kinds()),
     version: module.version(),
     threaded,

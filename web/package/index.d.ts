@@ -210,6 +210,21 @@ export declare class Runner {
   delete(): void;
 }
 
+/**
+ * An animated lossless WebP, frame by frame: each frame width x height
+ * straight RGBA pixels shown for delayMs (0 to 16777215) milliseconds,
+ * stored as the rectangle that changed; a frame that changes nothing
+ * lengthens the one before. It loops forever. Sides from 1 to 16384.
+ */
+export declare class AnimatedWebP {
+  constructor(width: number, height: number);
+  addFrame(pixels: Pixels, delayMs: number): void;
+  /** The file's bytes (image/webp); after it no frame can be added. */
+  finish(): Uint8Array;
+  /** Frees the frames held so far now rather than when it is collected. */
+  delete(): void;
+}
+
 export interface WorkingPicture {
   /**
    * Straight RGBA: new Runner(pixels, width, height) searches the tool's
@@ -227,6 +242,7 @@ export interface WorkingPicture {
 
 export interface Primova {
   Runner: typeof Runner;
+  AnimatedWebP: typeof AnimatedWebP;
   /**
    * The picture the command-line tool searches for a PNG of these pixels:
    * resized so that its longer side is at most options.size (512, the

@@ -25,8 +25,8 @@ std::string numberText(double number)
     return val(number).call<std::string>("toString");
 }
 
-// The kinds one string names, with the library's message naming the bad or
-// missing kind and the choices.
+} // namespace
+
 std::uint32_t kindsOfText(const std::string& text)
 {
     try {
@@ -35,8 +35,6 @@ std::uint32_t kindsOfText(const std::string& text)
         rangeError(std::string("kinds: ") + error.what());
     }
 }
-
-} // namespace
 
 bool isUint8Array(const val& value)
 {
@@ -191,6 +189,15 @@ std::vector<double> boundsArgument(const val& bounds)
     return values;
 }
 
+void checkedOptions(const primova::session::RunOptions& options)
+{
+    try {
+        primova::session::checkOptions(options);
+    } catch (const primova::session::OptionError& e) {
+        rangeError(e.what());
+    }
+}
+
 namespace {
 
 // null, or [min, max]: each shape its own alpha within it.
@@ -282,6 +289,41 @@ try {
     return options;
 } catch (const primova::session::OptionError& e) {
     rangeError(e.what());
+}
+
+bool plainRunOptions(const PlainStepOptions& plain, primova::session::RunOptions& options, KindsMemo& memo)
+{
+    // The table's entries once: looking them up by name costs string
+    // comparisons every step.
+    static const primova::session::OptionInfo* const infos[5] = {
+        &primova::session::optionInfo(integerNames[0]), &primova::session::optionInfo(integerNames[1]),
+        &primova::session::optionInfo(integerNames[2]), &primova::session::optionInfo(integerNames[3]),
+        &primova::session::optionInfo(integerNames[4])};
+    std::uint32_t* const fields[5] = {&options.alpha, &options.candidates, &options.mutations, &options.workers,
+                                      &options.threads};
+    for (int i = 0; i < 5; ++i) {
+        if (!(plain.given & (4u << i)))
+            continue;
+        const double number = plain.integers[i];
+        // Out of range: the full checks say so in their words.
+        if (!(number >= infos[i]->min && number <= infos[i]->max) || std::floor(number) != number)
+            return false;
+        *fields[i] = static_cast<std::uint32_t>(number);
+    }
+    // A number for alpha ends an alpha range, as setAlpha does.
+    if (plain.given & 4u)
+        options.alphaRange.reset();
+    if (plain.given & PlainStepOptions::kinds) {
+        if (!memo.parsed || plain.kindsText != memo.text) {
+            memo.kinds = static_cast<primova::ShapeTypes>(kindsOfText(plain.kindsText));
+            memo.text = plain.kindsText;
+            memo.parsed = true;
+        }
+        options.kinds = memo.kinds;
+    }
+    if (plain.given & PlainStepOptions::bounds)
+        options.bounds.clear();
+    return true;
 }
 
 void optionsObject(const val& options, const std::string& name, const std::vector<std::string>& known)

@@ -16,6 +16,8 @@
 #include <primova/primova.h>
 #include <primova/session/session.h>
 
+#include "crossing.h"
+
 namespace primovaweb {
 
 using emscripten::val;
@@ -77,6 +79,25 @@ std::vector<double> boundsArgument(const val& bounds);
 // searched).
 primova::session::RunOptions runOptions(primova::session::RunOptions options, const val& given,
                                         const primova::Bitmap& target);
+// checkOptions, its refusal a RangeError.
+void checkedOptions(const primova::session::RunOptions& options);
+
+// The kinds one string names; a RangeError names the bad or missing kind
+// and the choices.
+std::uint32_t kindsOfText(const std::string& text);
+
+// The last kinds string a runner was given and what it names: a step loop
+// gives the same one every step.
+struct KindsMemo {
+    bool parsed = false;
+    std::string text;
+    primova::ShapeTypes kinds{};
+};
+// runOptions for options read plainly (crossing.h), each value checked
+// against its range (checkedOptions, which checks them together, is the
+// caller's); false, the options untouched or partly set, when the full
+// checks must read them to word their refusal.
+bool plainRunOptions(const PlainStepOptions& plain, primova::session::RunOptions& options, KindsMemo& memo);
 
 // An options object (undefined and null stand for {}), checked to hold only
 // the given names.

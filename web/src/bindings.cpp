@@ -3,6 +3,7 @@
 // workingPicture, kinds and version. Arguments left out arrive as
 // undefined, so every arity is registered; errors reach JavaScript as
 // TypeError and RangeError once the C++ frames have unwound.
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include <primova/version.h>
 
+#include "animation.h"
 #include "arguments.h"
 #include "runner.h"
 
@@ -55,6 +57,25 @@ std::shared_ptr<Runner> fromDocument(const val& document, const val& pixels, con
 {
     return guarded([&] {
         return std::shared_ptr<Runner>(Runner::fromDocument(document, pixels, width, height, options));
+    });
+}
+
+std::shared_ptr<AnimatedWebP> makeAnimation(const val& width, const val& height)
+{
+    return guarded([&] { return std::make_shared<AnimatedWebP>(width, height); });
+}
+
+// One copy of the error handling for the calls that run once a download.
+val guardedOnce(const std::function<val()>& f)
+{
+    return guarded(f);
+}
+
+val addFrame(AnimatedWebP& animation, const val& pixels, const val& delayMs)
+{
+    return guardedOnce([&] {
+        animation.addFrame(pixels, delayMs);
+        return val::undefined();
     });
 }
 
@@ -108,6 +129,16 @@ EMSCRIPTEN_BINDINGS(primova)
         .class_function("fromDocument", optional_override([](val d, val p, val w, val h, val o) {
                             return fromDocument(d, p, w, h, o);
                         }));
+
+    class_<AnimatedWebP>("AnimatedWebP")
+        .smart_ptr<std::shared_ptr<AnimatedWebP>>("AnimatedWebP")
+        .constructor(optional_override([] { return makeAnimation(none, none); }))
+        .constructor(optional_override([](val w) { return makeAnimation(w, none); }))
+        .constructor(optional_override([](val w, val h) { return makeAnimation(w, h); }))
+        .function("addFrame", optional_override([](AnimatedWebP& a) { return addFrame(a, none, none); }))
+        .function("addFrame", optional_override([](AnimatedWebP& a, val p) { return addFrame(a, p, none); }))
+        .function("addFrame", optional_override([](AnimatedWebP& a, val p, val d) { return addFrame(a, p, d); }))
+        .function("finish", optional_override([](AnimatedWebP& a) { return guardedOnce([&] { return a.finish(); }); }));
 
     function("workingPicture", optional_override([](val p, val w, val h) {
                  return guarded([&] { return workingPicture(p, w, h, none); });

@@ -121,13 +121,26 @@ Runner::Runner(const val& pixels, const val& width, const val& height, const val
 // The threads asked for are kept; a step runs on what threadLimit allows.
 void Runner::takeOptions(const val& options)
 {
-    optionsObject(options, "options", stepOptionNames);
     primova::session::RunOptions asked = m_session->options();
     asked.threads = m_threads;
-    const primova::session::RunOptions given = runOptions(asked, options, m_session->target());
+    // A step loop's options, read in one call; anything else (and every
+    // refusal) through the full checks.
+    PlainStepOptions plain;
+    primova::session::RunOptions given = asked;
+    if (!readPlainStepOptions(options, plain) || !plainRunOptions(plain, given, m_kinds)) {
+        optionsObject(options, "options", stepOptionNames);
+        given = runOptions(asked, options, m_session->target());
+    } else if (!(given.sameShapes(asked) && given.threads == asked.threads)) {
+        checkedOptions(given);
+    }
     m_threads = given.threads;
     primova::session::RunOptions capped = given;
     capped.threads = threadLimit(primova::session::stepThreads(given));
+    // A step loop gives the last step's options again: the session holds
+    // them checked already.
+    const primova::session::RunOptions& current = m_session->options();
+    if (capped.sameShapes(current) && capped.threads == current.threads)
+        return;
     try {
         m_session->setOptions(capped);
     } catch (const primova::session::OptionError& e) {

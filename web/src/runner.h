@@ -59,6 +59,7 @@ private:
     std::unique_ptr<primova::session::Session> m_session;
     std::uint32_t m_threads = 0;        // asked for; the session runs on what threadLimit allows
     std::uint32_t m_poolThreads = 1;    // of the model's pool, the caller's included
+    KindsMemo m_kinds;                  // the last kinds string given
 };
 
 } // namespace primovaweb

@@ -2,6 +2,8 @@
 // shapes.cpp - kept shapes as plain JavaScript objects.
 #include "shapes.h"
 
+#include "crossing.h"
+
 #include <primova/exporter/shapeserializer.h>
 #include <primova/shape/shapekinds.h>
 
@@ -13,19 +15,9 @@ val shapeObject(const primova::ShapeResult& result)
 {
     const primova::ShapeTypes type = result.shape->getType();
     const primova::ShapeKindInfo* info = primova::findShapeKind(type);
-    val shape = val::object();
-    shape.set("kind", val(info ? info->name : "unknown"));
-    shape.set("type", val(static_cast<std::uint32_t>(type)));
-    val data = val::array();
-    for (const float value : primova::getRawShapeData(*result.shape))
-        data.call<void>("push", val(static_cast<double>(value)));
-    shape.set("data", data);
-    val color = val::array();
-    for (const std::uint8_t channel : {result.color.r, result.color.g, result.color.b, result.color.a})
-        color.call<void>("push", val(static_cast<std::uint32_t>(channel)));
-    shape.set("color", color);
-    shape.set("score", val(result.score));
-    return shape;
+    const std::vector<float> data = primova::getRawShapeData(*result.shape);
+    return shapeValue(info ? info->name : "unknown", static_cast<std::uint32_t>(type), data.data(), data.size(),
+                      result.color, result.score);
 }
 
 val shapeArray(const std::vector<primova::ShapeResult>& results, std::size_t from)

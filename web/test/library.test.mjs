@@ -95,5 +95,38 @@ for (const variant of variants) {
         runner.delete();
       }
     });
+
+    test('a step takes the options given each time, however they are spelled', () => {
+      const pixels = Uint8Array.from({ length: 24 * 20 * 4 }, (_, i) => (i % 4 === 3 ? 255 : (i * 29) % 241));
+      // Each step's options as a loop gives them (a kinds string, whole
+      // numbers), and the same values as arrays, inherited members or with
+      // bounds, which the module reads member by member.
+      const steps = [
+        [{ kinds: 'triangle', alpha: 90, candidates: 8, mutations: 8 }, { kinds: ['triangle'], alpha: 90, candidates: 8, mutations: 8 }],
+        [{ kinds: 'triangle', alpha: 90 }, Object.create({ kinds: 'triangle', alpha: 90 })],
+        [{ kinds: 'circle' }, { kinds: ['circle'] }],
+        [{ kinds: 'Rotated-Ellipse', workers: 2, threads: 1 }, { kinds: ['rotated_ellipse'], workers: 2, threads: 1 }],
+        [{ bounds: [10, 10, 90, 90] }, { bounds: [10, 10, 90, 90], kinds: ['rotated_ellipse'] }],
+        [{ bounds: null }, { bounds: null, kinds: ['rotated_ellipse'] }],
+        [{}, undefined],
+        [{ kinds: `triangle${',circle'.repeat(60)}` }, { kinds: ['circle', 'triangle'] }],
+      ];
+      const plain = new primova.Runner(pixels, 24, 20, { seed: 9 });
+      const full = new primova.Runner(pixels, 24, 20, { seed: 9 });
+      try {
+        for (const [a, b] of steps) {
+          for (let i = 0; i < 3; ++i) assert.deepEqual(plain.step(a), full.step(b), JSON.stringify(a));
+          assert.deepEqual(plain.options, full.options);
+        }
+        const kinds = plain.results.map((shape) => shape.kind);
+        for (const kind of ['triangle', 'circle', 'rotated_ellipse']) assert.ok(kinds.includes(kind), kind);
+        // A string that changes between steps is read anew.
+        assert.equal(plain.step({ kinds: 'line', candidates: 50 })?.kind ?? 'line', 'line');
+        assert.deepEqual(plain.options.kinds, ['line']);
+      } finally {
+        plain.delete();
+        full.delete();
+      }
+    });
   });
 }

@@ -49,13 +49,14 @@ describe('the packed package', () => {
     for (const file of [...manifest.files, 'README.md', 'LICENSE', 'package.json'])
       assert.ok(existsSync(join(installed, file)), file);
     assert.match(readFileSync(join(installed, 'LICENSE'), 'utf8'), /MIT License/);
-    // The download a page pays for: at most 176 kB per variant, gzipped
-    // (about 157 and 174 kB with the run session, the document checks,
-    // palettes (7 kB) and the weighted kernels (8 kB)): room for a feature,
-    // not for a library pulled in by mistake.
+    // The download a page pays for: at most 190 kB per variant, gzipped
+    // (about 162 and 183 kB with the run session, the document checks,
+    // palettes (7 kB), the weighted kernels (8 kB) and the animated WebP
+    // writer (8 kB)): room for a feature, not for a library pulled in by
+    // mistake.
     for (const wasm of ['primova.wasm', 'primova-threads.wasm']) {
       const gzipped = gzipSync(readFileSync(join(installed, wasm)), { level: 9 }).length;
-      assert.ok(gzipped <= 176000, `${wasm}: ${gzipped} bytes gzipped`);
+      assert.ok(gzipped <= 190000, `${wasm}: ${gzipped} bytes gzipped`);
     }
   });
 
@@ -83,12 +84,16 @@ describe('the packed package', () => {
       const working = primova.workingPicture(new Uint8ClampedArray(16), 2, 2, { size: 0 });
       const pixels: Uint8Array = working.pixels;
       const kinds: readonly string[] = primova.kinds;
+      const webp = new primova.AnimatedWebP(2, 2);
+      webp.addFrame(pixels, 100);
+      const file: Uint8Array = webp.finish();
+      webp.delete();
       // @ts-expect-error: alpha is a number
       runner.step({ alpha: 'high' });
       // @ts-expect-error: score cannot be set
       runner.score = 0;
       again.delete();
-      console.log(kept, all, count, last, pixels, kinds, threaded);
+      console.log(kept, all, count, last, pixels, kinds, threaded, file);
     `);
     writeFileSync(join(scratch, 'tsconfig.json'), JSON.stringify({
       compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', target: 'es2022',

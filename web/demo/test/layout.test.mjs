@@ -145,7 +145,7 @@ describe('the page on a desktop (1280 x 800)', () => {
     const { page, errors } = await openPage({ viewport: { width: 1280, height: 800 } });
     assert.equal(await page.isDisabled('#pause'), true);
     assert.equal(await page.isDisabled('#restart'), true, 'nothing to start again before a photo');
-    for (const id of ['#replay', '#get-svg', '#get-png', '#get-gif', '#get-json', '#get-uri']) {
+    for (const id of ['#replay', '#get-svg', '#get-png', '#get-gif', '#get-webp', '#get-json', '#get-uri']) {
       assert.equal(await page.isDisabled(id), true, id);
     }
     // Long enough that the pause lands before the end, however fast steps are.

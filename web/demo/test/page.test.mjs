@@ -42,11 +42,12 @@ async function native(photo, options, name) {
   if (options.palette !== undefined) flags.push('--palette', options.palette);
   const base = join(scratch, name);
   execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo]);
-  // The page's GIF is drawn at the working size.
-  execFileSync(tool, [...flags.map(String), '--output-size', options.size ?? 512, '-o', `${base}.gif`, photo].map(String));
+  // The page's GIF and WebP are drawn at the working size.
+  execFileSync(tool, [...flags.map(String), '--output-size', options.size ?? 512, '-o', `${base}.gif`, '-o', `${base}.webp`,
+    photo].map(String));
   const uri = execFileSync(tool, [...flags.map(String), '-o', '-', '--data-uri', photo]);
   return {
-    document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`), png: `${base}.png`, gif: `${base}.gif`, uri,
+    document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`), png: `${base}.png`, gif: `${base}.gif`, webp: `${base}.webp`, uri,
   };
 }
 
@@ -59,10 +60,10 @@ async function openPage(server) {
   return { page, errors };
 }
 
-// The two GIFs show the same frames, pixel for pixel, for as long (the
-// encoders differ, and so may the bytes).
+// The two animations (GIF or WebP) show the same frames, pixel for pixel,
+// for as long (the encoders differ, and so may the bytes).
 async function checkSameFrames(bytes, expectedPath, name) {
-  assert.equal(bytes.subarray(0, 6).toString(), 'GIF89a');
+  assert.match(bytes.subarray(0, 16).toString('latin1'), name.endsWith('.webp') ? /^RIFF.{4}WEBPVP8X/s : /^GIF89a/);
   const file = join(scratch, name);
   await writeFile(file, bytes);
   const compare = 'import sys\nfrom PIL import Image, ImageSequence\n' +
@@ -73,7 +74,7 @@ async function checkSameFrames(bytes, expectedPath, name) {
     'bad = [i for i in range(min(len(a), len(b))) if a[i] != b[i]]\n' +
     'print(len(a) == len(b) and sa == sb and not bad, len(a), len(b), sa, sb, bad[:5])';
   const answer = execFileSync('/usr/bin/python3', ['-c', compare, file, expectedPath], { encoding: 'utf8' });
-  assert.match(answer, /^True/, `the GIF's frames differ from the tool's: ${answer}`);
+  assert.match(answer, /^True/, `the ${name}'s frames differ from the tool's: ${answer}`);
 }
 
 function checkSvg(bytes, name) {
@@ -138,6 +139,9 @@ describe('the page in Chromium', () => {
     const gif = await download(page, '#get-gif');
     assert.equal(gif.name, 'chelsea-shapes.gif');
     await checkSameFrames(gif.bytes, expected.gif, 'dropped.gif');
+    const webp = await download(page, '#get-webp');
+    assert.equal(webp.name, 'chelsea-shapes.webp');
+    await checkSameFrames(webp.bytes, expected.webp, 'dropped.webp');
     const uri = await download(page, '#get-uri');
     assert.equal(uri.name, 'chelsea-shapes-data-uri.txt');
     assert.equal(uri.bytes.toString(), expected.uri.toString());

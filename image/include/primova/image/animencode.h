@@ -44,4 +44,13 @@ std::unique_ptr<AnimationEncoder> makeGifEncoder(std::uint32_t width, std::uint3
 // before.
 std::unique_ptr<AnimationEncoder> makeWebpEncoder(std::uint32_t width, std::uint32_t height, ByteSink sink);
 
+// Animated lossless WebP with the standard library alone (the WebAssembly
+// module has no libwebp): the same frames pixel for pixel, in more bytes
+// than makeWebpEncoder's (no transforms, greedy copies, one set of codes a
+// frame). Each frame after the first is the rectangle that changed,
+// replacing what was there; a frame that changes nothing lengthens the one
+// before. The frames are kept in memory until finish() writes the file.
+// Sides from 1 to 16384 pixels, delays up to 16777215 ms.
+std::unique_ptr<AnimationEncoder> makePlainWebpEncoder(std::uint32_t width, std::uint32_t height, ByteSink sink);
+
 } // namespace primova::image
