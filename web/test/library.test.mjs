@@ -110,6 +110,9 @@ for (const variant of variants) {
         [{ bounds: null }, { bounds: null, kinds: ['rotated_ellipse'] }],
         [{}, undefined],
         [{ kinds: `triangle${',circle'.repeat(60)}` }, { kinds: ['circle', 'triangle'] }],
+        // A number for alpha after "auto" ends the range on either path.
+        [{ alpha: 'auto' }, { alpha: 'auto' }],
+        [{ alpha: 100 }, { alpha: 100, palette: null }],
       ];
       const plain = new primova.Runner(pixels, 24, 20, { seed: 9 });
       const full = new primova.Runner(pixels, 24, 20, { seed: 9 });
