@@ -10,8 +10,9 @@ pictures: the runs are reproducible byte for byte.
   /usr/bin/python3 tools/make_gallery.py --tool build/tools/primova
 
 With --focus MASK (a picture as large as the photo, white where the face
-is), a tool that takes --weights adds the section "with and without a face
-mask"; without it, the page keeps a marked place for that section.
+is; docs/gallery/eyes-mask.png for the bundled photo), a tool that takes
+--weights adds the section "with and without a face mask"; without it, the
+page keeps a marked place for that section.
 """
 import argparse
 import json
@@ -62,7 +63,9 @@ def focus_section(tool, mask):
     if mask is None or not tool_takes(tool, "--weights"):
         return None
     return (FOCUS_HEADING,
-            "The same run without and with `--weights`: a mask white over the face spends the shapes there.",
+            "The same run without and with `--weights`: a mask white over the face's most telling part (here the "
+            "eyes, [the mask](%s)) spends the shapes there. A weighted run's score is the weighted one, so the two "
+            "scores do not compare." % os.path.relpath(mask, os.path.join(ROOT, "docs")),
             [("focus-none", "no mask", []),
              ("focus-face", "--weights face mask", ["--weights", os.path.relpath(mask, ROOT)])])
 
