@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// kernelset.cpp - the plain, AVX2 and SIMD128 kernel sets, and the one in
-// use.
+// kernelset.cpp - the plain, AVX2, AVX-512 and SIMD128 kernel sets, and the
+// one in use.
 #include "pixel/kernelset_p.h"
 
 #include "pixel/avx2_p.h"
+#include "pixel/avx512_p.h"
 #include "pixel/difference_p.h"
 #include "pixel/energy_p.h"
 #include "pixel/simd128_p.h"
@@ -18,6 +19,12 @@ const KernelSet plainSet = {sumsPlain, blendDeltaPlain, blendDeltaStorePlain, bl
 #ifdef PRIMOVA_AVX2_KERNELS
 const KernelSet avx2Set = {sumsAvx2, blendDeltaAvx2, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2,
                            momentsAvx2};
+#endif
+
+#ifdef PRIMOVA_AVX512_KERNELS
+// Only the two passes every candidate pays have AVX-512 forms.
+const KernelSet avx512Set = {sumsAvx512, blendDeltaAvx512, blendDeltaStoreAvx2, blendAvx2, differenceDeltaAvx2,
+                             momentsAvx2};
 #endif
 
 #ifdef PRIMOVA_SIMD128_KERNELS
@@ -37,6 +44,10 @@ const KernelSet* kernelsFor(Tier tier)
 #ifdef PRIMOVA_AVX2_KERNELS
     case Tier::Avx2:
         return &avx2Set;
+#endif
+#ifdef PRIMOVA_AVX512_KERNELS
+    case Tier::Avx512:
+        return &avx512Set;
 #endif
 #ifdef PRIMOVA_SIMD128_KERNELS
     case Tier::Simd128:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // kernelset.cpp - the plain, AVX2 and SIMD128 sets of the refine pass's
-// kernels, and the one in use.
+// kernels (the AVX-512 tier runs the AVX2 set), and the one in use.
 #include "refine/kernelset_p.h"
 
 namespace primova {
@@ -28,6 +28,8 @@ const RefineKernels* refineKernelsFor(pixel::Tier tier)
         return &plainSet;
 #ifdef PRIMOVA_AVX2_KERNELS
     case pixel::Tier::Avx2:
+    // The refine kernels have no AVX-512 forms: that tier runs the AVX2 ones.
+    case pixel::Tier::Avx512:
         return &avx2Set;
 #endif
 #ifdef PRIMOVA_SIMD128_KERNELS
