@@ -3,6 +3,15 @@
 //
 // As in the AVX2 form, byte sums go into 16-bit lanes, then 32-bit lanes,
 // then 64-bit totals, each folded into the next before it can overflow.
+
+// GCC 12 takes the undefined start values inside the AVX-512 headers'
+// widening and broadcast intrinsics for reads of uninitialised variables:
+// a false alarm.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
 #include "pixel/avx512_p.h"
 
 #ifdef PRIMOVA_AVX512_KERNELS
@@ -121,12 +130,12 @@ PRIMOVA_AVX512 void sumsAvx512(Plane target, Plane current, const Scanline* runs
     avx2::PixelQueue queue;
     std::int64_t pixels = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
+        const RunStart run = runStart(runs[i], target, current);
+        if (run.pixels == 0)
             continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
+        const std::uint8_t* t = run.target;
+        const std::uint8_t* c = run.current;
+        const std::int64_t n = run.pixels;
         pixels += n;
         if (n == 1) {
             if (queue.push(t, c)) {

@@ -1,6 +1,15 @@
 // SPDX-License-Identifier: MIT
 // energy_avx512.cpp - the AVX-512 blend-and-score pass: blend eight pixels at
 // a time and add up the change of their squared difference.
+
+// GCC 12 takes the undefined start values inside the AVX-512 headers'
+// widening and broadcast intrinsics for reads of uninitialised variables:
+// a false alarm.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
 #include "pixel/avx512_p.h"
 
 #ifdef PRIMOVA_AVX512_KERNELS
@@ -99,12 +108,12 @@ PRIMOVA_AVX512 std::uint64_t blendDeltaAvx512(Plane target, Plane current, const
     // A full queue: four pixels, the low half of the lanes.
     const __mmask32 queued = 0xffffu;
     for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
+        const RunStart run = runStart(runs[i], target, current);
+        if (run.pixels == 0)
             continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
+        const std::uint8_t* t = run.target;
+        const std::uint8_t* c = run.current;
+        const std::int64_t n = run.pixels;
         if (n == 1) {
             if (queue.push(t, c)) {
                 const __m512i c16 = _mm512_zextsi256_si512(_mm256_cvtepu8_epi16(queue.c));
