@@ -19,7 +19,16 @@
 #include "pixel/plane_p.h"
 #include "pixel/tier_p.h"
 
+// GCC 12 takes the undefined start values inside the AVX-512 headers'
+// widening and broadcast intrinsics for reads of uninitialised variables, a
+// false alarm, in every file that includes this header first.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
 #ifdef PRIMOVA_AVX512_KERNELS
+#include <immintrin.h>
 
 namespace primova {
 namespace pixel {
@@ -31,6 +40,22 @@ PRIMOVA_AVX512 void sumsAvx512(Plane target, Plane current, const Scanline* runs
 PRIMOVA_AVX512 std::uint64_t blendDeltaAvx512(Plane target, Plane current, const Scanline* runs, std::size_t count,
                                               const BlendTerms& terms);
 
+namespace avx512 {
+
+// Eight pixels widened to 16-bit lanes.
+PRIMOVA_AVX512 inline __m512i widen8(const std::uint8_t* p)
+{
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// The same for the pixels whose bytes are set in `bytes`; the others are
+// zero and never read.
+PRIMOVA_AVX512 inline __m512i widen8Masked(const std::uint8_t* p, __mmask32 bytes)
+{
+    return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(bytes, p));
+}
+
+} // namespace avx512
 } // namespace pixel
 } // namespace primova
 

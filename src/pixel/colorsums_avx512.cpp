@@ -4,18 +4,9 @@
 // As in the AVX2 form, byte sums go into 16-bit lanes, then 32-bit lanes,
 // then 64-bit totals, each folded into the next before it can overflow.
 
-// GCC 12 takes the undefined start values inside the AVX-512 headers'
-// widening and broadcast intrinsics for reads of uninitialised variables:
-// a false alarm.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-
 #include "pixel/avx512_p.h"
 
 #ifdef PRIMOVA_AVX512_KERNELS
-#include <immintrin.h>
 
 #include "pixel/avx2_p.h"
 
@@ -23,10 +14,7 @@ namespace primova {
 namespace pixel {
 namespace {
 
-PRIMOVA_AVX512 inline __m512i widen8(const std::uint8_t* p)
-{
-    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-}
+using namespace avx512;
 
 // Channel sums in 16-bit lanes, which take 256 groups of eight pixels (255
 // each), then in 32-bit lanes, which take 2^24 pixels, then in 64 bits.
@@ -57,8 +45,8 @@ public:
         }
         if (tail > 0) {
             const __mmask32 bytes = __mmask32((std::uint64_t(1) << (4 * tail)) - 1);
-            m_t16 = _mm512_add_epi16(m_t16, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(bytes, t)));
-            m_c16 = _mm512_add_epi16(m_c16, _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(bytes, c)));
+            m_t16 = _mm512_add_epi16(m_t16, widen8Masked(t, bytes));
+            m_c16 = _mm512_add_epi16(m_c16, widen8Masked(c, bytes));
             spend(1);
         }
     }

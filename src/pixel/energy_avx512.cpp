@@ -2,24 +2,17 @@
 // energy_avx512.cpp - the AVX-512 blend-and-score pass: blend eight pixels at
 // a time and add up the change of their squared difference.
 
-// GCC 12 takes the undefined start values inside the AVX-512 headers'
-// widening and broadcast intrinsics for reads of uninitialised variables:
-// a false alarm.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-
 #include "pixel/avx512_p.h"
 
 #ifdef PRIMOVA_AVX512_KERNELS
-#include <immintrin.h>
 
 #include "pixel/avx2_p.h"
 
 namespace primova {
 namespace pixel {
 namespace {
+
+using namespace avx512;
 
 // BlendTerms spread over the lanes of eight pixels.
 struct Terms512 {
@@ -49,16 +42,6 @@ PRIMOVA_AVX512 inline __m512i addChange(__m512i acc, __m512i t, __m512i from, __
     const __m512i e = _mm512_maskz_sub_epi16(lanes, from, to);
     const __m512i f = _mm512_sub_epi16(_mm512_add_epi16(t, t), _mm512_add_epi16(to, from));
     return _mm512_dpwssd_epi32(acc, e, f);
-}
-
-PRIMOVA_AVX512 inline __m512i widen8(const std::uint8_t* p)
-{
-    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-}
-
-PRIMOVA_AVX512 inline __m512i widen8Masked(const std::uint8_t* p, __mmask32 bytes)
-{
-    return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(bytes, p));
 }
 
 // Two sets of 32-bit lanes that take 4096 groups of eight pixels between
