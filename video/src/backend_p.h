@@ -7,6 +7,12 @@
 // when a clip is read or a video written; the Python module links it in.
 // The public functions (clipreader.h, videoencode.h) go through backend(),
 // which is one of loadedbackend.cpp or linkedbackend.cpp.
+//
+// No exception of the video code crosses the table: a C++ runtime may match
+// exception types by the address of their type information, of which the
+// tool and the module each have a copy (libc++ does). The table's functions
+// catch VideoError and EncodeError and hand them back as a Failure, which
+// videofront.cpp throws again on the caller's side.
 #pragma once
 
 #include <cstdint>
@@ -18,21 +24,34 @@
 
 namespace primova::video::detail {
 
+// What a call into the table threw, as a value.
+struct Failure {
+    enum class Kind { None, Video, Encode };
+    Kind kind = Kind::None;
+    std::string message;
+};
+
 struct Backend {
-    // A new reader's state; throws VideoError.
-    VideoReader::State* (*openClip)(const std::string& path, const ClipRange& range);
+    // A new reader's state, or null after a failure.
+    VideoReader::State* (*openClip)(const std::string& path, const ClipRange& range, Failure& failure);
     void (*closeClip)(VideoReader::State* state);
     primova::image::Size (*clipSize)(const VideoReader::State& state);
     Rational (*clipRate)(const VideoReader::State& state);
     std::uint64_t (*expectedFrames)(const VideoReader::State& state);
-    bool (*nextFrame)(VideoReader::State& state, primova::image::RgbaImage& frame);
-    std::unique_ptr<VideoEncoder> (*makeVideoEncoder)(VideoCodec codec, std::uint32_t width, std::uint32_t height,
-                                                      Rational timeBase, Rational rate,
-                                                      primova::image::ByteSink sink);
-    std::unique_ptr<primova::image::AnimationEncoder> (*makeVideoAnimationEncoder)(VideoCodec codec,
-                                                                                 std::uint32_t width,
-                                                                                 std::uint32_t height,
-                                                                                 primova::image::ByteSink sink);
+    bool (*nextFrame)(VideoReader::State& state, primova::image::RgbaImage& frame, Failure& failure);
+    // New encoders, or null after a failure; their calls go through the
+    // table too.
+    VideoEncoder* (*makeVideoEncoder)(VideoCodec codec, std::uint32_t width, std::uint32_t height, Rational timeBase,
+                                      Rational rate, primova::image::ByteSink sink, Failure& failure);
+    void (*addVideoFrame)(VideoEncoder& encoder, const primova::image::RgbaImage& frame, std::int64_t ticks,
+                          Failure& failure);
+    void (*finishVideo)(VideoEncoder& encoder, Failure& failure);
+    primova::image::AnimationEncoder* (*makeVideoAnimationEncoder)(VideoCodec codec, std::uint32_t width,
+                                                                   std::uint32_t height,
+                                                                   primova::image::ByteSink sink, Failure& failure);
+    void (*addAnimationFrame)(primova::image::AnimationEncoder& encoder, const primova::image::RgbaImage& frame,
+                              std::uint32_t delayMs, Failure& failure);
+    void (*finishAnimation)(primova::image::AnimationEncoder& encoder, Failure& failure);
 };
 
 // What a build without FFmpeg says when asked for video.
