@@ -151,9 +151,15 @@ void runPasses(benchmark::State& state, const Pass& pass)
     runPassesOn(state, data.mixed, data.mixedPixels, floorNanosPerPixel(), pass);
 }
 
+// "plain", "fast" (the active tier) or the name of a tier that runs here.
 const px::KernelSet& kernelsNamed(const std::string& name)
 {
-    return name == "plain" ? px::plainKernels() : px::activeKernels();
+    if (name == "plain")
+        return px::plainKernels();
+    for (const px::Tier tier : px::allTiers)
+        if (name == px::tierName(tier) && px::tierRuns(tier))
+            return *px::kernelsFor(tier);
+    return px::activeKernels();
 }
 
 // A scratch image like a worker's, and the disjointness the rasterizer
@@ -380,6 +386,15 @@ void registerAll()
             benchmark::RegisterBenchmark(("SearchEnergy/" + f).c_str(), BM_SearchEnergy, f);
             benchmark::RegisterBenchmark(("WeightedSearchEnergy/" + f).c_str(), BM_WeightedSearchEnergy, f);
         }
+    }
+    // Below the active tier, the other fast tiers of the two passes every
+    // candidate pays, to compare with it.
+    for (const px::Tier tier : px::allTiers) {
+        if (tier == px::Tier::Plain || tier == px::activeTier() || !px::tierRuns(tier))
+            continue;
+        const std::string f = px::tierName(tier);
+        benchmark::RegisterBenchmark(("ComputeColor/" + f).c_str(), BM_ComputeColor, f);
+        benchmark::RegisterBenchmark(("SearchEnergy/" + f).c_str(), BM_SearchEnergy, f);
     }
     // The kind table, not the registry's vectors: this runs while statics are
     // still being made, and the table is made when first asked for.

@@ -10,12 +10,12 @@ namespace pixel {
 void sumsPlain(Plane target, Plane current, const Scanline* runs, std::size_t count, ChannelSums& out)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
+        const RunStart run = runStart(runs[i], target, current);
+        if (run.pixels == 0)
             continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
+        const std::uint8_t* t = run.target;
+        const std::uint8_t* c = run.current;
+        const std::int64_t n = run.pixels;
         std::uint64_t tr = 0, tg = 0, tb = 0, cr = 0, cg = 0, cb = 0;
         for (std::int64_t x = 0; x < n; ++x, t += 4, c += 4) {
             tr += t[0];

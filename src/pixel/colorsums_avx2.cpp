@@ -119,12 +119,12 @@ PRIMOVA_AVX2 void sumsAvx2(Plane target, Plane current, const Scanline* runs, st
     PixelQueue queue;
     std::int64_t pixels = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const Scanline& run = runs[i];
-        if (run.x1 > run.x2)
+        const RunStart run = runStart(runs[i], target, current);
+        if (run.pixels == 0)
             continue;
-        const std::uint8_t* t = target.data + offsetOf(run.x1, run.y, target.width);
-        const std::uint8_t* c = current.data + offsetOf(run.x1, run.y, current.width);
-        const std::int64_t n = std::int64_t(run.x2) - run.x1 + 1;
+        const std::uint8_t* t = run.target;
+        const std::uint8_t* c = run.current;
+        const std::int64_t n = run.pixels;
         pixels += n;
         if (n == 1) {
             if (queue.push(t, c)) {

@@ -10,6 +10,8 @@ const char* tierName(Tier tier)
     switch (tier) {
     case Tier::Avx2:
         return "avx2";
+    case Tier::Avx512:
+        return "avx512";
     case Tier::Simd128:
         return "simd128";
     case Tier::Plain:
@@ -31,6 +33,16 @@ bool tierRuns(Tier tier)
         return false;
 #endif
     }
+    case Tier::Avx512: {
+#ifdef PRIMOVA_AVX512_KERNELS
+        static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                                      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                                      __builtin_cpu_supports("avx512vnni");
+        return supported;
+#else
+        return false;
+#endif
+    }
     case Tier::Simd128:
 #ifdef PRIMOVA_SIMD128_KERNELS
         return true;
@@ -43,7 +55,8 @@ bool tierRuns(Tier tier)
 
 Tier activeTier()
 {
-    static const Tier chosen = tierRuns(Tier::Avx2)      ? Tier::Avx2
+    static const Tier chosen = tierRuns(Tier::Avx512)    ? Tier::Avx512
+                               : tierRuns(Tier::Avx2)    ? Tier::Avx2
                                : tierRuns(Tier::Simd128) ? Tier::Simd128
                                                          : Tier::Plain;
     return chosen;

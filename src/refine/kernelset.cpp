@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // kernelset.cpp - the plain, AVX2 and SIMD128 sets of the refine pass's
-// kernels, and the one in use.
+// kernels (the AVX-512 tier runs the AVX2 set), and the one in use.
 #include "refine/kernelset_p.h"
 
 namespace primova {

@@ -27,6 +27,15 @@ for file in "$libdir/pkgconfig/primova.pc" "$libdir/cmake/primova/primovaConfig.
   grep -qx '# SPDX-License-Identifier: MIT' "$file"
 done
 
+# The installed tool loads its video module from the install, not from the
+# build (when the build has video).
+tool="$work/prefix/bin/primova"
+if [[ -x $tool ]] && ls "$libdir"/primova/libprimova-video.so >/dev/null 2>&1; then
+  LD_DEBUG=files "$tool" "$here/../data/chelsea.png" -n 2 -q -o "$work/run.webm" 2>"$work/loader.log"
+  grep -q "file=$work/prefix/[^ ]*/primova/libprimova-video.so" "$work/loader.log"
+  test -s "$work/run.webm"
+fi
+
 # Private headers stay private.
 ! ls "$work"/prefix/include/primova/fatal.h 2>/dev/null
 echo "install consumer: ok"

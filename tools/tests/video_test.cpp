@@ -194,6 +194,23 @@ TEST_F(Video, TheBuildUpAsMp4AndWebmHasEveryFrameAtItsTime)
     }
 }
 
+// FFmpeg's libraries (and the hundred they bring) cost every process their
+// loading: the tool loads them only when a clip or a video is asked for.
+TEST_F(Video, OnlyAClipOrAVideoLoadsFfmpegsLibraries)
+{
+    // The dynamic loader's list of the files it opens, on standard error.
+    ::setenv("LD_DEBUG", "files", 1);
+    const Result still = run(with(quick, {photo, "-o", "s.png", "-o", "s.gif"}));
+    const Result video = run(with(quick, {photo, "-o", "v.webm"}));
+    ::unsetenv("LD_DEBUG");
+    ASSERT_EQ(still.status, 0) << still.err;
+    ASSERT_EQ(video.status, 0) << video.err;
+    EXPECT_EQ(count(still.err, "libavcodec"), 0u);
+    EXPECT_EQ(count(still.err, "libprimova-video"), 0u);
+    EXPECT_GT(count(video.err, "libprimova-video"), 0u);
+    EXPECT_GT(count(video.err, "libavcodec"), 0u);
+}
+
 TEST_F(Video, TheBuildUpsLastFrameIsTheFinishedPicture)
 {
     const Result r = run(with(quick, {photo, "--output-size", "128", "-o", "b.webm", "-o", "b.png"}));

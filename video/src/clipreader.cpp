@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "averror_p.h"
+#include "ffmpeg_p.h"
 
 
 namespace primova::video {
@@ -126,9 +127,12 @@ struct VideoReader::State {
     }
 };
 
-VideoReader::VideoReader(const std::string& path, const ClipRange& range) : m_state(std::make_unique<State>())
+namespace detail {
+
+VideoReader::State* openClip(const std::string& path, const ClipRange& range)
 {
-    State& s = *m_state;
+    auto owned = std::make_unique<VideoReader::State>();
+    VideoReader::State& s = *owned;
     s.range = range;
     av_log_set_level(AV_LOG_ERROR);
     s.check(avformat_open_input(&s.format, path.c_str(), nullptr, nullptr), "cannot open");
@@ -165,23 +169,26 @@ VideoReader::VideoReader(const std::string& path, const ClipRange& range) : m_st
         if (avformat_seek_file(s.format, -1, INT64_MIN, at, at, 0) >= 0)
             avcodec_flush_buffers(s.decoder);
     }
+    return owned.release();
 }
 
-VideoReader::~VideoReader() = default;
-
-Size VideoReader::size() const
+void closeClip(VideoReader::State* state)
 {
-    return {static_cast<std::uint32_t>(m_state->decoder->width), static_cast<std::uint32_t>(m_state->decoder->height)};
+    delete state;
 }
 
-Rational VideoReader::rate() const
+Size clipSize(const VideoReader::State& s)
 {
-    return m_state->rate;
+    return {static_cast<std::uint32_t>(s.decoder->width), static_cast<std::uint32_t>(s.decoder->height)};
 }
 
-std::uint64_t VideoReader::expectedFrames() const
+Rational clipRate(const VideoReader::State& s)
 {
-    const State& s = *m_state;
+    return s.rate;
+}
+
+std::uint64_t expectedFrames(const VideoReader::State& s)
+{
     double seconds = s.format->duration > 0 ? static_cast<double>(s.format->duration) / AV_TIME_BASE - s.range.start
                                             : 0.0;
     if (s.range.duration > 0.0 && (seconds <= 0.0 || s.range.duration < seconds))
@@ -191,9 +198,8 @@ std::uint64_t VideoReader::expectedFrames() const
     return static_cast<std::uint64_t>(std::ceil(seconds * s.rate.num / s.rate.den - 1e-6));
 }
 
-bool VideoReader::next(RgbaImage& out)
+bool nextFrame(VideoReader::State& s, RgbaImage& out)
 {
-    State& s = *m_state;
     // An output frame shows the last frame decoded at or before its time
     // (with half a frame's slack, so the clip's own rate gives each frame
     // once), or the first frame when it comes before every frame.
@@ -227,9 +233,5 @@ bool VideoReader::next(RgbaImage& out)
     }
 }
 
-bool videoSupported()
-{
-    return true;
-}
-
+} // namespace detail
 } // namespace primova::video

@@ -22,6 +22,7 @@ extern "C" {
 #include <primova/image/encode.h>
 
 #include "averror_p.h"
+#include "ffmpeg_p.h"
 
 namespace primova::video {
 namespace {
@@ -356,8 +357,8 @@ public:
         if (!m_video) {
             const auto delay = static_cast<std::int32_t>(std::max<std::uint32_t>(1, delayMs));
             const std::int32_t common = gcd(1000, delay);
-            m_video = makeVideoEncoder(m_codec, m_width, m_height, {1, 1000}, {1000 / common, delay / common},
-                                       m_sink);
+            m_video = detail::ffmpegVideoEncoder(m_codec, m_width, m_height, {1, 1000}, {1000 / common, delay / common},
+                                                 m_sink);
         }
         m_video->addFrame(frame, delayMs);
     }
@@ -379,25 +380,21 @@ private:
 
 } // namespace
 
-void videoFrameSize(VideoCodec codec, std::uint32_t& width, std::uint32_t& height)
-{
-    if (codec == VideoCodec::H264Mp4) {
-        width &= ~1u;
-        height &= ~1u;
-    }
-}
+namespace detail {
 
-std::unique_ptr<VideoEncoder> makeVideoEncoder(VideoCodec codec, std::uint32_t width, std::uint32_t height,
+std::unique_ptr<VideoEncoder> ffmpegVideoEncoder(VideoCodec codec, std::uint32_t width, std::uint32_t height,
                                                Rational timeBase, Rational rate, primova::image::ByteSink sink)
 {
     return std::make_unique<FfmpegVideoEncoder>(codec, width, height, timeBase, rate, std::move(sink));
 }
 
-std::unique_ptr<primova::image::AnimationEncoder> makeVideoAnimationEncoder(VideoCodec codec, std::uint32_t width,
-                                                                            std::uint32_t height,
-                                                                            primova::image::ByteSink sink)
+std::unique_ptr<primova::image::AnimationEncoder> ffmpegAnimationEncoder(VideoCodec codec, std::uint32_t width,
+                                                                         std::uint32_t height,
+                                                                         primova::image::ByteSink sink)
 {
     return std::make_unique<VideoAnimationEncoder>(codec, width, height, std::move(sink));
 }
+
+} // namespace detail
 
 } // namespace primova::video

@@ -14,7 +14,8 @@
 
 namespace primova::video {
 
-// A clip that cannot be opened or decoded, or a tool built without FFmpeg;
+// A clip that cannot be opened or decoded, or a build without FFmpeg (or
+// whose video module cannot be loaded);
 // what() says why without the file's name ("cannot open: No such file or
 // directory").
 class VideoError : public std::runtime_error {
@@ -47,15 +48,22 @@ public:
     // The next frame at full size, opaque; false after the last.
     bool next(primova::image::RgbaImage& frame);
 
-private:
+    // FFmpeg's side of the reader, known only to the code that uses FFmpeg
+    // (which the tool loads only for clips).
     struct State;
-    std::unique_ptr<State> m_state;
+    struct Close {
+        void operator()(State* state) const;
+    };
+
+private:
+    std::unique_ptr<State, Close> m_state;
 };
 
 // Whether a name is a clip by its extension (.mp4, .webm, .mkv, .mov,
 // .m4v, .avi, .ogv).
 bool isVideoPath(const std::string& path);
-// Whether this build has FFmpeg.
+// Whether this build has FFmpeg (for the tool: whether its video module
+// loads).
 bool videoSupported();
 
 } // namespace primova::video
