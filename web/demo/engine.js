@@ -41,8 +41,9 @@ export async function loadEngine(isolated) {
     // An animated lossless WebP, frame by frame: addFrame(pixels, delayMs),
     // finish() its bytes, delete().
     animatedWebP: (width, height) => new primova.AnimatedWebP(width, height),
-    runner(work, seed) {
-      const options = { seed, premultiplied: work.transparent };
+    // focus: null, or 'centre' (the middle of the picture weighs more).
+    runner(work, seed, focus) {
+      const options = { seed, premultiplied: work.transparent, ...(focus ? { focus } : {}) };
       return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, options));
     },
   };

@@ -18,6 +18,8 @@ export function readOptions(form) {
     return refuse(form.elements.alphaAuto, 'A palette takes one alpha: leave alpha auto off, or take any colour.');
   }
   delete values.paletteSize;
+  // Where the picture matters: the runner is made with it.
+  values.focus = form.elements.focus.checked ? 'centre' : null;
   return values;
 }
 
@@ -69,6 +71,7 @@ export function applyQuery(form, query) {
     if (choice === 'photo') form.elements.paletteSize.value = wanted;
     for (const radio of form.querySelectorAll('input[name=palette]')) radio.checked = radio.value === choice;
   }
+  if (params.get('focus') === 'centre') form.elements.focus.checked = true;
   if (params.has('kinds')) {
     const wanted = new Set(params.get('kinds').split(','));
     for (const box of form.querySelectorAll('input[name=kind]')) box.checked = wanted.has(box.value);

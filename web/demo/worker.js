@@ -106,7 +106,7 @@ async function prepare(mine, photo) {
   const workingMs = performance.now() - began - decodeMs;
   mine.input = { width: decoded.width, height: decoded.height };
   mine.work = work;
-  mine.runner = engine.runner(work, seed);
+  mine.runner = engine.runner(work, seed, mine.options.focus);
   mine.steps = pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers', 'palette']);
   if (engine.threaded) mine.steps.threads = mine.options.threads;
   stage.resize(work.width, work.height);

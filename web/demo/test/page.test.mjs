@@ -40,6 +40,7 @@ async function native(photo, options, name) {
   }
   if (options.kinds) flags.push('-k', options.kinds.join(','));
   if (options.palette !== undefined) flags.push('--palette', options.palette);
+  if (options.focus) flags.push('--focus', options.focus);
   const base = join(scratch, name);
   execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo]);
   // The page's GIF and WebP are drawn at the working size.
@@ -195,7 +196,7 @@ describe('the page in Chromium', () => {
     await page.close();
   });
 
-  test('alpha auto and the palettes, a preset one and the photo\'s own, give the tool\'s documents', async () => {
+  test('alpha auto, the palettes (a preset one and the photo\'s own) and the focus give the tool\'s documents', async () => {
     const { page, errors } = await openPage(servers.isolated);
     const options = { shapes: 25, seed: 3, workers: 2, threads: 2, size: 128, candidates: 20, mutations: 30 };
     await setOptions(page, options);
@@ -225,6 +226,13 @@ describe('the page in Chromium', () => {
     assert.equal(await page.locator('#photo-swatches i').count(), 0);
     const chosen = await native(chelsea, { ...options, palette: warm }, 'warm');
     assert.equal((await download(page, '#get-json')).bytes.toString(), chosen.document.toString());
+    // The focus on the middle: the tool's --focus centre run.
+    await page.locator('input[name=palette]').first().check();
+    await page.check('input[name=focus]');
+    await page.click('#restart');
+    await waitForShapes(page, 25);
+    const focused = await native(chelsea, { ...options, focus: 'centre' }, 'focus');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), focused.document.toString());
     assert.deepEqual(errors, []);
     await page.close();
   });
