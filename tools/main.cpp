@@ -66,6 +66,9 @@ std::unique_ptr<primova::session::Session> makeSession(const Options& o, RgbaIma
         return std::make_unique<primova::session::Session>(std::move(t), std::move(start), o.run);
     } catch (const primova::session::OptionError& e) {
         throw ToolError(flagOf(e.member()), e.why(), exitUsage);
+    } catch (const primova::document::ResumeMismatch& e) {
+        // The picture and start were checked against the document already.
+        throw ToolError("--weights", e.what(), exitUsage);
     }
 }
 
@@ -135,13 +138,6 @@ int run(int argc, char** argv)
     if (!o.weights.empty()) {
         o.run.weights = readWeights(o.weights, o.maxPixels, o.resize, inputSize, workSize);
         o.run.weightsName = o.weights;
-    }
-    if (resumed) {
-        try {
-            primova::document::checkRecordedMask(resumed->info, o.run.weights);
-        } catch (const primova::document::DocumentError& e) {
-            throw ToolError("--weights", std::string(e.what()).substr(e.member().size() + 2), exitUsage);
-        }
     }
     std::unique_ptr<primova::session::Session> session = makeSession(
         o, std::move(target), transparent, inputSize, startImage ? &startWork : nullptr, resumed.get());

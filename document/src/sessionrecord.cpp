@@ -89,6 +89,11 @@ std::unique_ptr<primova::session::Session> resumeRun(const Document& document, p
         throw ResumeMismatch("start", "the document's run started from a picture, which carrying it on needs");
     if (!d.startIsImage && !startPicture.empty())
         throw ResumeMismatch("start", "the document's run started from a colour, not from a picture");
+    try {
+        checkRecordedMask(d, options.weights);
+    } catch (const DocumentError& e) {
+        throw ResumeMismatch(e.member(), std::string(e.what()).substr(e.member().size() + 2));
+    }
     if (target.inputWidth == 0 || target.inputHeight == 0) {
         target.inputWidth = d.input.width;
         target.inputHeight = d.input.height;

@@ -410,4 +410,19 @@ void inputSizeArgument(py::handle value, std::uint32_t& width, std::uint32_t& he
     height = static_cast<std::uint32_t>(integerArgument(pair[1], "input_size[1]", 1, 0xFFFFFFFFll));
 }
 
+py::dict pythonSpelling(py::dict options)
+{
+    if (options.contains("alphaRange")) {
+        options["alpha_range"] = py::tuple(options["alphaRange"]);
+        PyDict_DelItemString(options.ptr(), "alphaRange");
+    }
+    if (options.contains("palette")) {
+        py::list colours;
+        for (const py::handle colour : options["palette"])
+            colours.append(py::tuple(py::reinterpret_borrow<py::object>(colour)));
+        options["palette"] = colours;
+    }
+    return options;
+}
+
 } // namespace primovapy

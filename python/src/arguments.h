@@ -83,4 +83,9 @@ primova::session::RunOptions runOptions(primova::session::RunOptions options, co
 // An (width, height) pair of sizes of at least 1, as input_size= gives it.
 void inputSizeArgument(py::handle value, std::uint32_t& width, std::uint32_t& height);
 
+// Options as documents spell them (parsed JSON) in Python's spelling, as the
+// keyword arguments take them: alpha_range a (min, max) pair, palette a
+// list of (r, g, b).
+py::dict pythonSpelling(py::dict options);
+
 } // namespace primovapy

@@ -180,18 +180,7 @@ py::dict PyRunner::options()
     for (const char* name : {"seed", "refine"})
         if (used.contains(name))
             PyDict_DelItemString(used.ptr(), name);
-    // Python's names and pairs for the colour options.
-    if (used.contains("alphaRange")) {
-        used["alpha_range"] = py::tuple(used["alphaRange"]);
-        PyDict_DelItemString(used.ptr(), "alphaRange");
-    }
-    if (used.contains("palette")) {
-        py::list colours;
-        for (const py::handle colour : used["palette"])
-            colours.append(py::tuple(py::reinterpret_borrow<py::object>(colour)));
-        used["palette"] = colours;
-    }
-    return used;
+    return pythonSpelling(used);
 }
 
 // The options a dict names (those of options()), over the defaults.

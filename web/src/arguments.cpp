@@ -326,6 +326,22 @@ bool plainRunOptions(const PlainStepOptions& plain, primova::session::RunOptions
     return true;
 }
 
+primova::session::RunOptions stepOptions(const primova::session::RunOptions& asked, const val& options,
+                                         const primova::Bitmap& target, KindsMemo& memo)
+{
+    static const std::vector<std::string> names = {"kinds",   "alpha",  "candidates", "mutations", "workers",
+                                                   "threads", "bounds", "alphaRange", "palette"};
+    PlainStepOptions plain;
+    primova::session::RunOptions given = asked;
+    if (!readPlainStepOptions(options, plain) || !plainRunOptions(plain, given, memo)) {
+        optionsObject(options, "options", names);
+        return runOptions(asked, options, target);
+    }
+    if (!(given.sameShapes(asked) && given.threads == asked.threads))
+        checkedOptions(given);
+    return given;
+}
+
 void optionsObject(const val& options, const std::string& name, const std::vector<std::string>& known)
 {
     if (isAbsent(options))

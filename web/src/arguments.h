@@ -98,6 +98,10 @@ struct KindsMemo {
 // caller's); false, the options untouched or partly set, when the full
 // checks must read them to word their refusal.
 bool plainRunOptions(const PlainStepOptions& plain, primova::session::RunOptions& options, KindsMemo& memo);
+// A step's options over asked, checked: a step loop's plain ones read in
+// one call, anything else (and every refusal) through runOptions.
+primova::session::RunOptions stepOptions(const primova::session::RunOptions& asked, const val& options,
+                                         const primova::Bitmap& target, KindsMemo& memo);
 
 // An options object (undefined and null stand for {}), checked to hold only
 // the given names.

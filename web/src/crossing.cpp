@@ -64,6 +64,12 @@ EM_JS(emscripten::EM_VAL, primova_shape_value,
           return Emval.toHandle({kind: name, type: type, data: values, color: color, score: score});
       });
 
+#if defined(__EMSCRIPTEN_PTHREADS__)
+EM_JS(int, primova_ready_workers, (), {
+    return PThread.unusedWorkers.filter(function(worker) { return worker.loaded; }).length;
+});
+#endif
+
 namespace primovaweb {
 
 const char* const integerNames[5] = {"alpha", "candidates", "mutations", "workers", "threads"};
@@ -94,6 +100,15 @@ emscripten::val shapeValue(const char* kind, std::uint32_t type, const float* da
                                std::uint32_t(color.a) << 24;
     return emscripten::val::take_ownership(
         primova_shape_value(kind, type, data, static_cast<std::uint32_t>(count), rgba, score));
+}
+
+std::uint32_t readyWorkers()
+{
+#if defined(__EMSCRIPTEN_PTHREADS__)
+    return static_cast<std::uint32_t>(primova_ready_workers());
+#else
+    return 0;
+#endif
 }
 
 } // namespace primovaweb

@@ -36,6 +36,12 @@ extern const char* const integerNames[5];
 // False when the full checks must read the options (see PlainStepOptions).
 bool readPlainStepOptions(const emscripten::val& options, PlainStepOptions& out);
 
+// The module's workers that can run a new thread at once (0 without
+// threads). Any other (one still starting, or one whose thread has just
+// ended) needs the caller's task to end first: a thread waiting for it
+// would never start, and joining it would hang.
+std::uint32_t readyWorkers();
+
 // {kind, type, data, color, score} of a kept shape.
 emscripten::val shapeValue(const char* kind, std::uint32_t type, const float* data, std::size_t count,
                            primova::rgba color, double score);

@@ -7,33 +7,20 @@
 #include <thread>
 #include <utility>
 
-#include <emscripten/emscripten.h>
-
 #include <primova/document/sessionrecord.h>
 #include <primova/document/shapedocument.h>
 #include <primova/image/render.h>
 #include <primova/session/transparency.h>
 #include <primova/shape/shapekinds.h>
 
+#include "crossing.h"
 #include "shapes.h"
 #include "weights.h"
-
-#if defined(__EMSCRIPTEN_PTHREADS__)
-// Workers that can run a new thread at once. Any other (one still starting,
-// or one whose thread has just ended) needs the caller's task to end first:
-// a thread waiting for it would never start, and joining it would hang.
-EM_JS(int, primova_ready_workers, (), {
-    return PThread.unusedWorkers.filter(function(worker) { return worker.loaded; }).length;
-});
-#endif
 
 namespace primovaweb {
 namespace {
 
 using primova::ShapeResult;
-
-const std::vector<std::string> stepOptionNames = {"kinds",   "alpha",   "candidates", "mutations", "workers",
-                                                   "threads", "bounds", "alphaRange", "palette"};
 
 Image premultipliedPicture(const val& pixels, std::uint32_t w, std::uint32_t h)
 {
@@ -70,7 +57,7 @@ std::uint32_t Runner::threadLimit(std::uint32_t requested)
     if (wanted <= m_poolThreads)
         return wanted;
     // The library makes a pool of exactly the threads of the step.
-    const std::uint32_t possible = std::min(wanted, 1u + static_cast<std::uint32_t>(primova_ready_workers()));
+    const std::uint32_t possible = std::min(wanted, 1u + readyWorkers());
     if (possible <= m_poolThreads)
         return m_poolThreads;
     if (possible > 1)
@@ -123,16 +110,7 @@ void Runner::takeOptions(const val& options)
 {
     primova::session::RunOptions asked = m_session->options();
     asked.threads = m_threads;
-    // A step loop's options, read in one call; anything else (and every
-    // refusal) through the full checks.
-    PlainStepOptions plain;
-    primova::session::RunOptions given = asked;
-    if (!readPlainStepOptions(options, plain) || !plainRunOptions(plain, given, m_kinds)) {
-        optionsObject(options, "options", stepOptionNames);
-        given = runOptions(asked, options, m_session->target());
-    } else if (!(given.sameShapes(asked) && given.threads == asked.threads)) {
-        checkedOptions(given);
-    }
+    const primova::session::RunOptions given = stepOptions(asked, options, m_session->target(), m_kinds);
     m_threads = given.threads;
     primova::session::RunOptions capped = given;
     capped.threads = threadLimit(primova::session::stepThreads(given));
@@ -275,11 +253,6 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
     // document: options.weights gives them again.
     primova::session::RunOptions run = primova::document::optionsOf(read.info);
     run.weights = maskArgument(member(options, "weights"), w, h);
-    try {
-        primova::document::checkRecordedMask(read.info, run.weights);
-    } catch (const primova::document::DocumentError& error) {
-        rangeError(std::string("document: ") + error.what());
-    }
     const val start = member(options, "start");
     auto runner = std::unique_ptr<Runner>(new Runner());
     try {
@@ -287,6 +260,8 @@ std::unique_ptr<Runner> Runner::fromDocument(const val& document, const val& pix
             read, primova::session::targetOf(w, h, std::move(target.pixels)),
             isAbsent(start) ? std::vector<std::uint8_t>() : premultipliedPicture(start, w, h).pixels, run);
     } catch (const primova::document::ResumeMismatch& e) {
+        if (e.member() == "options.weights")
+            rangeError("document: options.weights: " + std::string(e.what()));
         rangeError(e.member() == "start" && isAbsent(start) ? std::string(e.what()) + ": give it as options.start"
                                                             : std::string(e.what()));
     } catch (const primova::session::OptionError& e) {

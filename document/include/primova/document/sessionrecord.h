@@ -25,7 +25,8 @@ DocumentInfo recordOf(const primova::session::Session& session);
 primova::session::RunOptions optionsOf(const DocumentInfo& info, std::uint32_t threads = 0);
 
 // Why a picture cannot carry a document's run on: member() is the
-// document's member it disagrees with ("working" or "start").
+// document's member it disagrees with ("working", "start" or
+// "options.weights").
 class ResumeMismatch : public std::invalid_argument {
 public:
     ResumeMismatch(const std::string& member, const std::string& why)
@@ -42,7 +43,8 @@ private:
 // searched, of the document's working size; its input size, when not set,
 // the document's), from the recorded start colour or from startPicture
 // (premultiplied, at the working size), which is given exactly when the run
-// started from a picture, with options (by default the recorded ones). The
+// started from a picture, with options (by default the recorded ones; their
+// weights must be the mask the document records, see checkRecordedMask). The
 // shapes are drawn as the search drew them and the seed counter, score and
 // refine rounds restored, so the steps that follow are those of the run that
 // never stopped. Throws ResumeMismatch, or OptionError for options the
