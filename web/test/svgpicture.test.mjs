@@ -12,6 +12,7 @@ import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { decodePng, loadVariant, photo, variants, webRun } from './helpers.mjs';
+import { drawSvgInTab } from './svgcanvas.mjs';
 
 const chromium = process.env.PRIMOVA_CHROMIUM || '/usr/bin/chromium';
 
@@ -41,20 +42,7 @@ describe('the SVG drawn by chromium', { skip: !existsSync(chromium) && `no ${chr
   });
 
   // The SVG as an <img> drawn into a canvas of its size: what a page shows.
-  const draw = (svg, width, height) => tab.evaluate(async ({ svg, width, height }) => {
-    const image = new Image();
-    image.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = width;
-    canvas.height = height;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0, width, height);
-    const pixels = context.getImageData(0, 0, width, height).data;
-    let text = '';
-    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
-    return btoa(text);
-  }, { svg, width, height });
+  const draw = (svg, width, height) => drawSvgInTab(tab, svg, width, height);
 
   for (const [kind, bound] of kinds) {
     test(`${kind}: on a grid 3.5 times smaller than the photo`, async () => {
@@ -62,7 +50,7 @@ describe('the SVG drawn by chromium', { skip: !existsSync(chromium) && `no ${chr
       const runner = webRun(primova, picture, { kinds: kind, shapes: 100, resize: 128, workers: 4, seed: 0 });
       try {
         const size = { width: picture.width, height: picture.height };
-        const shown = Buffer.from(await draw(runner.toSVG(size), size.width, size.height), 'base64');
+        const shown = await draw(runner.toSVG(size), size.width, size.height);
         const difference = rms(shown, runner.render(size));
         assert.ok(difference < bound, `${difference.toFixed(2)} levels, bound ${bound}`);
       } finally {
