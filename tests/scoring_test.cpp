@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -17,6 +18,7 @@
 #include <primova/core/energy.h>
 
 #include "core/scoring_p.h"
+#include "core/weightedplacement_p.h"
 #include "pixel/difference_p.h"
 #include "pixel/kernelset_p.h"
 #include "pixel/reference_p.h"
@@ -481,6 +483,64 @@ TEST(WeightedScoring, LongRunsAtTheLargestWeightKeepExactSums)
         expectWeightedKernelsMatch(white, black, heaviest, runs, color);
         expectWeightedKernelsMatch(black, white, heaviest, runs, color);
     }
+}
+
+// The placement's tile sums, every tier against the pixel-by-pixel sum, on
+// widths with and without a narrower last tile, bands of every height, the
+// largest weights and differences among random ones.
+TEST(WeightedScoring, TileSumsMatchTheLiteralSums)
+{
+    std::mt19937 random(41);
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::uint32_t w = 1 + random() % 70, h = 1 + random() % 20;
+        const bool extreme = trial % 5 == 0;
+        Image target = randomImage(random, w, h, trial % 2 == 0), current = randomImage(random, w, h, false);
+        if (extreme)
+            for (std::size_t i = 0; i < target.pixels.size(); ++i) {
+                target.pixels[i] = (i / 4) % 2 == 0 ? 255 : 0;
+                current.pixels[i] = std::uint8_t(255 - target.pixels[i]);
+            }
+        const Weights heaviest = extreme ? Weights(w, h, std::vector<std::uint8_t>(std::size_t(w) * h, maxWeight))
+                                         : randomWeights(random, w, h, maxWeight);
+        const Plane t = planeOf(target.bitmap), c = planeOf(current.bitmap);
+        const std::uint32_t y = std::uint32_t(random() % h), rows = 1 + std::uint32_t(random() % std::min(placementTile, h - y));
+        const std::uint32_t wide = (w + placementTile - 1) / placementTile;
+        std::vector<std::uint32_t> expected(wide, 0);
+        for (std::uint32_t r = y; r < y + rows; ++r)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const rgba a = target.bitmap.getPixel(x, r), b = current.bitmap.getPixel(x, r);
+                const auto d = [](std::uint8_t p, std::uint8_t q) { return std::uint32_t(std::abs(int(p) - int(q))); };
+                expected[x / placementTile] += heaviest.at(std::int32_t(x), std::int32_t(r)) *
+                                               (d(a.r, b.r) + d(a.g, b.g) + d(a.b, b.b) + d(a.a, b.a));
+            }
+        for (const auto& [name, kernels] : weightedKernelSets()) {
+            std::vector<std::uint32_t> sums(wide, 7);
+            kernels->tileBand(t, c, heaviest.weighting.plane, y, rows, w, sums.data());
+            EXPECT_EQ(sums, expected) << name << " " << w << " x " << h << " band " << y << "+" << rows;
+        }
+    }
+}
+
+// A tile's chance is 1 + d^2 (65536 - 1) / m^2 of its sum d and the largest
+// m; a picture equal to its target gives every tile the whole chance.
+TEST(WeightedScoring, PlacementChancesFollowTheSquaredTileSums)
+{
+    const std::uint32_t w = 20, h = 9; // 3 x 2 tiles, the last column and row narrower
+    Image target(w, h), current(w, h);
+    const Weights weights(w, h, std::vector<std::uint8_t>(std::size_t(w) * h, 2));
+    std::vector<std::uint32_t> chances;
+    core::detail::measurePlacement(planeOf(target.bitmap), planeOf(current.bitmap), weights.weighting.plane, w, h,
+                                   activeWeightedKernels(), chances);
+    EXPECT_EQ(chances, std::vector<std::uint32_t>(6, placementChances));
+    const auto set = [&](std::uint32_t x, std::uint32_t y, std::uint8_t v) {
+        current.pixels[(std::size_t(y) * w + x) * 4] = v;
+    };
+    set(0, 0, 100); // tile 0: d = 2 * 100
+    set(9, 1, 50);  // tile 1: d = 2 * 50
+    set(19, 8, 10); // tile 5: d = 2 * 10
+    core::detail::measurePlacement(planeOf(target.bitmap), planeOf(current.bitmap), weights.weighting.plane, w, h,
+                                   activeWeightedKernels(), chances);
+    EXPECT_EQ(chances, (std::vector<std::uint32_t>{65536, 1 + 65535 / 4, 1, 1, 1, 1 + 65535 / 100}));
 }
 
 // With every weight 1 the weighted kernels give exactly the unweighted

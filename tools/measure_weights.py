@@ -6,7 +6,7 @@ favours, and what the rest of the picture pays for it.
 For each photo a mask of its own size is drawn, a white ellipse on black
 round a region of about a tenth of the picture (a face, a cup, a head).
 The tool runs once without and once with --weights (at --weights-scale,
-default 8), the same seed, shapes and options otherwise, and the PNG
+the tool's default unless given), the same seed, shapes and options otherwise, and the PNG
 outputs are compared with the photo at its own size, premultiplied RGBA:
 the RMS inside the ellipse, and over the whole picture (sqrt of the mean
 squared channel difference, / 255, as the tool's unweighted score). Prints
@@ -60,7 +60,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("tool", help="the primova binary")
     parser.add_argument("-n", "--shapes", type=int, default=300)
-    parser.add_argument("--scale", type=int, default=8, help="--weights-scale")
+    parser.add_argument("--scale", type=int, help="--weights-scale (default: the tool's)")
     parser.add_argument("--seed", type=int, default=0)
     parser.add_argument("extra", nargs="*", help="more tool options (after --)")
     args = parser.parse_args()
@@ -77,7 +77,7 @@ def main():
             Image.fromarray((inside * 255).astype(numpy.uint8)).save(mask)
             target = premultiplied(photo)
             scores = {}
-            for mode, weights in (("plain", []), ("weighted", ["--weights", mask, "--weights-scale", str(args.scale)])):
+            for mode, weights in (("plain", []), ("weighted", ["--weights", mask] + ([] if args.scale is None else ["--weights-scale", str(args.scale)]))):
                 out = os.path.join(folder, mode + ".png")
                 subprocess.run([args.tool, photo, "-n", str(args.shapes), "--seed", str(args.seed), "-q", "-o", out,
                                 *weights, *args.extra], check=True)

@@ -33,6 +33,7 @@
 #include "commonutil/randomsource_p.h"
 #include "core/scoring_p.h"
 #include "core/search_p.h"
+#include "core/weightedplacement_p.h"
 #include "commonutil/wait_p.h"
 #include "core/drafts_p.h"
 #include "fatal_p.h"
@@ -139,6 +140,13 @@ core::detail::DraftChannel* ModelImpl::channels(std::uint32_t count)
 std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, const StepHooks& hooks,
                                                 const detail::StopFlag& stop)
 {
+    if (!m_weightPlane.empty() && m_weighting.smallest != m_weighting.largest) {
+        core::detail::measurePlacement(pixel::planeOf(m_target), pixel::planeOf(m_current), m_weighting.plane,
+                                       m_target.getWidth(), m_target.getHeight(), pixel::activeWeightedKernels(),
+                                       m_placementChances);
+        m_weighting.chances = m_placementChances.data();
+        m_weighting.chancesWide = (m_target.getWidth() + pixel::placementTile - 1) / pixel::placementTile;
+    }
     const std::uint32_t threadCount = settings.threadCount;
     const ShapeCreator& shapeCreator = hooks.shapeCreator;
     const core::EnergyFunction& energyFunction = hooks.energyFunction;

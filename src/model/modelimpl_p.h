@@ -108,6 +108,9 @@ public:
     // Four equal bytes a pixel (pixel/weighted_p.h); empty: every pixel once.
     std::vector<std::uint8_t> m_weightPlane;
     pixel::Weighting m_weighting{};
+    // The placement chances of the tiles (core/weightedplacement_p.h),
+    // measured before each step of a weighted run.
+    std::vector<std::uint32_t> m_placementChances;
     // A search of the library's own creator goes back to wait for a thread
     // after this many candidates or mutations when another search waits.
     std::uint32_t m_batch = 16;

@@ -66,14 +66,34 @@ void weightedMomentsPlain(Plane target, Plane current, Plane weights, const Scan
                       });
 }
 
+void tileBandPlain(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                   std::uint32_t width, std::uint32_t* sums)
+{
+    for (std::uint32_t x0 = 0, i = 0; x0 < width; x0 += placementTile, ++i) {
+        const std::uint32_t x1 = x0 + placementTile < width ? x0 + placementTile : width;
+        std::uint32_t sum = 0;
+        for (std::uint32_t r = y; r < y + rows; ++r)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::uint8_t* t = target.data + offsetOf(x, r, target.width);
+                const std::uint8_t* c = current.data + offsetOf(x, r, current.width);
+                std::uint32_t d = 0;
+                for (int k = 0; k < 4; ++k)
+                    d += t[k] > c[k] ? t[k] - c[k] : c[k] - t[k];
+                sum += weights.data[offsetOf(x, r, weights.width)] * d;
+            }
+        sums[i] = sum;
+    }
+}
+
 namespace {
 
-const WeightedKernels plainSet = {weightedSumsPlain, weightedBlendDeltaPlain, weightedMomentsPlain};
+const WeightedKernels plainSet = {weightedSumsPlain, weightedBlendDeltaPlain, weightedMomentsPlain, tileBandPlain};
 #ifdef PRIMOVA_AVX2_KERNELS
-const WeightedKernels avx2Set = {weightedSumsAvx2, weightedBlendDeltaAvx2, weightedMomentsAvx2};
+const WeightedKernels avx2Set = {weightedSumsAvx2, weightedBlendDeltaAvx2, weightedMomentsAvx2, tileBandAvx2};
 #endif
 #ifdef PRIMOVA_SIMD128_KERNELS
-const WeightedKernels simd128Set = {weightedSumsSimd128, weightedBlendDeltaSimd128, weightedMomentsSimd128};
+const WeightedKernels simd128Set = {weightedSumsSimd128, weightedBlendDeltaSimd128, weightedMomentsSimd128,
+                                    tileBandSimd128};
 #endif
 
 } // namespace

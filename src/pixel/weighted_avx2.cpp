@@ -186,6 +186,38 @@ PRIMOVA_AVX2 std::uint64_t weightedBlendDeltaAvx2(Plane target, Plane current, P
     return std::uint64_t(totals[0]) + std::uint64_t(totals[1]) + std::uint64_t(totals[2]) + std::uint64_t(totals[3]);
 }
 
+// A tile row's eight pixels are one load: |t - c| by saturating
+// subtractions, times the weight bytes in pairs (at most 2 * 255 * 64 in a
+// signed 16-bit lane), widened to 32 bits and gathered over the band's rows
+// before one horizontal sum a tile. A narrower last tile is the plain one.
+PRIMOVA_AVX2 void tileBandAvx2(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                               std::uint32_t width, std::uint32_t* sums)
+{
+    const std::uint32_t whole = width / placementTile;
+    const __m256i ones = _mm256_set1_epi16(1);
+    for (std::uint32_t i = 0; i < whole; ++i) {
+        __m256i lanes = _mm256_setzero_si256();
+        for (std::uint32_t r = y; r < y + rows; ++r) {
+            const std::uint32_t x = i * placementTile;
+            const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target.data + offsetOf(x, r, target.width)));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(current.data + offsetOf(x, r, current.width)));
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights.data + offsetOf(x, r, weights.width)));
+            const __m256i d = _mm256_or_si256(_mm256_subs_epu8(t, c), _mm256_subs_epu8(c, t));
+            lanes = _mm256_add_epi32(lanes, _mm256_madd_epi16(_mm256_maddubs_epi16(d, w), ones));
+        }
+        const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+        const __m128i pair = _mm_add_epi32(half, _mm_unpackhi_epi64(half, half));
+        sums[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_add_epi32(pair, _mm_srli_si128(pair, 4))));
+    }
+    if (whole * placementTile < width) {
+        const std::uint32_t x = whole * placementTile;
+        tileBandPlain({target.data + offsetOf(x, 0, target.width), target.width},
+                      {current.data + offsetOf(x, 0, current.width), current.width},
+                      {weights.data + offsetOf(x, 0, weights.width), weights.width}, y, rows, width - x,
+                      sums + whole);
+    }
+}
+
 } // namespace pixel
 } // namespace primova
 

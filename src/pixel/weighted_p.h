@@ -40,14 +40,25 @@ namespace pixel {
 // in a 32-bit one.
 constexpr std::uint32_t maxWeight = 64;
 
+// Where a weighted run's new shapes land is measured on tiles of
+// placementTile x placementTile pixels: a tile's chance, 1 to
+// placementChances, follows its weighted difference (tileBand), the tile
+// that differs most placementChances (core/weightedplacement_p.h).
+constexpr std::uint32_t placementTileShift = 3;
+constexpr std::uint32_t placementTile = 1u << placementTileShift;
+constexpr std::uint32_t placementChances = 65536;
+
 // The weights of a picture: plane.data holds four equal bytes per pixel,
 // each 1 to maxWeight; total is their sum over the picture (one byte a
-// pixel), smallest and largest the least and the most of them.
+// pixel), smallest and largest the least and the most of them. chances,
+// when set, holds one placement chance per tile, chancesWide tiles a row.
 struct Weighting {
     Plane plane;
     std::uint64_t total;
     std::uint32_t smallest = 1;
     std::uint32_t largest = maxWeight;
+    const std::uint32_t* chances = nullptr;
+    std::uint32_t chancesWide = 0;
 };
 
 // One form of every weighted kernel, with the contracts of their unweighted
@@ -59,6 +70,11 @@ struct WeightedKernels {
                                 const BlendTerms& terms);
     void (*moments)(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
                     MomentSums& out);
+    // For the `rows` rows (at most placementTile) from row y of pictures
+    // `width` pixels wide: sums[i] = the sum over the band's pixels of tile
+    // column i of w * (|t - c| summed over the four channels).
+    void (*tileBand)(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                     std::uint32_t width, std::uint32_t* sums);
 };
 
 void weightedSumsPlain(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
@@ -67,6 +83,8 @@ std::uint64_t weightedBlendDeltaPlain(Plane target, Plane current, Plane weights
                                       std::size_t count, const BlendTerms& terms);
 void weightedMomentsPlain(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
                           MomentSums& out);
+void tileBandPlain(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                   std::uint32_t width, std::uint32_t* sums);
 #ifdef PRIMOVA_AVX2_KERNELS
 PRIMOVA_AVX2 void weightedSumsAvx2(Plane target, Plane current, Plane weights, const Scanline* runs,
                                    std::size_t count, ChannelSums& out);
@@ -74,6 +92,8 @@ PRIMOVA_AVX2 std::uint64_t weightedBlendDeltaAvx2(Plane target, Plane current, P
                                                   std::size_t count, const BlendTerms& terms);
 PRIMOVA_AVX2 void weightedMomentsAvx2(Plane target, Plane current, Plane weights, const Scanline* runs,
                                       std::size_t count, MomentSums& out);
+PRIMOVA_AVX2 void tileBandAvx2(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                               std::uint32_t width, std::uint32_t* sums);
 #endif
 #ifdef PRIMOVA_SIMD128_KERNELS
 void weightedSumsSimd128(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
@@ -82,6 +102,8 @@ std::uint64_t weightedBlendDeltaSimd128(Plane target, Plane current, Plane weigh
                                         std::size_t count, const BlendTerms& terms);
 void weightedMomentsSimd128(Plane target, Plane current, Plane weights, const Scanline* runs, std::size_t count,
                             MomentSums& out);
+void tileBandSimd128(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                     std::uint32_t width, std::uint32_t* sums);
 #endif
 
 // Calls run(t, c, w, n) with the first bytes of each non-empty run in

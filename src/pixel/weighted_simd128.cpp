@@ -153,6 +153,40 @@ std::uint64_t weightedBlendDeltaSimd128(Plane target, Plane current, Plane weigh
     return std::uint64_t(wasm_i64x2_extract_lane(wide, 0)) + std::uint64_t(wasm_i64x2_extract_lane(wide, 1));
 }
 
+// A tile row's eight pixels are two loads, taken as the AVX2 form takes
+// them: |t - c| by saturating subtractions, times the weight bytes in
+// unsigned 16-bit lanes, widened pairwise to 32 bits over the band's rows.
+void tileBandSimd128(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                     std::uint32_t width, std::uint32_t* sums)
+{
+    const std::uint32_t whole = width / placementTile;
+    const auto quarter = [](const std::uint8_t* t, const std::uint8_t* c, const std::uint8_t* w) {
+        const v128_t tv = wasm_v128_load(t), cv = wasm_v128_load(c), wv = wasm_v128_load(w);
+        const v128_t d = wasm_v128_or(wasm_u8x16_sub_sat(tv, cv), wasm_u8x16_sub_sat(cv, tv));
+        const v128_t p = wasm_i16x8_add(wasm_u16x8_extmul_low_u8x16(d, wv), wasm_u16x8_extmul_high_u8x16(d, wv));
+        return wasm_u32x4_extadd_pairwise_u16x8(p);
+    };
+    for (std::uint32_t i = 0; i < whole; ++i) {
+        v128_t lanes = wasm_i32x4_splat(0);
+        for (std::uint32_t r = y; r < y + rows; ++r) {
+            const std::size_t tx = offsetOf(i * placementTile, r, target.width);
+            const std::size_t cx = offsetOf(i * placementTile, r, current.width);
+            const std::size_t wx = offsetOf(i * placementTile, r, weights.width);
+            lanes = wasm_i32x4_add(lanes, quarter(target.data + tx, current.data + cx, weights.data + wx));
+            lanes = wasm_i32x4_add(lanes, quarter(target.data + tx + 16, current.data + cx + 16, weights.data + wx + 16));
+        }
+        sums[i] = std::uint32_t(wasm_i32x4_extract_lane(lanes, 0)) + std::uint32_t(wasm_i32x4_extract_lane(lanes, 1)) +
+                  std::uint32_t(wasm_i32x4_extract_lane(lanes, 2)) + std::uint32_t(wasm_i32x4_extract_lane(lanes, 3));
+    }
+    if (whole * placementTile < width) {
+        const std::uint32_t x = whole * placementTile;
+        tileBandPlain({target.data + offsetOf(x, 0, target.width), target.width},
+                      {current.data + offsetOf(x, 0, current.width), current.width},
+                      {weights.data + offsetOf(x, 0, weights.width), weights.width}, y, rows, width - x,
+                      sums + whole);
+    }
+}
+
 } // namespace pixel
 } // namespace primova
 
