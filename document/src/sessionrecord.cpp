@@ -6,6 +6,17 @@
 
 namespace primova::document {
 
+void recordWeights(DocumentInfo& info, const primova::session::RunOptions& run)
+{
+    info.focus = run.focus;
+    if (!run.weights.empty()) {
+        info.weightsMask = run.weightsName.empty() ? "mask" : run.weightsName;
+        info.weightsHash = primova::session::maskHash(run.weights);
+    }
+    if (run.weighted())
+        info.weightsScale = run.weightsScale;
+}
+
 DocumentInfo recordOf(const primova::session::Session& session)
 {
     DocumentInfo d;
@@ -24,13 +35,7 @@ DocumentInfo recordOf(const primova::session::Session& session)
     d.seed = run.seed;
     d.alphaRange = run.alphaRange;
     d.palette = run.palette;
-    d.focus = run.focus;
-    if (!run.weights.empty()) {
-        d.weightsMask = run.weightsName.empty() ? "mask" : run.weightsName;
-        d.weightsHash = primova::session::maskHash(run.weights);
-    }
-    if (run.weighted())
-        d.weightsScale = run.weightsScale;
+    recordWeights(d, run);
     d.refine = session.refined();
     d.seedCounter = session.seedCounter();
     d.score = session.score();

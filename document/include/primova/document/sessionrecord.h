@@ -17,6 +17,10 @@ namespace primova::document {
 // Every member but the start picture's name and the shapes: working and
 // input size, start, options, refine rounds, seed counter, score.
 DocumentInfo recordOf(const primova::session::Session& session);
+// options.weights of a run with these options (its greys, not the focus's,
+// in weights): the focus, or the mask's name and hash, and the scale. A
+// clip's frames record the clip's weights so.
+void recordWeights(DocumentInfo& info, const primova::session::RunOptions& run);
 
 // The recorded options, with the given threads (which no document records).
 // A recorded mask is not in the document, only its name and hash: the

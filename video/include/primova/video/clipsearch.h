@@ -34,6 +34,10 @@ struct ClipSearchOptions {
     // or this opaque colour.
     bool averageBackground = true;
     rgba background{0, 0, 0, 255};
+    // Each pixel's weight on the frames' grid, as Model::setWeights takes
+    // them (empty: every pixel once): the same for every frame, in its
+    // search and in the refit of the shapes carried on.
+    std::vector<std::uint8_t> weights;
 };
 
 struct ClipFrame {
@@ -65,6 +69,7 @@ private:
     ClipFrame searchAlone(const Bitmap& target, const std::function<bool()>& stop) const;
     ClipFrame carryOn(const Bitmap& target, const std::function<bool()>& stop) const;
     void searchUpTo(ImageRunner& runner, ClipFrame& frame, const std::function<bool()>& stop) const;
+    void weigh(Model& model) const;
 
     ClipSearchOptions m_options;
     ClipFrame m_previous;
