@@ -6,7 +6,9 @@ import logging
 import shutil
 import subprocess
 
+import numpy as np
 import pytest
+from PIL import Image
 
 import primova
 
@@ -116,6 +118,52 @@ def test_the_clip_document_is_the_tools_byte_for_byte(clip, tool, tmp_path, opti
                     "-o", str(tmp_path / "tool.json")], check=True)
     assert document == (tmp_path / "tool.json").read_text()
     assert json.loads(document)["frames"][1]["options"].get("refine") == (None if options else 1)
+
+
+@pytest.fixture(scope="module")
+def left_mask(tmp_path_factory):
+    """A mask of the clip's size, white on its left half."""
+    greys = np.zeros((48, 64), np.uint8)
+    greys[:, :32] = 255
+    path = tmp_path_factory.mktemp("mask") / "left.png"
+    Image.fromarray(greys).save(path)
+    return path, greys
+
+
+@pytest.mark.parametrize("weighting", ["focus", "file", "array"])
+def test_a_weighted_clip_document_is_the_tools_byte_for_byte(clip, tool, tmp_path, left_mask, weighting):
+    path, greys = left_mask
+    options = {"focus": dict(focus="centre"), "file": dict(weights=path, weights_scale=20),
+               "array": dict(weights=greys, weights_scale=20)}[weighting]
+    flags = ["--focus", "centre"] if weighting == "focus" else ["--weights", str(path), "--weights-scale", "20"]
+    frames = list(primova.approximate_video(clip, 12, **options, **QUICK))
+    subprocess.run([str(tool), str(clip), "-q", "-n", "12", "--workers", "2", "-k", QUICK["kinds"], *flags,
+                    "-o", str(tmp_path / "tool.json")], check=True)
+    tool_document = (tmp_path / "tool.json").read_text()
+    document = primova.to_clip_document_json(frames)
+    if weighting == "array":
+        # The same run, its mask only named otherwise.
+        document = document.replace('"mask":"array"', '"mask":%s' % json.dumps(str(path)))
+    assert document == tool_document
+    plain = list(primova.approximate_video(clip, 12, **QUICK))
+    assert [f.results for f in frames] != [f.results for f in plain]
+    recorded = json.loads(tool_document)["frames"]
+    assert all(frame["options"]["weights"] == recorded[0]["options"]["weights"] for frame in recorded)
+
+
+@pytest.mark.parametrize("options, error, message", [
+    (dict(weights="square"), ValueError, "mask is 30 x 30 pixels"),
+    (dict(weights="short"), ValueError, "the target's shape"),
+    (dict(focus="middle"), ValueError, "not a focus"),
+    (dict(focus="centre", weights="left"), ValueError, "not both"),
+    (dict(focus="centre", weights_scale=0), ValueError, "weights_scale"),
+])
+def test_bad_weights_for_a_clip_are_refused(clip, tmp_path, left_mask, options, error, message):
+    Image.fromarray(np.zeros((30, 30), np.uint8)).save(tmp_path / "square.png")
+    given = {"square": tmp_path / "square.png", "short": left_mask[1][:5], "left": left_mask[0]}
+    options = {name: given.get(value, value) if isinstance(value, str) else value for name, value in options.items()}
+    with pytest.raises(error, match=message):
+        next(primova.approximate_video(clip, 5, **options))
 
 
 def test_a_clip_document_takes_frames_only():
