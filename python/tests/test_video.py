@@ -221,3 +221,24 @@ def test_the_batch_refuses_what_a_clip_cannot_take(clip, client, tmp_path):
         assert result.failed == 1
         report = json.loads((tmp_path / "out" / "report.json").read_text())
         assert error in report["images"][0]["error"]
+
+
+def test_the_batch_weights_every_frame_of_a_clip(clip, client, tmp_path, left_mask):
+    from primova import batch
+    shutil.copy(clip, tmp_path / "pan.mp4")
+    # Of neither the clip's nor its working size: stretched, as for a picture.
+    small = tmp_path / "small.png"
+    Image.fromarray(left_mask[1][::2, ::2]).save(small)
+    seed = batch.image_seed(0, "pan.mp4")
+    options = dict(shapes=8, workers=2, kinds=QUICK["kinds"])
+    for weighting in (dict(focus="centre"), dict(weights=str(small), weights_scale=20)):
+        out = tmp_path / ("out-" + "-".join(weighting))
+        result = batch.run([tmp_path / "pan.mp4"], out, formats=("json",), client=client, progress=False,
+                           **options, **weighting)
+        assert result.done == 1, result.images
+        document = (out / "pan.json").read_text()
+        if "focus" in weighting:
+            frames = primova.approximate_video(clip, 8, seed=seed, workers=2, kinds=QUICK["kinds"], **weighting)
+            assert document == primova.to_clip_document_json(frames)
+        recorded = {json.dumps(frame["options"]["weights"]) for frame in json.loads(document)["frames"]}
+        assert len(recorded) == 1 and ('"mask": "%s"' % small in recorded.pop()) == ("weights" in weighting)
