@@ -8,7 +8,8 @@
 // one round), the shapes that no longer pay their way are dropped, and new
 // ones are searched on top until there are `shapes` again. Still parts of
 // the clip keep their shapes. Independent frames search each frame on its
-// own from the same seeds, for comparison.
+// own from the same seeds, for comparison. Weights, when given, weigh every
+// frame alike (primova/session/weights.h).
 //
 // The same frames and options give the same shapes whatever
 // runner.threadLimit, as every search of the library does.
