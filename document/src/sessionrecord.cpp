@@ -6,8 +6,17 @@
 
 namespace primova::document {
 
-void recordWeights(DocumentInfo& info, const primova::session::RunOptions& run)
+void recordOptions(DocumentInfo& info, const primova::session::RunOptions& run)
 {
+    info.kinds = run.kinds;
+    info.alpha = run.alpha;
+    info.candidates = run.candidates;
+    info.mutations = run.mutations;
+    info.workers = run.workers;
+    info.bounds = run.bounds;
+    info.seed = run.seed;
+    info.alphaRange = run.alphaRange;
+    info.palette = run.palette;
     info.focus = run.focus;
     if (!run.weights.empty()) {
         info.weightsMask = run.weightsName.empty() ? "mask" : run.weightsName;
@@ -25,17 +34,7 @@ DocumentInfo recordOf(const primova::session::Session& session)
     d.startIsImage = session.startIsPicture();
     if (!d.startIsImage)
         d.startColor = session.startColor();
-    const primova::session::RunOptions& run = session.options();
-    d.kinds = run.kinds;
-    d.alpha = run.alpha;
-    d.candidates = run.candidates;
-    d.mutations = run.mutations;
-    d.workers = run.workers;
-    d.bounds = run.bounds;
-    d.seed = run.seed;
-    d.alphaRange = run.alphaRange;
-    d.palette = run.palette;
-    recordWeights(d, run);
+    recordOptions(d, session.options());
     d.refine = session.refined();
     d.seedCounter = session.seedCounter();
     d.score = session.score();

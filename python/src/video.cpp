@@ -48,8 +48,8 @@ public:
         if (run.alphaRange)
             throw py::value_error("alpha: a clip takes a number, not 'auto'");
         options.runner = primova::session::runnerOptions(run);
-        m_seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
-        options.runner.randomSeed = m_seed;
+        run.seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
+        options.runner.randomSeed = run.seed;
         options.shapes = static_cast<std::uint32_t>(integerArgument(shapes, "shapes", 1, 1000000));
         options.independent = independent;
         if (!background.is_none()) {
@@ -77,7 +77,9 @@ public:
             throw py::value_error(path + ": frames of " + std::to_string(m_work.width) + " x " +
                                   std::to_string(m_work.height) + " pixels to search on; at least 2 x 2 are needed");
         weigh(run, options, weights, weightsScale, focus, mask, longer, limit);
-        m_options = primova::document::optionsMember(frameOptions(run));
+        primova::document::DocumentInfo recorded;
+        primova::document::recordOptions(recorded, run);
+        m_options = primova::document::optionsMember(recorded);
         m_search = std::make_unique<primova::video::ClipSearch>(options);
         m_path = path;
     }
@@ -142,22 +144,8 @@ private:
                                                             run.weightsScale);
     }
 
-    primova::document::DocumentInfo frameOptions(const primova::session::RunOptions& run) const
-    {
-        primova::document::DocumentInfo d;
-        d.kinds = run.kinds;
-        d.alpha = run.alpha;
-        d.candidates = run.candidates;
-        d.mutations = run.mutations;
-        d.workers = run.workers;
-        d.seed = m_seed;
-        primova::document::recordWeights(d, run);
-        return d;
-    }
-
     std::string m_path;
     std::string m_options;
-    std::uint32_t m_seed = 0;
     std::unique_ptr<primova::video::VideoReader> m_reader;
     std::unique_ptr<primova::video::ClipSearch> m_search;
     Size m_input{0, 0};

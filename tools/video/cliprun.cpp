@@ -68,20 +68,13 @@ auto reading(const std::string& path, Work work)
     }
 }
 
-DocumentInfo frameInfo(const Options& o, const primova::session::RunOptions& run, Size input, Size working,
-                       const ClipFrame& frame)
+DocumentInfo frameInfo(const primova::session::RunOptions& run, Size input, Size working, const ClipFrame& frame)
 {
     DocumentInfo d;
     d.input = input;
     d.working = working;
     d.startColor = frame.background;
-    d.kinds = o.run.kinds;
-    d.alpha = o.run.alpha;
-    d.candidates = o.run.candidates;
-    d.mutations = o.run.mutations;
-    d.workers = o.run.workers;
-    d.seed = o.run.seed;
-    primova::document::recordWeights(d, run);
+    primova::document::recordOptions(d, run);
     d.refine = frame.carried ? static_cast<std::int32_t>(primova::video::carriedRefineRounds) : -1;
     d.seedCounter = frame.seedCounter;
     d.score = frame.score;
@@ -215,7 +208,7 @@ int runClip(const Options& o, const std::vector<OutputRequest>& requests)
         const ClipRect whole{0, 0, static_cast<std::int32_t>(workSize.width),
                              static_cast<std::int32_t>(workSize.height)};
         writer.add(Picture{frame.results, inputSize, workSize, outputSize, frame.background, nullptr, whole, "",
-                           frameInfo(o, run, inputSize, workSize, frame)});
+                           frameInfo(run, inputSize, workSize, frame)});
         progress.update(writer.frames() - 1, frame);
         added += frame.added;
         scores += frame.score;
