@@ -91,8 +91,6 @@ int run(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
     const bool clip = checkClipInput(o);
-    if (clip && (!o.weights.empty() || o.run.focus != primova::session::Focus::None))
-        throw ToolError(o.weights.empty() ? "--focus" : "--weights", "not for clips yet", exitUsage);
 
     std::unique_ptr<Document> resumed;
     if (!o.resume.empty()) {

@@ -15,7 +15,7 @@ namespace primova_tool {
 // working size from the same longer side), one of the working size is
 // taken as it is, any other size is refused. A pixel's grey is its luma
 // (0.299 r + 0.587 g + 0.114 b, rounded) times its alpha: transparency
-// counts as black. Throws ToolError naming the file.
+// counts as black (primova/image/mask.h). Throws ToolError naming the file.
 std::vector<std::uint8_t> readWeights(const std::string& path, std::uint64_t maxPixels, std::uint32_t longerSide,
                                       Size inputSize, Size workSize);
 

@@ -6,6 +6,26 @@
 
 namespace primova::document {
 
+void recordOptions(DocumentInfo& info, const primova::session::RunOptions& run)
+{
+    info.kinds = run.kinds;
+    info.alpha = run.alpha;
+    info.candidates = run.candidates;
+    info.mutations = run.mutations;
+    info.workers = run.workers;
+    info.bounds = run.bounds;
+    info.seed = run.seed;
+    info.alphaRange = run.alphaRange;
+    info.palette = run.palette;
+    info.focus = run.focus;
+    if (!run.weights.empty()) {
+        info.weightsMask = run.weightsName.empty() ? "mask" : run.weightsName;
+        info.weightsHash = primova::session::maskHash(run.weights);
+    }
+    if (run.weighted())
+        info.weightsScale = run.weightsScale;
+}
+
 DocumentInfo recordOf(const primova::session::Session& session)
 {
     DocumentInfo d;
@@ -14,23 +34,7 @@ DocumentInfo recordOf(const primova::session::Session& session)
     d.startIsImage = session.startIsPicture();
     if (!d.startIsImage)
         d.startColor = session.startColor();
-    const primova::session::RunOptions& run = session.options();
-    d.kinds = run.kinds;
-    d.alpha = run.alpha;
-    d.candidates = run.candidates;
-    d.mutations = run.mutations;
-    d.workers = run.workers;
-    d.bounds = run.bounds;
-    d.seed = run.seed;
-    d.alphaRange = run.alphaRange;
-    d.palette = run.palette;
-    d.focus = run.focus;
-    if (!run.weights.empty()) {
-        d.weightsMask = run.weightsName.empty() ? "mask" : run.weightsName;
-        d.weightsHash = primova::session::maskHash(run.weights);
-    }
-    if (run.weighted())
-        d.weightsScale = run.weightsScale;
+    recordOptions(d, session.options());
     d.refine = session.refined();
     d.seedCounter = session.seedCounter();
     d.score = session.score();

@@ -126,5 +126,8 @@ def approximate_video(
     workers: int = ...,
     threads: int = 0,
     max_pixels: int = ...,
+    weights: Union[None, npt.NDArray[Any], str, "os.PathLike[str]"] = None,
+    weights_scale: int = ...,
+    focus: Optional[str] = None,
 ) -> Iterator[VideoFrame]: ...
 def to_clip_document_json(frames: Iterable[VideoFrame]) -> str: ...

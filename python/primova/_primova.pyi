@@ -54,7 +54,7 @@ class Runner:
         max_pixels: int = ...,
         input_size: Optional[Tuple[int, int]] = None,
         weights: Optional[npt.NDArray[Any]] = None,
-        weights_scale: int = 8,
+        weights_scale: int = 20,
         focus: Optional[str] = None,
     ) -> None: ...
     @property
@@ -118,6 +118,7 @@ class Runner:
         options: Optional[dict] = None,
         refined: Optional[int] = None,
     ) -> None: ...
+    def _name_weights(self, name: str) -> None: ...
     @staticmethod
     def from_document(
         document: Union[str, bytes, dict], target: ImageLike, *, start: Optional[ImageLike] = None,
@@ -152,6 +153,10 @@ def _check_target(image: ImageLike, name: str, max_pixels: int = ...) -> None: .
 def _load(
     data: Union[bytes, bytearray, memoryview], resize: int, max_pixels: int, name: str
 ) -> Tuple[npt.NDArray[np.uint8], Tuple[int, int]]: ...
+def _load_mask(
+    data: Union[bytes, bytearray, memoryview], resize: int, max_pixels: int, input_size: Tuple[int, int],
+    work_size: Tuple[int, int], name: str, stretch: bool
+) -> npt.NDArray[np.uint8]: ...
 def _render(
     results: Union[Iterable[Shape], Runner], work_width: int, work_height: int, shown_width: int,
     shown_height: int, longer_side: int, r: int, g: int, b: int, a: int, max_pixels: int = ...
@@ -168,7 +173,10 @@ class _VideoFrames:
     def __init__(
         self, path: str, shapes: int, resize: int, seed: int, fps: float, start: float, duration: float,
         independent: bool, background: Optional[Sequence[int]], kinds: Kinds, alpha: int, candidates: int,
-        mutations: int, workers: int, threads: int, max_pixels: int,
+        mutations: int, workers: int, threads: int, max_pixels: int, weights: Optional[npt.NDArray[Any]],
+        weights_scale: int, focus: Optional[str], mask: Optional[Tuple[bytes, str, bool]],
     ) -> None: ...
+    @property
+    def _options(self) -> str: ...
     def __iter__(self) -> "_VideoFrames": ...
     def __next__(self) -> Tuple[Any, ...]: ...

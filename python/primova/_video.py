@@ -1,12 +1,16 @@
 # SPDX-License-Identifier: MIT
 """primova.approximate_video: a clip, frame by frame, as the tool's clip input."""
+import json
 import math
 import os
-from typing import Any, Dict, Iterable, Iterator, Optional, Sequence, Tuple
+from typing import Any, Dict, Iterable, Iterator, NamedTuple, Optional, Sequence, Tuple
 
 from . import _primova
-from ._document import FORMAT, VERSION, _kind_names, _kinds_value, document_text
+from ._document import FORMAT, VERSION, _kind_names, document_text
 from ._primova import DEFAULT_MAX_PIXELS, DEFAULT_RESIZE, DEFAULT_WORKERS, Shape
+
+# The option table's, as Runner's signature shows it.
+_WEIGHTS_SCALE = next(int(entry["default"]) for entry in _primova._option_table() if entry["name"] == "weights_scale")
 
 
 class VideoFrame:
@@ -36,6 +40,17 @@ class VideoFrame:
     def __repr__(self) -> str:
         return ("VideoFrame(index=%d, time=%.3f, shapes=%d, added=%d, score=%.6f, %dx%d)"
                 % (self.index, self.time, len(self.results), self.added, self.score, self.width, self.height))
+
+
+class MaskPicture(NamedTuple):
+    """An encoded mask picture in memory, for approximate_video's weights:
+    name is what the documents record; stretch resizes a mask of neither
+    the clip's nor the working size to the working size instead of refusing
+    it (primova.batch gives one mask to clips of every size)."""
+
+    data: bytes
+    name: str
+    stretch: bool = False
 
 
 def _seconds(value: Optional[float], name: str, zero: bool) -> float:
@@ -68,6 +83,9 @@ def approximate_video(
     workers: int = DEFAULT_WORKERS,
     threads: int = 0,
     max_pixels: int = DEFAULT_MAX_PIXELS,
+    weights: Any = None,
+    weights_scale: int = _WEIGHTS_SCALE,
+    focus: Optional[str] = None,
 ) -> Iterator[VideoFrame]:
     """Approximate every frame of a clip with `shapes` shapes; yields a
     VideoFrame for each, as it is done.
@@ -89,6 +107,12 @@ def approximate_video(
     for Runner.step; the same clip and options give the same shapes as the
     tool's `primova CLIP` (with the same -k) whatever threads.
 
+    weights, weights_scale and focus weight every frame alike, as for
+    Runner: weights an (H, W) array of greys at the frames' working size, or
+    the path of a mask picture, read as the tool's --weights reads it (of the
+    clip's size, resized as the frames are, or of the working size) and
+    recorded by its path as given; focus='centre' the built-in mask.
+
     Ctrl-C ends the frame in progress with KeyboardInterrupt; the frames
     yielded before stay. Raises FileNotFoundError for a missing file,
     ValueError for one FFmpeg cannot read, RuntimeError when this build has
@@ -108,11 +132,15 @@ def approximate_video(
         if len(channels) != 3 or any(isinstance(c, bool) or not isinstance(c, int) or not 0 <= c <= 255
                                      for c in channels):
             raise ValueError("background must be (r, g, b), each 0 to 255, got %r" % (background,))
+    if isinstance(weights, (str, os.PathLike)):
+        with open(weights, "rb") as file:
+            weights = MaskPicture(file.read(), os.fspath(weights))
+    mask = (weights.data, weights.name, weights.stretch) if isinstance(weights, MaskPicture) else None
     frames = _primova._VideoFrames(path, shapes, resize, seed, _seconds(fps, "fps", False), _seconds(start, "start", True),
                                    _seconds(duration, "duration", False), independent, background, kinds, alpha,
-                                   candidates, mutations, workers, threads, max_pixels)
-    options = {"kinds": _kinds_value(kinds), "alpha": alpha, "candidates": candidates, "mutations": mutations,
-               "workers": workers, "bounds": None, "seed": seed}
+                                   candidates, mutations, workers, threads, max_pixels,
+                                   None if mask else weights, weights_scale, focus, mask)
+    options = json.loads(frames._options)
     for values in frames:
         yield VideoFrame(values, options)
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include <primova/image/decode.h>
+#include <primova/image/mask.h>
 #include <primova/image/resize.h>
 #include <primova/image/transparency.h>
 #include <primova/image/working.h>
@@ -108,6 +109,34 @@ py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPi
     // The caller's own picture, unlike a runner's read-only views.
     array.attr("flags").attr("writeable") = true;
     return py::make_tuple(array, py::make_tuple(fullSize.width, fullSize.height));
+}
+
+py::array_t<std::uint8_t> loadMask(py::handle data, std::uint32_t resize, std::uint64_t maxPixels,
+                                   py::handle inputSize, py::handle workSize, const std::string& name, bool stretch)
+{
+    primova::image::Size input{0, 0}, work{0, 0};
+    inputSizeArgument(inputSize, input.width, input.height);
+    inputSizeArgument(workSize, work.width, work.height);
+    const BufferView bytes(data);
+    std::vector<std::uint8_t> greys;
+    std::string failure;
+    {
+        py::gil_scoped_release release;
+        try {
+            greys = primova::image::decodeWorkingMask(
+                bytes.data(), bytes.size(), maxPixels, resize, input, work,
+                stretch ? primova::image::OtherMaskSize::Stretch : primova::image::OtherMaskSize::Refuse);
+        } catch (const primova::image::DecodeError& error) {
+            failure = pythonWords(error.what());
+        } catch (const primova::image::MaskSizeError& error) {
+            failure = error.what();
+        }
+    }
+    if (!failure.empty())
+        throw py::value_error(name.empty() ? failure : name + ": " + failure);
+    py::array_t<std::uint8_t> array({py::ssize_t(work.height), py::ssize_t(work.width)});
+    std::copy(greys.begin(), greys.end(), array.mutable_data());
+    return array;
 }
 
 bool appliesOrientation()

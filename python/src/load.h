@@ -28,6 +28,14 @@ constexpr std::uint64_t maxPixelsLimit = std::uint64_t{1} << 30;
 // "name: reason" (only the reason for an empty name).
 py::tuple loadPicture(py::handle data, std::uint32_t resize, std::uint64_t maxPixels, const std::string& name);
 
+// The grey mask of weights in the bytes of a picture, at work_size, the
+// working size of a picture of input_size shrunk with resize: decoded as the
+// tool's --weights (primova/image/mask.h), a mask of any other size
+// refused, or stretched to work_size when stretch. Returns an (H, W) uint8
+// array; a picture the pipeline refuses raises ValueError "name: reason".
+py::array_t<std::uint8_t> loadMask(py::handle data, std::uint32_t resize, std::uint64_t maxPixels,
+                                   py::handle inputSize, py::handle workSize, const std::string& name, bool stretch);
+
 // Whether decoding turns pictures upright by their EXIF orientation.
 bool appliesOrientation();
 

@@ -275,6 +275,10 @@ threads run in parallel.
              "On a runner that has not stepped: resets to start_color if given, redraws the shapes, restores "
              "the seed counter and the score, makes options the defaults of the next steps, and records the "
              "rounds of the refine pass the shapes went through.")
+        .def("_name_weights", checked<runnerName>(&PyRunner::nameWeights), py::arg("name"),
+             "_name_weights(self, name)\n--\n\n"
+             "The name of the weights= mask that documents record, the tool's --weights file as given "
+             "(\"array\" unless named).")
         .def(py::pickle([](py::handle runner) { return constructedIn<PyRunner>(runner, runnerName).state(); },
                         [](const py::tuple& state) { return PyRunner::fromState(state); }));
 
@@ -457,6 +461,12 @@ kind raises ValueError naming it and the choices.)doc");
           "_load(data, resize, max_pixels, name)\n--\n\n"
           "Decodes and shrinks the bytes as the tool does: ((H, W, 4) array, (width, height) as decoded); "
           "primova.load wraps it.");
+
+    m.def("_load_mask", &loadMask, py::arg("data"), py::arg("resize"), py::arg("max_pixels"), py::arg("input_size"),
+          py::arg("work_size"), py::arg("name"), py::arg("stretch"),
+          "_load_mask(data, resize, max_pixels, input_size, work_size, name, stretch)\n--\n\n"
+          "The greys of a mask picture at work_size, read as the tool's --weights reads one; "
+          "stretch: a mask of another size than input_size or work_size is resized to work_size, not refused.");
 
     m.def(
         "_render",

@@ -262,6 +262,20 @@ void PyRunner::restore(py::handle shapes, py::handle seedCounter, py::handle sco
     locked([&] { m_session->resume(results, counter, running, rounds); });
 }
 
+void PyRunner::nameWeights(const std::string& name)
+{
+    const bool masked = locked([&] {
+        primova::session::RunOptions options = m_session->options();
+        if (options.weights.empty())
+            return false;
+        options.weightsName = name;
+        m_session->setOptions(options);
+        return true;
+    });
+    if (!masked)
+        throw py::value_error("the runner has no weights= mask to name");
+}
+
 py::tuple PyRunner::state()
 {
     std::vector<std::uint8_t> current;

@@ -81,6 +81,9 @@ public:
     void restore(py::handle shapes, py::handle seedCounter, py::handle score, py::handle startColor,
                  py::handle options, py::handle refined);
     py::tuple state();
+    // The mask's name that documents record (the tool's is its file as
+    // given); ValueError for a runner without a mask.
+    void nameWeights(const std::string& name);
     static std::unique_ptr<PyRunner> fromState(const py::tuple& state);
 
 private:

@@ -10,14 +10,19 @@
 
 #include <pybind11/stl.h>
 
+#include <primova/document/sessionrecord.h>
+#include <primova/document/shapedocument.h>
 #include <primova/image/resize.h>
 #include <primova/session/session.h>
+#include <primova/session/weights.h>
 #include <primova/video/clipreader.h>
 #include <primova/video/clipsearch.h>
 
 #include "arguments.h"
+#include "load.h"
 #include "runner.h"
 #include "shapes.h"
+#include "weights.h"
 
 namespace primovapy {
 namespace {
@@ -31,10 +36,11 @@ public:
     PyVideoFrames(const std::string& path, py::handle shapes, py::handle resize, py::handle seed, double fps,
                   double start, double duration, bool independent, py::handle background, py::handle kinds,
                   py::handle alpha, py::handle candidates, py::handle mutations, py::handle workers,
-                  py::handle threads, py::handle maxPixels)
+                  py::handle threads, py::handle maxPixels, py::handle weights, py::handle weightsScale,
+                  py::handle focus, py::handle mask)
     {
         primova::video::ClipSearchOptions options;
-        const primova::session::RunOptions run =
+        primova::session::RunOptions run =
             runOptions(primova::session::RunOptions(),
                        {kinds, alpha, candidates, mutations, workers, threads, py::none(), unsetOption(), unsetOption()},
                        nullptr);
@@ -42,7 +48,8 @@ public:
         if (run.alphaRange)
             throw py::value_error("alpha: a clip takes a number, not 'auto'");
         options.runner = primova::session::runnerOptions(run);
-        options.runner.randomSeed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
+        run.seed = static_cast<std::uint32_t>(integerArgument(seed, "seed", 0, 0xFFFFFFFFll));
+        options.runner.randomSeed = run.seed;
         options.shapes = static_cast<std::uint32_t>(integerArgument(shapes, "shapes", 1, 1000000));
         options.independent = independent;
         if (!background.is_none()) {
@@ -69,6 +76,10 @@ public:
         if (m_work.width < minimumTargetSide || m_work.height < minimumTargetSide)
             throw py::value_error(path + ": frames of " + std::to_string(m_work.width) + " x " +
                                   std::to_string(m_work.height) + " pixels to search on; at least 2 x 2 are needed");
+        weigh(run, options, weights, weightsScale, focus, mask, longer, limit);
+        primova::document::DocumentInfo recorded;
+        primova::document::recordOptions(recorded, run);
+        m_options = primova::document::optionsMember(recorded);
         m_search = std::make_unique<primova::video::ClipSearch>(options);
         m_path = path;
     }
@@ -107,8 +118,34 @@ public:
                               frame.seedCounter);
     }
 
+    // The options member of every frame's document, but refine.
+    const std::string& options() const { return m_options; }
+
 private:
+    // The weights of every frame at the working size: weights (None or an
+    // array, as Runner takes it) or mask (None, or (bytes of a mask picture,
+    // its name, whether another size is stretched), read as the tool's
+    // --weights), weights_scale and focus.
+    void weigh(primova::session::RunOptions& run, primova::video::ClipSearchOptions& options, py::handle weights,
+               py::handle weightsScale, py::handle focus, py::handle mask, std::uint32_t longer, std::uint64_t limit)
+    {
+        if (!mask.is_none()) {
+            const py::tuple file = mask.cast<py::tuple>();
+            const py::object greys =
+                loadMask(file[0], longer, limit, py::make_tuple(m_input.width, m_input.height),
+                         py::make_tuple(m_work.width, m_work.height), file[1].cast<std::string>(), file[2].cast<bool>());
+            weightsArguments(run, greys, weightsScale, focus, m_work.width, m_work.height);
+            run.weightsName = file[1].cast<std::string>();
+        } else {
+            weightsArguments(run, weights, weightsScale, focus, m_work.width, m_work.height);
+        }
+        if (run.weighted())
+            options.weights = primova::session::maskWeights(primova::session::runMask(run, m_work.width, m_work.height),
+                                                            run.weightsScale);
+    }
+
     std::string m_path;
+    std::string m_options;
     std::unique_ptr<primova::video::VideoReader> m_reader;
     std::unique_ptr<primova::video::ClipSearch> m_search;
     Size m_input{0, 0};
@@ -123,11 +160,13 @@ void registerVideo(py::module_& m)
     py::class_<PyVideoFrames>(m, "_VideoFrames")
         .def(py::init<const std::string&, py::handle, py::handle, py::handle, double, double, double, bool,
                       py::handle, py::handle, py::handle, py::handle, py::handle, py::handle, py::handle,
-                      py::handle>(),
+                      py::handle, py::handle, py::handle, py::handle, py::handle>(),
              py::arg("path"), py::arg("shapes"), py::arg("resize"), py::arg("seed"), py::arg("fps"),
              py::arg("start"), py::arg("duration"), py::arg("independent"), py::arg("background"),
              py::arg("kinds"), py::arg("alpha"), py::arg("candidates"), py::arg("mutations"), py::arg("workers"),
-             py::arg("threads"), py::arg("max_pixels"))
+             py::arg("threads"), py::arg("max_pixels"), py::arg("weights"), py::arg("weights_scale"),
+             py::arg("focus"), py::arg("mask"))
+        .def_property_readonly("_options", &PyVideoFrames::options)
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &PyVideoFrames::next);
 }

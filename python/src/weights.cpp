@@ -74,13 +74,14 @@ py::tuple weightsState(const primova::session::RunOptions& options)
         options.weights.empty()
             ? py::object(py::none())
             : py::object(py::bytes(reinterpret_cast<const char*>(options.weights.data()), options.weights.size()));
-    return py::make_tuple(greys, options.weightsScale, primova::session::focusText(options.focus));
+    return py::make_tuple(greys, options.weightsScale, primova::session::focusText(options.focus), options.weightsName);
 }
 
 void weightsFromState(primova::session::RunOptions& options, py::handle state, std::uint32_t width,
                       std::uint32_t height)
 {
-    if (!py::isinstance<py::tuple>(state) || py::len(state) != 3)
+    // Pickles made before the mask's name was kept hold three members.
+    if (!py::isinstance<py::tuple>(state) || (py::len(state) != 3 && py::len(state) != 4))
         throw py::value_error("bad Runner state");
     const py::tuple t = py::reinterpret_borrow<py::tuple>(state);
     options.weightsScale = tableInteger(t[1], "weights_scale");
@@ -91,7 +92,7 @@ void weightsFromState(primova::session::RunOptions& options, py::handle state, s
         if (greys.size() != std::size_t(width) * height)
             throw py::value_error("bad Runner state");
         options.weights.assign(greys.begin(), greys.end());
-        options.weightsName = "array";
+        options.weightsName = py::len(t) == 4 ? t[3].cast<std::string>() : "array";
     }
 }
 

@@ -20,7 +20,8 @@ namespace py = pybind11;
 void weightsArguments(primova::session::RunOptions& options, py::handle weights, py::handle scale,
                       py::handle focus, std::uint32_t width, std::uint32_t height);
 
-// What a pickle keeps of them: (greys as bytes or None, scale, focus name).
+// What a pickle keeps of them: (greys as bytes or None, scale, focus name,
+// the mask's name).
 py::tuple weightsState(const primova::session::RunOptions& options);
 void weightsFromState(primova::session::RunOptions& options, py::handle state, std::uint32_t width,
                       std::uint32_t height);

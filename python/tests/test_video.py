@@ -6,7 +6,9 @@ import logging
 import shutil
 import subprocess
 
+import numpy as np
 import pytest
+from PIL import Image
 
 import primova
 
@@ -118,6 +120,52 @@ def test_the_clip_document_is_the_tools_byte_for_byte(clip, tool, tmp_path, opti
     assert json.loads(document)["frames"][1]["options"].get("refine") == (None if options else 1)
 
 
+@pytest.fixture(scope="module")
+def left_mask(tmp_path_factory):
+    """A mask of the clip's size, white on its left half."""
+    greys = np.zeros((48, 64), np.uint8)
+    greys[:, :32] = 255
+    path = tmp_path_factory.mktemp("mask") / "left.png"
+    Image.fromarray(greys).save(path)
+    return path, greys
+
+
+@pytest.mark.parametrize("weighting", ["focus", "file", "array"])
+def test_a_weighted_clip_document_is_the_tools_byte_for_byte(clip, tool, tmp_path, left_mask, weighting):
+    path, greys = left_mask
+    options = {"focus": dict(focus="centre"), "file": dict(weights=path, weights_scale=20),
+               "array": dict(weights=greys, weights_scale=20)}[weighting]
+    flags = ["--focus", "centre"] if weighting == "focus" else ["--weights", str(path), "--weights-scale", "20"]
+    frames = list(primova.approximate_video(clip, 12, **options, **QUICK))
+    subprocess.run([str(tool), str(clip), "-q", "-n", "12", "--workers", "2", "-k", QUICK["kinds"], *flags,
+                    "-o", str(tmp_path / "tool.json")], check=True)
+    tool_document = (tmp_path / "tool.json").read_text()
+    document = primova.to_clip_document_json(frames)
+    if weighting == "array":
+        # The same run, its mask only named otherwise.
+        document = document.replace('"mask":"array"', '"mask":%s' % json.dumps(str(path)))
+    assert document == tool_document
+    plain = list(primova.approximate_video(clip, 12, **QUICK))
+    assert [f.results for f in frames] != [f.results for f in plain]
+    recorded = json.loads(tool_document)["frames"]
+    assert all(frame["options"]["weights"] == recorded[0]["options"]["weights"] for frame in recorded)
+
+
+@pytest.mark.parametrize("options, error, message", [
+    (dict(weights="square"), ValueError, "mask is 30 x 30 pixels"),
+    (dict(weights="short"), ValueError, "the target's shape"),
+    (dict(focus="middle"), ValueError, "not a focus"),
+    (dict(focus="centre", weights="left"), ValueError, "not both"),
+    (dict(focus="centre", weights_scale=0), ValueError, "weights_scale"),
+])
+def test_bad_weights_for_a_clip_are_refused(clip, tmp_path, left_mask, options, error, message):
+    Image.fromarray(np.zeros((30, 30), np.uint8)).save(tmp_path / "square.png")
+    given = {"square": tmp_path / "square.png", "short": left_mask[1][:5], "left": left_mask[0]}
+    options = {name: given.get(value, value) if isinstance(value, str) else value for name, value in options.items()}
+    with pytest.raises(error, match=message):
+        next(primova.approximate_video(clip, 5, **options))
+
+
 def test_a_clip_document_takes_frames_only():
     with pytest.raises(ValueError, match="VideoFrame objects of a clip"):
         primova.to_clip_document_json([])
@@ -173,3 +221,24 @@ def test_the_batch_refuses_what_a_clip_cannot_take(clip, client, tmp_path):
         assert result.failed == 1
         report = json.loads((tmp_path / "out" / "report.json").read_text())
         assert error in report["images"][0]["error"]
+
+
+def test_the_batch_weights_every_frame_of_a_clip(clip, client, tmp_path, left_mask):
+    from primova import batch
+    shutil.copy(clip, tmp_path / "pan.mp4")
+    # Of neither the clip's nor its working size: stretched, as for a picture.
+    small = tmp_path / "small.png"
+    Image.fromarray(left_mask[1][::2, ::2]).save(small)
+    seed = batch.image_seed(0, "pan.mp4")
+    options = dict(shapes=8, workers=2, kinds=QUICK["kinds"])
+    for weighting in (dict(focus="centre"), dict(weights=str(small), weights_scale=20)):
+        out = tmp_path / ("out-" + "-".join(weighting))
+        result = batch.run([tmp_path / "pan.mp4"], out, formats=("json",), client=client, progress=False,
+                           **options, **weighting)
+        assert result.done == 1, result.images
+        document = (out / "pan.json").read_text()
+        if "focus" in weighting:
+            frames = primova.approximate_video(clip, 8, seed=seed, workers=2, kinds=QUICK["kinds"], **weighting)
+            assert document == primova.to_clip_document_json(frames)
+        recorded = {json.dumps(frame["options"]["weights"]) for frame in json.loads(document)["frames"]}
+        assert len(recorded) == 1 and ('"mask": "%s"' % small in recorded.pop()) == ("weights" in weighting)

@@ -22,6 +22,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <primova/image/encode.h>
+#include <primova/session/options.h>
+#include <primova/session/weights.h>
+
 #include "toolsupport.h"
 
 namespace fs = std::filesystem;
@@ -379,6 +383,59 @@ TEST_F(Video, WhatAClipCannotTakeIsRefused)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(files(), std::set<std::string>{"c.json"});
+}
+
+// --focus and --weights weight every frame of a clip alike, the same on
+// every thread count; each frame's document records them as a photo's does.
+TEST_F(Video, WeightsAndFocusWeightEveryFrame)
+{
+    // The clip's own size: white on its left half.
+    RgbaImage mask(64, 48);
+    std::vector<std::uint8_t> greys(64 * 48);
+    for (std::size_t i = 0; i < greys.size(); ++i) {
+        greys[i] = i % 64 < 32 ? 255 : 0;
+        std::fill_n(&mask.pixels[4 * i], 3, greys[i]);
+        mask.pixels[4 * i + 3] = 255;
+    }
+    writeFile(path("left.png"), primova::image::encodePng(mask));
+    writeFile(path("square.png"), primova::image::encodePng(RgbaImage(30, 30)));
+    const std::vector<std::string> outputs = {"-o", "c.json", "-o", "c.mp4"};
+    ASSERT_EQ(run(with(with(quick, {s_clip, "-o", "plain.json"}), {})).status, 0);
+    std::string first;
+    for (const char* threads : {"1", "3"}) {
+        const Result r = run(with(with(quick, {s_clip, "--focus", "centre", "-j", threads}), outputs));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string bytes = readFile(path("c.json")) + readFile(path("c.mp4"));
+        if (first.empty())
+            first = bytes;
+        EXPECT_TRUE(bytes == first) << "-j " << threads;
+    }
+    const nlohmann::json plain = nlohmann::json::parse(readFile(path("plain.json")));
+    const nlohmann::json focused = nlohmann::json::parse(readFile(path("c.json")));
+    const std::uint32_t scale = primova::session::RunOptions().weightsScale;
+    ASSERT_EQ(focused.at("frames").size(), 10u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        const nlohmann::json& frame = focused["frames"][k];
+        EXPECT_EQ(frame["options"]["weights"], (nlohmann::json{{"focus", "centre"}, {"scale", scale}})) << k;
+        EXPECT_FALSE(plain["frames"][k]["options"].contains("weights")) << k;
+    }
+    EXPECT_NE(focused["frames"][0]["shapes"], plain["frames"][0]["shapes"]);
+    EXPECT_NE(focused["frames"][9]["shapes"], plain["frames"][9]["shapes"]);
+    // A weighted clip document draws again like any other.
+    ASSERT_EQ(run({"render", "c.json", "-o", "r.mp4"}).status, 0);
+
+    const Result masked = run(with(quick, {s_clip, "--weights", "left.png", "--weights-scale", "20", "-o", "m.json"}));
+    ASSERT_EQ(masked.status, 0) << masked.err;
+    const nlohmann::json weighted = nlohmann::json::parse(readFile(path("m.json")));
+    for (const nlohmann::json& frame : weighted.at("frames"))
+        EXPECT_EQ(frame["options"]["weights"],
+                  (nlohmann::json{{"mask", "left.png"}, {"fnv1a64", primova::session::maskHash(greys)}, {"scale", 20}}));
+    EXPECT_NE(weighted["frames"][5]["shapes"], plain["frames"][5]["shapes"]);
+
+    const Result refused = run(with(quick, {s_clip, "--weights", "square.png", "-o", "bad.json"}));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("square.png: mask is 30 x 30 pixels"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(path("bad.json")));
 }
 
 TEST_F(Video, AnInterruptedClipKeepsTheFramesDone)

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <primova/document/sessionrecord.h>
 #include <primova/primova.h>
 #include <primova/session/session.h>
+#include <primova/session/weights.h>
 #include <primova/video/clipreader.h>
 #include <primova/video/clipsearch.h>
 
@@ -17,6 +19,7 @@
 #include "../input.h"
 #include "../interrupt.h"
 #include "../progress.h"
+#include "../weights.h"
 #include "clipdocument.h"
 #include "clipoptions.h"
 #include "clipwriter.h"
@@ -28,10 +31,25 @@ using primova::video::ClipFrame;
 using primova::video::ClipRange;
 using primova::video::VideoReader;
 
-primova::video::ClipSearchOptions searchOptions(const Options& o)
+// The run's options, with the greys of --weights at the clip's working size.
+primova::session::RunOptions clipRun(const Options& o, Size inputSize, Size workSize)
+{
+    primova::session::RunOptions run = o.run;
+    if (!o.weights.empty()) {
+        run.weights = readWeights(o.weights, o.maxPixels, o.resize, inputSize, workSize);
+        run.weightsName = o.weights;
+    }
+    return run;
+}
+
+primova::video::ClipSearchOptions searchOptions(const Options& o, const primova::session::RunOptions& run,
+                                                Size workSize)
 {
     primova::video::ClipSearchOptions options;
-    options.runner = primova::session::runnerOptions(o.run);
+    options.runner = primova::session::runnerOptions(run);
+    if (run.weighted())
+        options.weights = primova::session::maskWeights(
+            primova::session::runMask(run, workSize.width, workSize.height), run.weightsScale);
     options.shapes = o.shapes;
     options.independent = o.independent;
     options.averageBackground = o.autoBackground;
@@ -50,18 +68,13 @@ auto reading(const std::string& path, Work work)
     }
 }
 
-DocumentInfo frameInfo(const Options& o, Size input, Size working, const ClipFrame& frame)
+DocumentInfo frameInfo(const primova::session::RunOptions& run, Size input, Size working, const ClipFrame& frame)
 {
     DocumentInfo d;
     d.input = input;
     d.working = working;
     d.startColor = frame.background;
-    d.kinds = o.run.kinds;
-    d.alpha = o.run.alpha;
-    d.candidates = o.run.candidates;
-    d.mutations = o.run.mutations;
-    d.workers = o.run.workers;
-    d.seed = o.run.seed;
+    primova::document::recordOptions(d, run);
     d.refine = frame.carried ? static_cast<std::int32_t>(primova::video::carriedRefineRounds) : -1;
     d.seedCounter = frame.seedCounter;
     d.score = frame.score;
@@ -181,7 +194,8 @@ int runClip(const Options& o, const std::vector<OutputRequest>& requests)
     ClipWriter writer(requests, o.frames, outputSize, reader->rate(), pending);
     FrameProgress progress(o.progress, reader->expectedFrames());
     const auto began = std::chrono::steady_clock::now();
-    primova::video::ClipSearch search(searchOptions(o));
+    const primova::session::RunOptions run = clipRun(o, inputSize, workSize);
+    primova::video::ClipSearch search(searchOptions(o, run, workSize));
     std::size_t added = 0;
     double scores = 0.0;
     RgbaImage full;
@@ -194,7 +208,7 @@ int runClip(const Options& o, const std::vector<OutputRequest>& requests)
         const ClipRect whole{0, 0, static_cast<std::int32_t>(workSize.width),
                              static_cast<std::int32_t>(workSize.height)};
         writer.add(Picture{frame.results, inputSize, workSize, outputSize, frame.background, nullptr, whole, "",
-                           frameInfo(o, inputSize, workSize, frame)});
+                           frameInfo(run, inputSize, workSize, frame)});
         progress.update(writer.frames() - 1, frame);
         added += frame.added;
         scores += frame.score;

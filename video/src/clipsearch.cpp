@@ -17,6 +17,12 @@ constexpr double dropBelow = 0.5;
 
 ClipSearch::ClipSearch(const ClipSearchOptions& options) : m_options(options) {}
 
+void ClipSearch::weigh(Model& model) const
+{
+    if (!m_options.weights.empty())
+        model.setWeights(m_options.weights);
+}
+
 // Steps until the frame holds `shapes`, clipRefusedInARow steps in a row
 // keep none, or stop says so.
 void ClipSearch::searchUpTo(ImageRunner& runner, ClipFrame& frame, const std::function<bool()>& stop) const
@@ -47,6 +53,7 @@ void ClipSearch::searchUpTo(ImageRunner& runner, ClipFrame& frame, const std::fu
 ClipFrame ClipSearch::searchAlone(const Bitmap& target, const std::function<bool()>& stop) const
 {
     ImageRunner runner(target);
+    weigh(runner.getModel());
     ClipFrame frame;
     frame.background =
         m_options.averageBackground ? commonutil::getAverageImageColor(target) : m_options.background;
@@ -64,10 +71,12 @@ ClipFrame ClipSearch::carryOn(const Bitmap& target, const std::function<bool()>&
     refine.seed = m_options.runner.randomSeed + static_cast<std::uint32_t>(m_frames);
     refine.threadLimit = m_options.runner.threadLimit;
     refine.refitStart = true;
+    refine.weights = m_options.weights;
     const RefineResult refined = refineRun(target, m_previous.background, m_previous.results, refine);
 
     ImageRunner runner(target);
     Model& model = runner.getModel();
+    weigh(model);
     model.reset(refined.startColor);
     ClipFrame frame;
     frame.background = refined.startColor;

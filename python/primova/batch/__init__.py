@@ -49,12 +49,13 @@ from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Unio
 from .driver import CONNECT_TIMEOUT, Pending, SchedulerUnreachable, cluster_client, run_pending
 from .inputs import (IMAGE_EXTENSIONS, Inputs, Job, check_out_dir, collect_inputs, image_seed, is_picture, printable,
                      scan_inputs)
-from .options import (DEFAULTS, FORMATS, PLACEHOLDER_DEFAULTS, check_data_uri, check_retries, normalise_formats,
+from .options import (DEFAULTS, FORMATS, OPTION_TABLE, PLACEHOLDER_DEFAULTS, check_data_uri, check_retries, normalise_formats,
                       normalise_options)
 from .outputs import (MANIFEST_DIR, MANIFEST_VERSION, TEMP_SUFFIX, complete_manifest, fingerprint, output_paths,
                       sha256 as _sha256, write_placeholder_map, write_report)
 from .process import process_image
 from .records import BatchResult, Records, progress_printer
+from .weights import read_mask
 
 __all__ = ["CONNECT_TIMEOUT", "FORMATS", "IMAGE_EXTENSIONS", "PLACEHOLDER_DEFAULTS", "BatchResult", "Job", "SchedulerUnreachable", "collect_inputs",
            "image_seed", "is_picture", "run", "scan_inputs"]
@@ -113,6 +114,14 @@ def run(
     refine (None by default): the rounds of primova.Runner.refine run after
     the steps (0 = colours only); the SVG's background is then the refined
     start colour.
+    weights (None by default): the path of a grey mask picture that weights
+    every image alike (the tool's --weights): white counts weights_scale
+    (the tool's default unless given, 1 to 64) times as much as black. A mask
+    of an image's own size is resized as the image is, one of its working
+    size taken as it is, one of any other size stretched to the working
+    size. Documents record the path as given. focus="centre" is the built-in
+    mask in place of weights. A mask that cannot be read is refused before
+    any work; a changed mask file redoes the images.
 
     placeholder=True makes the SVG the tool's --placeholder: few shapes
     (unless shapes, resize or kinds are given: primova.PLACEHOLDER_SHAPES
@@ -132,6 +141,7 @@ def run(
     check_retries(retries)
     check_data_uri(data_uri)
     options = normalise_options(options)
+    mask = read_mask(options)
     if options["placeholder"] and "svg" not in formats:
         raise ValueError("placeholder needs the svg format: the placeholders are the SVG outputs")
     inputs = [inputs] if isinstance(inputs, (str, os.PathLike)) else list(inputs)
@@ -146,7 +156,7 @@ def run(
     pending = _pending_images(jobs, out_dir, formats, options, force, records.record)
     if pending:
         with cluster_client(client, scheduler, tasks) as active:
-            run_pending(active, pending, out_dir, formats, options, retries, records.record)
+            run_pending(active, pending, out_dir, formats, options, retries, records.record, mask)
 
     result = records.finish(jobs, time.monotonic() - started)
     result.not_pictures = [printable(str(path)) for path in scanned.not_pictures]

@@ -101,6 +101,14 @@ def parser():
     p.add_argument("--refine", type=int, nargs="?", const=2, metavar="ROUNDS",
                    help="after the steps, refit all colours and re-climb every shape ROUNDS times "
                         "(without a number 2; 0 = colours only), as the tool's --refine")
+    t = batch.OPTION_TABLE
+    p.add_argument("--weights", metavar="MASK",
+                   help="%s; one mask for every image: of the image's size it is resized as the image is, of any "
+                        "other size stretched to the size searched on" % t["weights"]["help"])
+    # Passed only when given: a scale without a mask or a focus is refused.
+    p.add_argument("--weights-scale", type=int, metavar="K",
+                   help="%s (default %d)" % (t["weights_scale"]["help"], d["weights_scale"]))
+    p.add_argument("--focus", metavar="NAME", help=t["focus"]["help"])
     p.add_argument("--scheduler", metavar="ADDRESS",
                    help="run on this Dask scheduler, e.g. tcp://host:8786; one that does not answer within "
                         "%d s ends the batch with status 1" % batch.CONNECT_TIMEOUT)
@@ -116,7 +124,8 @@ def parser():
 def main(argv=None):
     args = parser().parse_args(argv)
     formats = [fmt for group in (args.formats or [["svg"]]) for fmt in group]
-    given = {name: getattr(args, name) for name in ("shapes", "kinds", "resize") if getattr(args, name) is not None}
+    given = {name: getattr(args, name) for name in ("shapes", "kinds", "resize", "weights_scale")
+             if getattr(args, name) is not None}
     try:
         result = batch.run(
             args.inputs, args.out, formats=formats, scheduler=args.scheduler, tasks=args.tasks,
@@ -125,7 +134,8 @@ def main(argv=None):
             seed=args.seed, alpha=args.alpha, candidates=args.candidates,
             mutations=args.mutations, workers=args.workers, threads=args.threads, bounds=args.bounds,
             alpha_range=args.alpha_range, palette=args.palette,
-            output_size=args.output_size, placeholder=args.placeholder, blur=args.blur, refine=args.refine, **given)
+            output_size=args.output_size, placeholder=args.placeholder, blur=args.blur, refine=args.refine,
+            weights=args.weights, focus=args.focus, **given)
     except (TypeError, ValueError) as error:
         print("primova.batch: error: %s" % error, file=sys.stderr)
         return 2

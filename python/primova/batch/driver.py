@@ -99,7 +99,7 @@ def cluster_client(client: Any, scheduler: Optional[str], tasks: Optional[int]) 
 
 
 def run_pending(client, pending: List[Pending], out_dir: Path, formats: Sequence[str], options: Dict[str, Any],
-                retries: int, record: Callable[..., None]) -> None:
+                retries: int, record: Callable[..., None], mask: Optional[bytes] = None) -> None:
     from distributed import as_completed
 
     # A bounded number of tasks in flight, so the inputs' bytes are read
@@ -118,7 +118,7 @@ def run_pending(client, pending: List[Pending], out_dir: Path, formats: Sequence
             except OSError as error:
                 record(image.job, "failed", error="cannot read: %s" % (error.strerror or error))
                 continue
-            future = client.submit(process_image, data, image.seed, options, formats, retries=retries, pure=False,
+            future = client.submit(process_image, data, image.seed, options, formats, mask, retries=retries, pure=False,
                                    key="primova-%s-%s" % (Path(image.job.name).name, os.urandom(6).hex()))
             running[future] = (image, sha256(data))  # the bytes actually processed
             completed.add(future)

@@ -5,6 +5,7 @@ Every step option and the seed are checked by the module itself, so a batch
 refuses exactly what primova.Runner refuses, with the module's message.
 """
 import math
+import os
 from typing import Any, Dict, Sequence, Tuple
 
 import numpy as np
@@ -22,12 +23,12 @@ SPEED_OPTIONS = ("threads",)
 # The command-line tool's defaults (the option table's, for a whole run),
 # but for the threads: the cluster already runs one image per core, so each
 # task runs its searches on one thread.
-_TABLE = {entry["name"]: entry for entry in primova._primova._option_table()}
+OPTION_TABLE = {entry["name"]: entry for entry in primova._primova._option_table()}
 DEFAULTS: Dict[str, Any] = {
     "shapes": 300,
-    "seed": int(_TABLE["seed"]["command_default"]),
-    "kinds": _TABLE["kinds"]["command_default"],  # the tool's -k default
-    **{name: int(_TABLE[name]["command_default"]) for name in ("alpha", "candidates", "mutations", "workers")},
+    "seed": int(OPTION_TABLE["seed"]["command_default"]),
+    "kinds": OPTION_TABLE["kinds"]["command_default"],  # the tool's -k default
+    **{name: int(OPTION_TABLE[name]["command_default"]) for name in ("alpha", "candidates", "mutations", "workers")},
     "threads": 1,
     "bounds": None,
     "alpha_range": None,  # each shape its own alpha within (min, max); alpha="auto" is (1, 255)
@@ -37,6 +38,9 @@ DEFAULTS: Dict[str, Any] = {
     "placeholder": False,  # the SVG as the tool's --placeholder, and a map of every image's URI
     "blur": None,  # the SVG's blur in working pixels; None: none, or a placeholder's own
     "refine": None,  # rounds of Runner.refine after the steps (the tool's --refine), None for none
+    "weights": None,  # a mask picture's path, the same mask for every image (the tool's --weights)
+    "weights_scale": int(OPTION_TABLE["weights_scale"]["command_default"]),
+    "focus": None,  # "centre": the built-in mask in place of weights
 }
 # What placeholder=True changes, unless given: the tool's --placeholder search.
 PLACEHOLDER_DEFAULTS: Dict[str, Any] = {
@@ -111,6 +115,22 @@ def _check_web(merged: Dict[str, Any]) -> None:
         merged["blur"] = float(blur)
 
 
+def _check_weights(merged: Dict[str, Any], given: Dict[str, Any]) -> None:
+    """weights (a path, kept as given), weights_scale and focus, checked by a
+    runner as for a run with a mask, so the module's messages name them."""
+    weights = merged["weights"]
+    if weights is not None:
+        if not isinstance(weights, (str, os.PathLike)):
+            raise TypeError("weights must be the path of a mask picture or None, got %s" % type(weights).__name__)
+        merged["weights"] = os.fspath(weights)
+    if "weights_scale" in given and weights is None and merged["focus"] in (None, "none"):
+        raise ValueError("weights_scale scales the weights of weights or focus; give one of them")
+    probe = primova.Runner(np.zeros((2, 2, 3), np.uint8), weights=None if weights is None else np.zeros((2, 2), np.uint8),
+                           weights_scale=merged["weights_scale"], focus=merged["focus"])
+    # As documents spell it: "center" is "centre", "none" None.
+    merged["focus"] = probe._options.get("weights", {}).get("focus")
+
+
 def check_data_uri(encoding: str) -> None:
     if encoding not in DATA_URI_ENCODINGS:
         raise ValueError("data_uri must be 'percent' or 'base64', got %r" % (encoding,))
@@ -129,6 +149,7 @@ def normalise_options(options: Dict[str, Any]) -> Dict[str, Any]:
         merged.update({key: value for key, value in PLACEHOLDER_DEFAULTS.items() if key not in options})
     merged["kinds"] = _normalise_kinds(merged["kinds"])
     _check_sizes(merged)
+    _check_weights(merged, options)
     # The module checks every step option and the seed, here, before
     # anything is submitted.
     probe = primova.Runner(np.zeros((2, 2, 3), np.uint8), seed=merged["seed"])

@@ -91,9 +91,13 @@ def fingerprint(options: Dict[str, Any], seed: int) -> str:
     """What decides an image's outputs: every option but those of speed."""
     described = {key: value for key, value in options.items() if key not in SPEED_OPTIONS}
     # Left out when unset, so manifests written before they existed still match.
-    for key, unset in (("output_size", None), ("placeholder", False), ("blur", None), ("refine", None)):
+    for key, unset in (("output_size", None), ("placeholder", False), ("blur", None), ("refine", None),
+                       ("weights", None), ("weights_sha256", None), ("focus", None)):
         if key in described and described[key] == unset:
             described.pop(key)
+    # The scale weighs nothing without a mask or a focus.
+    if "weights" not in described and "focus" not in described:
+        described.pop("weights_scale", None)
     described.update(seed=seed, library=primova.LIBRARY_VERSION)
     return sha256(json.dumps(described, sort_keys=True).encode("utf-8"))
 

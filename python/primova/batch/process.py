@@ -2,7 +2,7 @@
 """The task: one image's bytes in, its outputs' bytes out. Runs on a worker,
 so it touches no file."""
 import time
-from typing import Any, Dict, Sequence, Tuple
+from typing import Any, Dict, Optional, Sequence, Tuple
 
 import primova
 
@@ -10,6 +10,7 @@ from .images import UnreadableImage, encode_jpeg, encode_png, load_image
 from .inputs import is_video
 from .options import JPEG_QUALITY, fit_longer_side, step_options
 from .video import process_video
+from .weights import weighted_runner
 
 
 def _svg(runner, background, original: Tuple[int, int], options: Dict[str, Any]) -> str:
@@ -38,21 +39,23 @@ def _raster(runner, options: Dict[str, Any], original):
     return primova.render(primova.to_document(runner, input_size=original), size)
 
 
-def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
-    """Approximate one encoded image; return its outputs as bytes.
+def process_image(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str],
+                  mask: Optional[bytes] = None) -> Dict[str, Any]:
+    """Approximate one encoded image; return its outputs as bytes. mask: the
+    bytes of the weights' mask picture (see weights).
 
     An image that cannot be decoded, or is too small, gives {"error": ...}:
     retrying would not help. Anything else that goes wrong raises, so that
     Dask retries the task.
     """
     if is_video(data[:12]):
-        return process_video(data, seed, options, formats)
+        return process_video(data, seed, options, formats, mask)
     started = time.perf_counter()
     try:
         target, original = load_image(data, options["resize"])
     except UnreadableImage as error:
         return {"error": str(error)}
-    runner = primova.Runner(target, seed=seed)
+    runner = weighted_runner(target, seed, mask, options, original)
     runner.run(options["shapes"], **step_options(options))
     if options["refine"] is not None:
         runner.refine(options["refine"], threads=options["threads"])

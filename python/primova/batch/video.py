@@ -6,13 +6,14 @@ the clip for FFmpeg to read."""
 import os
 import tempfile
 import time
-from typing import Any, Dict, Sequence
+from typing import Any, Dict, Optional, Sequence
 
 import primova
 from primova._video import _frame_document
 
 from .images import encode_jpeg, encode_png
 from .options import JPEG_QUALITY, fit_longer_side, step_options
+from .weights import clip_weighting
 
 
 def _poster(frame, fmt: str, options: Dict[str, Any]) -> bytes:
@@ -32,7 +33,8 @@ def _poster(frame, fmt: str, options: Dict[str, Any]) -> bytes:
     return encode_png(picture) if fmt == "png" else encode_jpeg(picture, JPEG_QUALITY)
 
 
-def process_video(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str]) -> Dict[str, Any]:
+def process_video(data: bytes, seed: int, options: Dict[str, Any], formats: Sequence[str],
+                  mask: Optional[bytes] = None) -> Dict[str, Any]:
     """Approximate one clip; return its outputs as bytes, as process_image
     does for a picture. A clip that cannot be read, or options a clip does
     not take (bounds, refine, an alpha range, a palette), give {"error": ...}."""
@@ -53,7 +55,7 @@ def process_video(data: bytes, seed: int, options: Dict[str, Any], formats: Sequ
             file.write(data)
         try:
             frames = list(primova.approximate_video(path, options["shapes"], seed=seed, resize=options["resize"],
-                                                    **step))
+                                                    **step, **clip_weighting(mask, options)))
         except ValueError as error:
             # The reader's reason, without the temporary name.
             return {"error": str(error).replace(path + ": ", "")}

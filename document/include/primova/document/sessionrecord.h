@@ -17,6 +17,11 @@ namespace primova::document {
 // Every member but the start picture's name and the shapes: working and
 // input size, start, options, refine rounds, seed counter, score.
 DocumentInfo recordOf(const primova::session::Session& session);
+// The options member of a run with these options (with a mask, its greys
+// in weights): kinds to palette, and options.weights, the focus or the
+// mask's name and hash, with the scale. A clip's frames record the clip's
+// options so.
+void recordOptions(DocumentInfo& info, const primova::session::RunOptions& run);
 
 // The recorded options, with the given threads (which no document records).
 // A recorded mask is not in the document, only its name and hash: the

@@ -8,7 +8,8 @@
 // one round), the shapes that no longer pay their way are dropped, and new
 // ones are searched on top until there are `shapes` again. Still parts of
 // the clip keep their shapes. Independent frames search each frame on its
-// own from the same seeds, for comparison.
+// own from the same seeds, for comparison. Weights, when given, weigh every
+// frame alike (primova/session/weights.h).
 //
 // The same frames and options give the same shapes whatever
 // runner.threadLimit, as every search of the library does.
@@ -34,6 +35,10 @@ struct ClipSearchOptions {
     // or this opaque colour.
     bool averageBackground = true;
     rgba background{0, 0, 0, 255};
+    // Each pixel's weight on the frames' grid, as Model::setWeights takes
+    // them (empty: every pixel once): the same for every frame, in its
+    // search and in the refit of the shapes carried on.
+    std::vector<std::uint8_t> weights;
 };
 
 struct ClipFrame {
@@ -65,6 +70,7 @@ private:
     ClipFrame searchAlone(const Bitmap& target, const std::function<bool()>& stop) const;
     ClipFrame carryOn(const Bitmap& target, const std::function<bool()>& stop) const;
     void searchUpTo(ImageRunner& runner, ClipFrame& frame, const std::function<bool()>& stop) const;
+    void weigh(Model& model) const;
 
     ClipSearchOptions m_options;
     ClipFrame m_previous;
