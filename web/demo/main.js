@@ -16,6 +16,7 @@ const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'modu
 const page = {
   engine: null,      // { threaded, maxThreads }
   photo: null,       // the File or Blob being approximated
+  mask: null,        // the File of the mask of weights chosen, if any
   state: 'idle',     // idle, loading, running, paused, done, replaying, error
   run: 0,            // increases with every start, so late reports of an old run are dropped
   count: 0,
@@ -61,6 +62,8 @@ const handlers = {
       : 'Single-threaded: this page is not cross-origin isolated (it needs the COOP and COEP headers), ' +
         'so the searches run one after another. The shapes are the same.';
     $('threads-option').hidden = !data.threaded;
+    // The package's default scale, unless the address gave one.
+    if (form.elements.weightsScale.value === '') form.elements.weightsScale.value = String(data.weightsScale);
     const threads = form.elements.threads;
     threads.max = String(data.maxThreads);
     if (!new URLSearchParams(location.search).has('threads')) threads.value = String(defaultThreads(data));
@@ -91,6 +94,13 @@ const handlers = {
     const own = form.querySelector('input[name=palette][value=photo]').checked;
     const hex = (colour) => `#${colour.map((channel) => channel.toString(16).padStart(2, '0')).join('')}`;
     if (own && data.colours) fillSwatches($('photo-swatches'), data.colours.map(hex));
+  },
+  mask(data) {
+    const preview = $('mask-preview');
+    preview.width = data.width;
+    preview.height = data.height;
+    preview.getContext('2d').putImageData(new ImageData(data.pixels, data.width, data.height), 0, 0);
+    preview.hidden = false;
   },
   file(data) {
     save(data.blob, data.name);
@@ -168,6 +178,8 @@ function start(photo) {
     return;
   }
   page.photo = photo;
+  options.mask = options.mask ? page.mask : null;
+  if (!options.mask) $('mask-preview').hidden = true;
   page.run += 1;
   page.count = 0;
   page.limit = options.shapes;
@@ -229,6 +241,29 @@ document.addEventListener('drop', (event) => {
 $('file').addEventListener('change', (event) => {
   takePhoto(event.target.files[0]);
   event.target.value = '';
+});
+
+// A mask chosen is taken at once, in place of the focus; removed, the
+// picture matters everywhere alike again. Either starts a shown photo again.
+const maskChoice = form.querySelector('input[name=weights][value=mask]');
+function setMask(file) {
+  const wasTaken = maskChoice.checked;
+  page.mask = file;
+  $('mask-name').textContent = file ? file.name || 'mask' : '(none chosen)';
+  maskChoice.disabled = !file;
+  $('mask-remove').disabled = !file;
+  if (file) maskChoice.checked = true;
+  else if (wasTaken) form.querySelector('input[name=weights][value=""]').checked = true;
+  if (!file) $('mask-preview').hidden = true;
+  if (page.photo && page.engine && (file || wasTaken)) form.requestSubmit();
+}
+$('mask-file').addEventListener('change', (event) => {
+  if (event.target.files[0]) setMask(event.target.files[0]);
+  event.target.value = '';
+});
+$('mask-remove').addEventListener('click', () => {
+  setMask(null);
+  $('mask-file').focus();
 });
 
 form.addEventListener('submit', (event) => {

@@ -67,7 +67,7 @@ async function openPage(options) {
 // The visible controls a finger aims at, and their sizes.
 function tapTargets(page) {
   return page.evaluate(() => {
-    const selector = 'button, .button, summary, #kinds label, #numbers label, #colours label, input[type=range]';
+    const selector = 'button, .button, summary, #kinds label, #numbers label, #colours label, #weighting label, input[type=range]';
     return [...document.querySelectorAll(selector)]
       .filter((element) => element.checkVisibility())
       .map((element) => {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // units.test.mjs - the page's parts that need no browser: the GIF writer
-// (read back by Pillow), the build-up's frame counts and the slider's cut.
+// (read back by Pillow), the build-up's frame counts, the slider's cut and
+// how a mask is resized.
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { GifWriter, medianCut } from '../gif.js';
 import { frameCounts } from '../frames.js';
+import { maskResize } from '../mask.js';
 import { splitShare } from '../split.js';
 
 // Every frame of the GIF as Pillow shows it: RGBA bytes (base64), duration, and the loop.
@@ -144,4 +146,24 @@ test('the slider\'s place across the stage is cut into the fitted picture\'s own
     [{ width: 0, height: 0 }, 0.4, 0.4],       // not laid out yet
   ];
   for (const [box, across, share] of cases) assert.equal(splitShare(across, box, picture), share, JSON.stringify(box));
+});
+
+describe('a mask of weights', () => {
+  // As the tool's --weights: of the photo's size, the photo's resize (also
+  // when that is the working size); of the working size, none; else refused.
+  test('is resized as the photo, taken as it is, or refused naming both sizes', () => {
+    const photo = { width: 451, height: 300 };
+    const work = { width: 128, height: 85 };
+    const cases = [
+      [photo, photo, work, 128, 128],
+      [work, photo, work, 128, 0],
+      [photo, photo, photo, 0, 0],
+      [{ width: 300, height: 200 }, { width: 300, height: 200 }, { width: 300, height: 200 }, 512, 512],
+    ];
+    for (const [mask, from, to, size, expected] of cases) {
+      assert.equal(maskResize('m.png', mask, from, to, size), expected, JSON.stringify([mask, from, to, size]));
+    }
+    assert.throws(() => maskResize('m.png', { width: 85, height: 128 }, photo, work, 128),
+      { message: "the mask m.png is 85 x 128 pixels: give one of the photo's 451 x 300 or of the working 128 x 85" });
+  });
 });
