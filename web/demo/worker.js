@@ -137,7 +137,9 @@ async function weightingOf(mine, photo, work) {
   const weights = greysOf(engine.working(decoded.pixels, decoded.width, decoded.height, resize).pixels);
   const photoPixels = work.transparent ? straightened(work.pixels) : work.pixels;
   const preview = maskedPhoto(photoPixels, weights);
-  post({ type: 'mask', run: mine.run, width: work.width, height: work.height, pixels: preview }, [preview.buffer]);
+  const greys = weights.slice();
+  post({ type: 'mask', run: mine.run, width: work.width, height: work.height, pixels: preview, greys },
+    [preview.buffer, greys.buffer]);
   return { weights, weightsScale, maskName: name };
 }
 

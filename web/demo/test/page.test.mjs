@@ -317,6 +317,61 @@ describe('the page in Chromium', () => {
     await page.close();
   });
 
+  test('a mask painted on the photo runs as the tool with --weights of it saved; painted again it starts from itself', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    const options = { shapes: 15, seed: 8, workers: 2, threads: 2, size: 128, candidates: 20, mutations: 30 };
+    await setOptions(page, options);
+    await dropPhoto(page, chelsea);
+    await waitForShapes(page, 15);
+    const work = await page.evaluate(() => window.primovaPage.work);
+    // The keyboard starts the brush; a pointer paints a stroke and erases a dot in it.
+    await page.focus('#paint');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute('#paint', 'aria-pressed'), 'true');
+    assert.equal(await page.isVisible('#split'), false);
+    const box = await page.locator('#brush').boundingBox();
+    const scale = Math.min(box.width / work.width, box.height / work.height);
+    const at = (x, y) => [box.x + (box.width - work.width * scale) / 2 + (x + 0.5) * scale,
+      box.y + (box.height - work.height * scale) / 2 + (y + 0.5) * scale];
+    await page.mouse.move(...at(20, 40));
+    await page.mouse.down();
+    await page.mouse.move(...at(100, 40), { steps: 4 });
+    await page.mouse.up();
+    await page.check('input[name=brushMode][value=erase]');
+    await page.mouse.click(...at(60, 40));
+    const before = await page.evaluate(() => window.primovaPage.run);
+    await page.click('#paint');
+    await page.waitForFunction((run) => window.primovaPage.run > run, before);
+    await waitForShapes(page, 15);
+    assert.equal(await page.textContent('#mask-name'), 'chelsea-mask.png (painted)');
+    const saved = await download(page, '#mask-save');
+    assert.equal(saved.name, 'chelsea-mask.png');
+    await writeFile(join(scratch, saved.name), saved.bytes);
+    const look = 'import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n' +
+      'print(im.size, [im.convert("L").getpixel((int(x), int(y))) for x, y in zip(sys.argv[2::2], sys.argv[3::2])])';
+    const greys = execFileSync('/usr/bin/python3', ['-c', look, join(scratch, saved.name), 20, 40, 100, 40, 60, 40, 40, 70],
+      { encoding: 'utf8' }).trim();
+    assert.equal(greys, `(${work.width}, ${work.height}) [255, 255, 0, 0]`);
+    const painted = await native(chelsea, { ...options, mask: 'chelsea-mask.png' }, 'painted');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), painted.document.toString());
+
+    // Painted again, the brush starts from the mask taken; cleared, there is no mask.
+    await page.click('#paint');
+    const shown = await page.locator('#brush').evaluate((canvas, [x, y]) => canvas.getContext('2d').getImageData(x, y, 1, 1).data[3], [20, 40]);
+    assert.ok(shown > 0, 'the painted stroke shows again');
+    await page.click('#paint-clear');
+    const again = await page.evaluate(() => window.primovaPage.run);
+    await page.click('#paint');
+    await page.waitForFunction((run) => window.primovaPage.run > run, again);
+    await waitForShapes(page, 15);
+    assert.equal(await page.isChecked('input[name=weights][value=""]'), true);
+    assert.equal(await page.isDisabled('#mask-save'), true);
+    const plain = await native(chelsea, options, 'unpainted');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), plain.document.toString());
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('a preset fills the options and starts again at once; the replay plays the build-up and gives the controls back', async () => {
     const { page, errors } = await openPage(servers.isolated);
     await setOptions(page, { seed: 4, workers: 2, threads: 2 });
