@@ -355,10 +355,35 @@ describe('the page in Chromium', () => {
     const painted = await native(chelsea, { ...options, mask: 'chelsea-mask.png' }, 'painted');
     assert.equal((await download(page, '#get-json')).bytes.toString(), painted.document.toString());
 
-    // Painted again, the brush starts from the mask taken; cleared, there is no mask.
+    // Painted again, the brush starts from the mask taken; the keyboard paints
+    // from the middle, Space held, two radii (12 pixels) right, then a dot a
+    // radius below.
     await page.click('#paint');
     const shown = await page.locator('#brush').evaluate((canvas, [x, y]) => canvas.getContext('2d').getImageData(x, y, 1, 1).data[3], [20, 40]);
     assert.ok(shown > 0, 'the painted stroke shows again');
+    await page.click('#paint-clear');
+    await page.check('input[name=brushMode][value=paint]');
+    await page.focus('#brush');
+    await page.keyboard.down(' ');
+    for (let i = 0; i < 2; i += 1) await page.keyboard.press('ArrowRight');
+    await page.keyboard.up(' ');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press(' ');
+    const keyed = await page.evaluate(() => window.primovaPage.run);
+    await page.click('#paint');
+    await page.waitForFunction((run) => window.primovaPage.run > run, keyed);
+    await waitForShapes(page, 15);
+    const keySaved = await download(page, '#mask-save');
+    await writeFile(join(scratch, keySaved.name), keySaved.bytes);
+    const [cx, cy] = [Math.floor(work.width / 2), Math.floor(work.height / 2)];
+    const keyGreys = execFileSync('/usr/bin/python3', ['-c', look, join(scratch, keySaved.name), 20, 40, cx, cy, cx + 23, cy,
+      cx - 6, cy + 12, cx + 24, cy + 12, cx, cy + 12], { encoding: 'utf8' }).trim();
+    assert.equal(keyGreys, `(${work.width}, ${work.height}) [0, 255, 255, 0, 255, 0]`);
+    const keyPainted = await native(chelsea, { ...options, mask: 'chelsea-mask.png' }, 'key-painted');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), keyPainted.document.toString());
+
+    // Cleared, there is no mask.
+    await page.click('#paint');
     await page.click('#paint-clear');
     const again = await page.evaluate(() => window.primovaPage.run);
     await page.click('#paint');
