@@ -314,6 +314,8 @@ function startPainting() {
   const same = maskChoice.checked && taken && taken.width === width && taken.height === height;
   painter.begin(width, height, same ? taken.greys : null);
   showPainting(true);
+  // On a phone the panel is below the picture.
+  $('stage').scrollIntoView({ block: 'nearest' });
 }
 function stopPainting() {
   const mask = painter.end();
