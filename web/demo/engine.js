@@ -29,9 +29,10 @@ export async function loadEngine(isolated) {
     working: (pixels, width, height, size) => primova.workingPicture(pixels, width, height, { size, premultiplied: true }),
     // The picture after the first `count` shapes of a run's document,
     // drawn anew at the working size as the tool draws its frames: straight RGBA.
-    pictureAfter(work, document, count) {
+    // A run weighted by a mask is read back with its greys again.
+    pictureAfter(work, document, count, weights) {
       const prefix = { ...document, shapes: document.shapes.slice(0, count) };
-      const runner = primova.Runner.fromDocument(prefix, work.pixels, work.width, work.height);
+      const runner = primova.Runner.fromDocument(prefix, work.pixels, work.width, work.height, weights ? { weights } : {});
       try {
         return runner.render({ width: work.width, height: work.height });
       } finally {
@@ -41,10 +42,14 @@ export async function loadEngine(isolated) {
     // An animated lossless WebP, frame by frame: addFrame(pixels, delayMs),
     // finish() its bytes, delete().
     animatedWebP: (width, height) => new primova.AnimatedWebP(width, height),
-    // focus: null, or 'centre' (the middle of the picture weighs more).
-    runner(work, seed, focus) {
-      const options = { seed, premultiplied: work.transparent, ...(focus ? { focus } : {}) };
-      return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, options));
+    // The scale of weights a run takes unless the page gives one.
+    weightsScale: defaultWeightsScale(primova),
+    // weighting: {} or where the picture matters, {focus, weightsScale} or
+    // {weights, weightsScale, maskName} (the name the document gives the mask).
+    runner(work, seed, weighting) {
+      const { maskName, ...weights } = weighting;
+      const options = { seed, premultiplied: work.transparent, ...weights };
+      return wrapRunner(new primova.Runner(work.pixels, work.width, work.height, options), maskName);
     },
   };
 }
@@ -65,7 +70,17 @@ function warmUp(primova, threads) {
   runner.delete();
 }
 
-function wrapRunner(runner) {
+// A run weighted by the middle, of the package's default scale, records it.
+function defaultWeightsScale(primova) {
+  const runner = new primova.Runner(new Uint8Array(2 * 2 * 4), 2, 2, { focus: 'centre' });
+  try {
+    return runner.options.weights.scale;
+  } finally {
+    runner.delete();
+  }
+}
+
+function wrapRunner(runner, maskName) {
   return {
     step: (options) => runner.step(options),
     score: () => runner.score,
@@ -76,7 +91,7 @@ function wrapRunner(runner) {
     svg(input, idPrefix) {
       return runner.toSVG({ width: input.width, height: input.height, idPrefix });
     },
-    document: (input) => runner.toDocument({ input }),
+    document: (input) => runner.toDocument(maskName ? { input, maskName } : { input }),
     // The tool's PNG pixels at the photo's size: each shape drawn anew there.
     render: (input) => runner.render({ width: input.width, height: input.height }),
     delete: () => runner.delete(),

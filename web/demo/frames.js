@@ -21,7 +21,7 @@ export function buildUp(engine, mine) {
   return {
     count: counts.length,
     * [Symbol.iterator]() {
-      for (const count of counts) yield engine.pictureAfter(mine.work, document, count);
+      for (const count of counts) yield engine.pictureAfter(mine.work, document, count, mine.weighting.weights);
     },
   };
 }

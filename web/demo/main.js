@@ -4,6 +4,9 @@
 // searching and drawing happens in worker.js, so nothing here takes long.
 
 import { applyQuery, fillSwatches, readOptions, showSwatches } from './options.js';
+import { greyPixels } from './brush.js';
+import { Painter } from './painter.js';
+import { encodePng } from './png.js';
 import { applyPreset, presetOf } from './presets.js';
 import { splitShare } from './split.js';
 
@@ -16,6 +19,9 @@ const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'modu
 const page = {
   engine: null,      // { threaded, maxThreads }
   photo: null,       // the File or Blob being approximated
+  mask: null,        // the File of the mask of weights chosen or painted, if any
+  maskPainted: false,
+  maskGreys: null,   // the last run's mask, {width, height, greys}, to paint on
   state: 'idle',     // idle, loading, running, paused, done, replaying, error
   run: 0,            // increases with every start, so late reports of an old run are dropped
   count: 0,
@@ -61,6 +67,8 @@ const handlers = {
       : 'Single-threaded: this page is not cross-origin isolated (it needs the COOP and COEP headers), ' +
         'so the searches run one after another. The shapes are the same.';
     $('threads-option').hidden = !data.threaded;
+    // The package's default scale, unless the address gave one.
+    if (form.elements.weightsScale.value === '') form.elements.weightsScale.value = String(data.weightsScale);
     const threads = form.elements.threads;
     threads.max = String(data.maxThreads);
     if (!new URLSearchParams(location.search).has('threads')) threads.value = String(defaultThreads(data));
@@ -91,6 +99,14 @@ const handlers = {
     const own = form.querySelector('input[name=palette][value=photo]').checked;
     const hex = (colour) => `#${colour.map((channel) => channel.toString(16).padStart(2, '0')).join('')}`;
     if (own && data.colours) fillSwatches($('photo-swatches'), data.colours.map(hex));
+  },
+  mask(data) {
+    const preview = $('mask-preview');
+    preview.width = data.width;
+    preview.height = data.height;
+    preview.getContext('2d').putImageData(new ImageData(data.pixels, data.width, data.height), 0, 0);
+    preview.hidden = false;
+    page.maskGreys = { width: data.width, height: data.height, greys: data.greys };
   },
   file(data) {
     save(data.blob, data.name);
@@ -126,6 +142,7 @@ function setState(state) {
   pause.disabled = !['running', 'paused', 'done'].includes(state) || (state === 'done' && !moreWanted());
   $('replay').disabled = !['paused', 'done'].includes(state) || page.count === 0;
   for (const id of ['get-svg', 'get-json', 'get-png', 'get-gif', 'get-webp', 'get-uri']) $(id).disabled = !hasRun;
+  $('paint').disabled = !page.work || state === 'loading';
   const said = {
     idle: () => (page.engine ? 'No photo yet.' : 'Loading the engine…'),
     loading: () => 'Reading the photo…',
@@ -158,6 +175,11 @@ function formOptions() {
 
 // A new photo, or the same one again with the options of the form.
 function start(photo) {
+  // Started again while painting: with the painting.
+  if (painter.painting) {
+    finishPainting().then(() => start(photo));
+    return;
+  }
   const options = formOptions();
   if (!options) {
     // Kept when nothing else runs, so Start again takes it once the options are right.
@@ -168,6 +190,8 @@ function start(photo) {
     return;
   }
   page.photo = photo;
+  options.mask = options.mask ? page.mask : null;
+  if (!options.mask) $('mask-preview').hidden = true;
   page.run += 1;
   page.count = 0;
   page.limit = options.shapes;
@@ -184,6 +208,10 @@ function start(photo) {
 
 function takePhoto(file) {
   if (!file) return;
+  // A mask painted on one photo is no mask for another.
+  if (painter.painting) stopPainting();
+  if (page.maskPainted) setMask(null, { restart: false });
+  page.work = null;
   page.droppedAt = performance.now();
   $('photo-name').textContent = file.name || '';
   start(file);
@@ -201,8 +229,12 @@ function save(blob, name) {
 // The downloads are named after the photo, so they never take its own
 // name: chelsea.png gives chelsea-shapes.png.
 function fileName(suffix) {
+  return `${photoBase()}-shapes${suffix}`;
+}
+
+function photoBase() {
   const name = page.photo && page.photo.name ? page.photo.name : 'photo';
-  return `${name.replace(/\.[^.]*$/, '') || 'photo'}-shapes${suffix}`;
+  return name.replace(/\.[^.]*$/, '') || 'photo';
 }
 
 // A photo may be dropped anywhere on the page; a veil says it will be taken.
@@ -230,6 +262,80 @@ $('file').addEventListener('change', (event) => {
   takePhoto(event.target.files[0]);
   event.target.value = '';
 });
+
+// A mask chosen is taken at once, in place of the focus; removed, the
+// picture matters everywhere alike again. Either starts a shown photo again.
+const maskChoice = form.querySelector('input[name=weights][value=mask]');
+function setMask(file, { painted = false, restart = true } = {}) {
+  const wasTaken = maskChoice.checked;
+  page.mask = file;
+  page.maskPainted = painted;
+  $('mask-name').textContent = file ? `${file.name || 'mask'}${painted ? ' (painted)' : ''}` : '(none chosen)';
+  maskChoice.disabled = !file;
+  $('mask-remove').disabled = !file;
+  $('mask-save').disabled = !file;
+  if (file) maskChoice.checked = true;
+  else if (wasTaken) form.querySelector('input[name=weights][value=""]').checked = true;
+  if (!file) {
+    $('mask-preview').hidden = true;
+    page.maskGreys = null;
+  }
+  if (restart && page.photo && page.engine && (file || wasTaken)) form.requestSubmit();
+}
+$('mask-file').addEventListener('change', (event) => {
+  if (event.target.files[0]) setMask(event.target.files[0]);
+  event.target.value = '';
+});
+$('mask-remove').addEventListener('click', () => {
+  setMask(null);
+  $('mask-file').focus();
+});
+// Saved, a mask gives the tool the same run: primova photo.png --weights photo-mask.png.
+$('mask-save').addEventListener('click', () => save(page.mask, page.mask.name || 'mask.png'));
+
+// The brush paints over the photo, shown whole meanwhile, starting from the
+// mask taken now; done, the painting is a mask file of the working size,
+// taken as a chosen one is (nothing painted: no mask).
+const painter = new Painter($('brush'), () => ({
+  radius: Number(form.elements.brushSize.value),
+  value: form.querySelector('input[name=brushMode]:checked').value === 'erase' ? 0 : 255,
+}));
+function showPainting(on) {
+  const paint = $('paint');
+  paint.textContent = on ? 'Done painting' : 'Paint on the photo';
+  paint.setAttribute('aria-pressed', String(on));
+  $('paint-tools').hidden = !on;
+  for (const id of ['split', 'tag-after']) $(id).hidden = on || !page.work;
+  sendSplit();
+}
+function startPainting() {
+  const { width, height } = page.work;
+  const taken = page.maskGreys;
+  const same = maskChoice.checked && taken && taken.width === width && taken.height === height;
+  painter.begin(width, height, same ? taken.greys : null);
+  showPainting(true);
+  // On a phone the panel is below the picture.
+  $('stage').scrollIntoView({ block: 'nearest' });
+}
+function stopPainting() {
+  const mask = painter.end();
+  showPainting(false);
+  return mask;
+}
+async function finishPainting() {
+  const mask = stopPainting();
+  if (!mask.greys.some((grey) => grey !== 0)) {
+    setMask(null, { restart: false });
+    return;
+  }
+  const png = await encodePng(greyPixels(mask.greys), mask.width, mask.height);
+  setMask(new File([png], `${photoBase()}-mask.png`, { type: 'image/png' }), { painted: true, restart: false });
+}
+$('paint').addEventListener('click', () => {
+  if (!painter.painting) startPainting();
+  else finishPainting().then(() => form.requestSubmit());
+});
+$('paint-clear').addEventListener('click', () => painter.clear());
 
 form.addEventListener('submit', (event) => {
   event.preventDefault();
@@ -283,7 +389,8 @@ showAskedTotal();
 function sendSplit() {
   if (!page.work) return;
   const box = $('stage').getBoundingClientRect();
-  const share = splitShare(Number(split.value) / 1000, box, page.work);
+  // The photo whole while the brush paints on it.
+  const share = painter.painting ? 1 : splitShare(Number(split.value) / 1000, box, page.work);
   worker.postMessage({ type: 'split', split: share });
 }
 split.addEventListener('input', sendSplit);

@@ -2,7 +2,7 @@
 // options.js - reads the page's option form into the values a run takes,
 // named as the engine's step() and the tool's options name them.
 
-const numbers = ['shapes', 'alpha', 'candidates', 'mutations', 'workers', 'threads', 'seed', 'size', 'paletteSize'];
+const numbers = ['shapes', 'alpha', 'candidates', 'mutations', 'workers', 'threads', 'seed', 'size', 'paletteSize', 'weightsScale'];
 
 // The form's own constraints (min, max, integers) say what is wrong, next to
 // the field, so no second set of checks lives here.
@@ -18,8 +18,12 @@ export function readOptions(form) {
     return refuse(form.elements.alphaAuto, 'A palette takes one alpha: leave alpha auto off, or take any colour.');
   }
   delete values.paletteSize;
-  // Where the picture matters: the runner is made with it.
-  values.focus = form.elements.focus.checked ? 'centre' : null;
+  // Where the picture matters: the runner is made with it. An empty scale
+  // is the package's default; mask: whether the page's mask file is taken.
+  const weighting = form.querySelector('input[name=weights]:checked')?.value ?? '';
+  values.focus = weighting === 'centre' ? 'centre' : null;
+  values.mask = weighting === 'mask';
+  if (form.elements.weightsScale.value === '') delete values.weightsScale;
   return values;
 }
 
@@ -71,7 +75,7 @@ export function applyQuery(form, query) {
     if (choice === 'photo') form.elements.paletteSize.value = wanted;
     for (const radio of form.querySelectorAll('input[name=palette]')) radio.checked = radio.value === choice;
   }
-  if (params.get('focus') === 'centre') form.elements.focus.checked = true;
+  if (['centre', 'center'].includes(params.get('focus'))) form.querySelector('input[name=weights][value=centre]').checked = true;
   if (params.has('kinds')) {
     const wanted = new Set(params.get('kinds').split(','));
     for (const box of form.querySelectorAll('input[name=kind]')) box.checked = wanted.has(box.value);

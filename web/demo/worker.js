@@ -8,6 +8,7 @@ import { decodePhoto } from './decode.js';
 import { Stage, straightened } from './draw.js';
 import { buildUp } from './frames.js';
 import { GifWriter } from './gif.js';
+import { greysOf, maskResize, maskedPhoto } from './mask.js';
 import { encodePng } from './png.js';
 import { contentIdPrefix, shapesJsonOf, svgDataUri, svgFile } from './svgfile.js';
 
@@ -23,7 +24,7 @@ let job = null; // the current run
 
 const ready = loadEngine(self.crossOriginIsolated).then((loaded) => {
   engine = loaded;
-  post({ type: 'engine', threaded: engine.threaded, maxThreads: engine.maxThreads });
+  post({ type: 'engine', threaded: engine.threaded, maxThreads: engine.maxThreads, weightsScale: engine.weightsScale });
 }, (error) => post({ type: 'error', message: `the engine did not load: ${error.message || error}` }));
 
 function post(message, transfer = []) {
@@ -106,7 +107,9 @@ async function prepare(mine, photo) {
   const workingMs = performance.now() - began - decodeMs;
   mine.input = { width: decoded.width, height: decoded.height };
   mine.work = work;
-  mine.runner = engine.runner(work, seed, mine.options.focus);
+  mine.weighting = await weightingOf(mine, mine.input, work);
+  if (job !== mine) return;
+  mine.runner = engine.runner(work, seed, mine.weighting);
   mine.steps = pick(mine.options, ['kinds', 'alpha', 'candidates', 'mutations', 'workers', 'palette']);
   if (engine.threaded) mine.steps.threads = mine.options.threads;
   stage.resize(work.width, work.height);
@@ -115,6 +118,29 @@ async function prepare(mine, photo) {
   post({
     type: 'photo', run: mine.run, ...mine.input, workWidth: work.width, workHeight: work.height, decodeMs, workingMs,
   });
+}
+
+// Where the picture matters: nowhere more, the middle, or the mask's
+// greys (shown over the photo), the same greys as the tool's --weights.
+async function weightingOf(mine, photo, work) {
+  const { focus, mask, weightsScale, size } = mine.options;
+  if (focus) return { focus, weightsScale };
+  if (!mask) return {};
+  const name = mask.name || 'mask';
+  let decoded;
+  try {
+    decoded = await decodePhoto(mask);
+  } catch (error) {
+    throw new Error(`the mask ${name} is not a picture this browser can read (${error.message || error})`);
+  }
+  const resize = maskResize(name, decoded, photo, work, size);
+  const weights = greysOf(engine.working(decoded.pixels, decoded.width, decoded.height, resize).pixels);
+  const photoPixels = work.transparent ? straightened(work.pixels) : work.pixels;
+  const preview = maskedPhoto(photoPixels, weights);
+  const greys = weights.slice();
+  post({ type: 'mask', run: mine.run, width: work.width, height: work.height, pixels: preview, greys },
+    [preview.buffer, greys.buffer]);
+  return { weights, weightsScale, maskName: name };
 }
 
 function pick(object, names) {

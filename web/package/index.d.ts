@@ -137,6 +137,8 @@ export interface DocumentOptions {
   input?: { width: number; height: number };
   /** For a runner with a start picture: its name, recorded as start.image (default null). */
   startName?: string;
+  /** For a runner with weights: the mask's name, recorded as options.weights.mask (default "array"). */
+  maskName?: string;
 }
 
 export declare class Runner {

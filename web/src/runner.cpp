@@ -209,7 +209,7 @@ val Runner::render(const val& options) const
 
 std::string Runner::toDocument(const val& options) const
 {
-    optionsObject(options, "options", {"input", "startName"});
+    optionsObject(options, "options", {"input", "startName", "maskName"});
     primova::document::DocumentInfo info = primova::document::recordOf(*m_session);
     inputArgument(member(options, "input"), info.input.width, info.input.height);
     const val name = member(options, "startName");
@@ -221,6 +221,15 @@ std::string Runner::toDocument(const val& options) const
         info.startImage = name.as<std::string>();
     }
     info.startNameKnown = !isAbsent(name);
+    // A page or a script knows the mask's file; the tool records its path.
+    const val mask = member(options, "maskName");
+    if (!isAbsent(mask)) {
+        if (info.weightsHash.empty())
+            rangeError("maskName names a mask of weights, and this runner has none");
+        if (!mask.isString() || mask.as<std::string>().empty())
+            typeError("maskName must be a non-empty string, got " + describe(mask));
+        info.weightsMask = mask.as<std::string>();
+    }
     try {
         return primova::document::writeDocument(info, m_session->results());
     } catch (const std::invalid_argument& error) {

@@ -69,6 +69,7 @@ const runnerErrors = [
   [(r) => r.toDocument({ input: 5 }), TypeError, /^input must be a \{width, height\} object, got a number$/],
   [(r) => r.toDocument({ input: { width: 0, height: 3 } }), RangeError, /^input\.width must be a whole number from 1/],
   [(r) => r.toDocument({ startName: 'a.png' }), RangeError, /^startName names a start picture/],
+  [(r) => r.toDocument({ maskName: 'a.png' }), RangeError, /^maskName names a mask of weights, and this runner has none$/],
   // Nothing the reader would refuse is written.
   [(r) => r.toDocument({ input: { width: 8, height: 800 } }), RangeError,
     /^the document would not read back: scale: input 8 x 800 does not shrink to working/],
@@ -103,6 +104,8 @@ const moduleErrors = [
     RangeError, /^document: options\.weights: the run was weighted by the mask 'eyes\.png'; give that mask again$/],
   [(p) => new p.Runner(pixels, w, h, { weights: new Uint8Array(w * h - 1) }), RangeError, /^weights must hold width \* height = 1200 greys/],
   [(p) => new p.Runner(pixels, w, h, { weights: [1, 2] }), TypeError, /^weights must be a Uint8Array/],
+  [(p) => new p.Runner(pixels, w, h, { weights: new Uint8Array(w * h) }).toDocument({ maskName: 5 }), TypeError,
+    /^maskName must be a non-empty string, got a number$/],
   [(p) => new p.Runner(pixels, w, h, { focus: 'middle' }), RangeError, /^focus: 'middle' is not a focus/],
   [(p) => new p.Runner(pixels, w, h, { focus: 'centre', weightsScale: 65 }), RangeError, /^weightsScale must be a whole number from 1 to 64/],
   [(p) => new p.Runner(pixels, w, h, { focus: 'centre', weights: new Uint8Array(w * h) }), RangeError, /^focus: a focus is a mask of its own/],

@@ -93,7 +93,8 @@ for (const variant of variants) {
       try {
         assert.equal(focused.toDocument({ input }), (await runTool(chelsea, { ...c, extra: ['--focus', 'centre'] })).json.toString());
         const native = (await runTool(chelsea, { ...c, extra: ['--weights', mask, '--weights-scale', '12'] })).json.toString();
-        assert.equal(masked.toDocument({ input }).replace('"mask":"array"', `"mask":${JSON.stringify(mask)}`), native);
+        assert.equal(masked.toDocument({ input, maskName: mask }), native);
+        assert.equal(masked.toDocument({ input }), native.replace(`"mask":${JSON.stringify(mask)}`, '"mask":"array"'));
         const head = searchLike(new primova.Runner(working.pixels, working.width, working.height,
           { seed: c.seed, weights: greys, weightsScale: 12 }), { ...c, shapes: 4 });
         const resumed = primova.Runner.fromDocument(head.toDocument({ input }), working.pixels, working.width,

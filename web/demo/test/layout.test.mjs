@@ -67,7 +67,7 @@ async function openPage(options) {
 // The visible controls a finger aims at, and their sizes.
 function tapTargets(page) {
   return page.evaluate(() => {
-    const selector = 'button, .button, summary, #kinds label, #numbers label, #colours label, input[type=range]';
+    const selector = 'button, .button, summary, #kinds label, #numbers label, #colours label, #weighting label, input[type=range], #brush';
     return [...document.querySelectorAll(selector)]
       .filter((element) => element.checkVisibility())
       .map((element) => {
@@ -108,6 +108,12 @@ describe('the page on a phone (390 x 844)', () => {
     await page.click('#settings > summary');
     const small = (await tapTargets(page)).filter((target) => target.width < 44 || target.height < 44);
     assert.deepEqual(small, []);
+    // The brush's own controls too, while it paints.
+    await page.waitForFunction(() => !document.getElementById('paint').disabled);
+    await page.click('#paint');
+    const brushTools = await tapTargets(page);
+    assert.ok(brushTools.some((target) => target.what === 'paint-clear'), 'the brush\'s controls show');
+    assert.deepEqual(brushTools.filter((target) => target.width < 44 || target.height < 44), []);
     await page.close();
   });
 

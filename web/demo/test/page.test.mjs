@@ -6,6 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -41,12 +42,16 @@ async function native(photo, options, name) {
   if (options.kinds) flags.push('-k', options.kinds.join(','));
   if (options.palette !== undefined) flags.push('--palette', options.palette);
   if (options.focus) flags.push('--focus', options.focus);
+  // A mask is named as the page names it: its file name, in the folder the tool runs in.
+  if (options.mask) flags.push('--weights', options.mask);
+  if (options.weightsScale) flags.push('--weights-scale', options.weightsScale);
   const base = join(scratch, name);
-  execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo]);
+  const run = { cwd: scratch };
+  execFileSync(tool, [...flags.map(String), '-o', `${base}.json`, '-o', `${base}.svg`, '-o', `${base}.png`, photo], run);
   // The page's GIF and WebP are drawn at the working size.
   execFileSync(tool, [...flags.map(String), '--output-size', options.size ?? 512, '-o', `${base}.gif`, '-o', `${base}.webp`,
-    photo].map(String));
-  const uri = execFileSync(tool, [...flags.map(String), '-o', '-', '--data-uri', photo]);
+    photo].map(String), run);
+  const uri = execFileSync(tool, [...flags.map(String), '-o', '-', '--data-uri', photo], run);
   return {
     document: await readFile(`${base}.json`), svg: await readFile(`${base}.svg`), png: `${base}.png`, gif: `${base}.gif`, webp: `${base}.webp`, uri,
   };
@@ -113,6 +118,29 @@ ramp.save(sys.argv[3])
   const ramp = join(scratch, 'ramp.png');
   execFileSync('/usr/bin/python3', ['-c', script, join(repo, 'tests/data/coffee.png'), turned, ramp]);
   return { turned, ramp };
+}
+
+// Masks of weights for a run at the working size `work` on chelsea.png
+// (451 x 300): greys with a white block at the working size, an RGBA one
+// of the photo's size whose alpha climbs, one of neither size and a file
+// that is no picture.
+function makeMasks(work) {
+  const script = `
+import sys
+from PIL import Image, ImageDraw
+w, h = int(sys.argv[1]), int(sys.argv[2])
+grey = Image.linear_gradient('L').rotate(90).resize((w, h))
+ImageDraw.Draw(grey).rectangle((w // 4, h // 4, w // 2, h // 2), fill=255)
+grey.convert('RGB').save(sys.argv[3])
+photo = Image.linear_gradient('L').resize((451, 300)).convert('RGBA')
+photo.putalpha(Image.linear_gradient('L').rotate(90).resize((451, 300)))
+photo.save(sys.argv[4])
+Image.new('L', (50, 40), 255).save(sys.argv[5])
+`;
+  const masks = Object.fromEntries(['work', 'photo', 'wrong', 'bad'].map((name) => [name, join(scratch, `mask-${name}.png`)]));
+  execFileSync('/usr/bin/python3', ['-c', script, work.width, work.height, masks.work, masks.photo, masks.wrong].map(String));
+  writeFileSync(masks.bad, 'not a picture\n');
+  return masks;
 }
 
 describe('the page in Chromium', () => {
@@ -228,11 +256,143 @@ describe('the page in Chromium', () => {
     assert.equal((await download(page, '#get-json')).bytes.toString(), chosen.document.toString());
     // The focus on the middle: the tool's --focus centre run.
     await page.locator('input[name=palette]').first().check();
-    await page.check('input[name=focus]');
+    await page.check('input[name=weights][value=centre]');
     await page.click('#restart');
     await waitForShapes(page, 25);
     const focused = await native(chelsea, { ...options, focus: 'centre' }, 'focus');
     assert.equal((await download(page, '#get-json')).bytes.toString(), focused.document.toString());
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a mask file weighs the run as the tool\'s --weights does, at the working size and at the photo\'s; a bad one is named', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    const options = { shapes: 20, seed: 7, workers: 2, threads: 2, size: 128, candidates: 20, mutations: 30, weightsScale: 12 };
+    await setOptions(page, options);
+    await page.check('input[name=weights][value=centre]');
+    await dropPhoto(page, chelsea);
+    await waitForShapes(page, 20);
+    const work = await page.evaluate(() => window.primovaPage.work);
+    const masks = makeMasks(work);
+
+    // A mask of the working size, taken as it is, in place of the focus.
+    await page.setInputFiles('#mask-file', masks.work);
+    await waitForShapes(page, 20);
+    assert.equal(await page.isChecked('input[name=weights][value=mask]'), true);
+    assert.equal(await page.isChecked('input[name=weights][value=centre]'), false);
+    assert.equal(await page.textContent('#mask-name'), 'mask-work.png');
+    assert.equal(await page.isVisible('#mask-preview'), true);
+    const atWork = await native(chelsea, { ...options, mask: 'mask-work.png' }, 'mask-work');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), atWork.document.toString());
+    await checkSameFrames((await download(page, '#get-gif')).bytes, atWork.gif, 'mask-work.gif');
+
+    // One of the photo's size, with transparency: resized as the photo is, premultiplied.
+    await page.setInputFiles('#mask-file', masks.photo);
+    await waitForShapes(page, 20);
+    const atPhoto = await native(chelsea, { ...options, mask: 'mask-photo.png' }, 'mask-photo');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), atPhoto.document.toString());
+
+    const refusals = [
+      [masks.wrong, `the mask mask-wrong.png is 50 x 40 pixels: give one of the photo's 451 x 300 or of the working ${work.width} x ${work.height}`],
+      [masks.bad, /^the mask mask-bad\.png is not a picture this browser can read \(.+\)$/],
+    ];
+    for (const [file, message] of refusals) {
+      await page.setInputFiles('#mask-file', file);
+      await page.waitForFunction(() => window.primovaPage.state === 'error');
+      const said = await page.evaluate(() => window.primovaPage.error);
+      if (typeof message === 'string') assert.equal(said, message);
+      else assert.match(said, message);
+      assert.equal(await page.textContent('#status'), `Error: ${said}`);
+    }
+
+    // Removed, the mask leaves the picture alike everywhere again.
+    await page.click('#mask-remove');
+    await waitForShapes(page, 20);
+    assert.equal(await page.isChecked('input[name=weights][value=""]'), true);
+    assert.equal(await page.isDisabled('input[name=weights][value=mask]'), true);
+    assert.equal(await page.isVisible('#mask-preview'), false);
+    const plain = await native(chelsea, { ...options, weightsScale: undefined }, 'mask-none');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), plain.document.toString());
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a mask painted on the photo runs as the tool with --weights of it saved; painted again it starts from itself', async () => {
+    const { page, errors } = await openPage(servers.isolated);
+    const options = { shapes: 15, seed: 8, workers: 2, threads: 2, size: 128, candidates: 20, mutations: 30 };
+    await setOptions(page, options);
+    await dropPhoto(page, chelsea);
+    await waitForShapes(page, 15);
+    const work = await page.evaluate(() => window.primovaPage.work);
+    // The keyboard starts the brush; a pointer paints a stroke and erases a dot in it.
+    await page.focus('#paint');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.getAttribute('#paint', 'aria-pressed'), 'true');
+    assert.equal(await page.isVisible('#split'), false);
+    const box = await page.locator('#brush').boundingBox();
+    const scale = Math.min(box.width / work.width, box.height / work.height);
+    const at = (x, y) => [box.x + (box.width - work.width * scale) / 2 + (x + 0.5) * scale,
+      box.y + (box.height - work.height * scale) / 2 + (y + 0.5) * scale];
+    await page.mouse.move(...at(20, 40));
+    await page.mouse.down();
+    await page.mouse.move(...at(100, 40), { steps: 4 });
+    await page.mouse.up();
+    await page.check('input[name=brushMode][value=erase]');
+    await page.mouse.click(...at(60, 40));
+    const before = await page.evaluate(() => window.primovaPage.run);
+    await page.click('#paint');
+    await page.waitForFunction((run) => window.primovaPage.run > run, before);
+    await waitForShapes(page, 15);
+    assert.equal(await page.textContent('#mask-name'), 'chelsea-mask.png (painted)');
+    const saved = await download(page, '#mask-save');
+    assert.equal(saved.name, 'chelsea-mask.png');
+    await writeFile(join(scratch, saved.name), saved.bytes);
+    const look = 'import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n' +
+      'print(im.size, [im.convert("L").getpixel((int(x), int(y))) for x, y in zip(sys.argv[2::2], sys.argv[3::2])])';
+    const greys = execFileSync('/usr/bin/python3', ['-c', look, join(scratch, saved.name), 20, 40, 100, 40, 60, 40, 40, 70],
+      { encoding: 'utf8' }).trim();
+    assert.equal(greys, `(${work.width}, ${work.height}) [255, 255, 0, 0]`);
+    const painted = await native(chelsea, { ...options, mask: 'chelsea-mask.png' }, 'painted');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), painted.document.toString());
+
+    // Painted again, the brush starts from the mask taken; the keyboard paints
+    // from the middle, Space held, two radii (12 pixels) right, then a dot a
+    // radius below.
+    await page.click('#paint');
+    const shown = await page.locator('#brush').evaluate((canvas, [x, y]) => canvas.getContext('2d').getImageData(x, y, 1, 1).data[3], [20, 40]);
+    assert.ok(shown > 0, 'the painted stroke shows again');
+    await page.click('#paint-clear');
+    await page.check('input[name=brushMode][value=paint]');
+    await page.focus('#brush');
+    await page.keyboard.down(' ');
+    for (let i = 0; i < 2; i += 1) await page.keyboard.press('ArrowRight');
+    await page.keyboard.up(' ');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press(' ');
+    const keyed = await page.evaluate(() => window.primovaPage.run);
+    await page.click('#paint');
+    await page.waitForFunction((run) => window.primovaPage.run > run, keyed);
+    await waitForShapes(page, 15);
+    const keySaved = await download(page, '#mask-save');
+    await writeFile(join(scratch, keySaved.name), keySaved.bytes);
+    const [cx, cy] = [Math.floor(work.width / 2), Math.floor(work.height / 2)];
+    const keyGreys = execFileSync('/usr/bin/python3', ['-c', look, join(scratch, keySaved.name), 20, 40, cx, cy, cx + 23, cy,
+      cx - 6, cy + 12, cx + 24, cy + 12, cx, cy + 12], { encoding: 'utf8' }).trim();
+    assert.equal(keyGreys, `(${work.width}, ${work.height}) [0, 255, 255, 0, 255, 0]`);
+    const keyPainted = await native(chelsea, { ...options, mask: 'chelsea-mask.png' }, 'key-painted');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), keyPainted.document.toString());
+
+    // Cleared, there is no mask.
+    await page.click('#paint');
+    await page.click('#paint-clear');
+    const again = await page.evaluate(() => window.primovaPage.run);
+    await page.click('#paint');
+    await page.waitForFunction((run) => window.primovaPage.run > run, again);
+    await waitForShapes(page, 15);
+    assert.equal(await page.isChecked('input[name=weights][value=""]'), true);
+    assert.equal(await page.isDisabled('#mask-save'), true);
+    const plain = await native(chelsea, options, 'unpainted');
+    assert.equal((await download(page, '#get-json')).bytes.toString(), plain.document.toString());
     assert.deepEqual(errors, []);
     await page.close();
   });

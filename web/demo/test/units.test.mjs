@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // units.test.mjs - the page's parts that need no browser: the GIF writer
-// (read back by Pillow), the build-up's frame counts and the slider's cut.
+// (read back by Pillow), the build-up's frame counts, the slider's cut, how
+// a mask is resized and the brush that paints one.
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,6 +11,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { GifWriter, medianCut } from '../gif.js';
 import { frameCounts } from '../frames.js';
+import { maskResize } from '../mask.js';
+import { pixelAt, stampDisk, stampLine } from '../brush.js';
 import { splitShare } from '../split.js';
 
 // Every frame of the GIF as Pillow shows it: RGBA bytes (base64), duration, and the loop.
@@ -144,4 +147,63 @@ test('the slider\'s place across the stage is cut into the fitted picture\'s own
     [{ width: 0, height: 0 }, 0.4, 0.4],       // not laid out yet
   ];
   for (const [box, across, share] of cases) assert.equal(splitShare(across, box, picture), share, JSON.stringify(box));
+});
+
+describe('a mask of weights', () => {
+  // As the tool's --weights: of the photo's size, the photo's resize (also
+  // when that is the working size); of the working size, none; else refused.
+  test('is resized as the photo, taken as it is, or refused naming both sizes', () => {
+    const photo = { width: 451, height: 300 };
+    const work = { width: 128, height: 85 };
+    const cases = [
+      [photo, photo, work, 128, 128],
+      [work, photo, work, 128, 0],
+      [photo, photo, photo, 0, 0],
+      [{ width: 300, height: 200 }, { width: 300, height: 200 }, { width: 300, height: 200 }, 512, 512],
+    ];
+    for (const [mask, from, to, size, expected] of cases) {
+      assert.equal(maskResize('m.png', mask, from, to, size), expected, JSON.stringify([mask, from, to, size]));
+    }
+    assert.throws(() => maskResize('m.png', { width: 85, height: 128 }, photo, work, 128),
+      { message: "the mask m.png is 85 x 128 pixels: give one of the photo's 451 x 300 or of the working 128 x 85" });
+  });
+});
+
+describe('the brush', () => {
+  const blank = (width, height) => ({ width, height, greys: new Uint8Array(width * height) });
+  const painted = (mask) => [...mask.greys.keys()].filter((i) => mask.greys[i] !== 0)
+    .map((i) => [i % mask.width, Math.floor(i / mask.width)]);
+
+  test('finds the pixel under a point of the letterboxed picture', () => {
+    const picture = { width: 200, height: 100 };
+    // Twice the size across a box with 50 px bands above and below.
+    const box = { left: 10, top: 20, width: 400, height: 300 };
+    const cases = [[{ x: 10, y: 70 }, { x: 0, y: 0 }], [{ x: 410, y: 270 }, { x: 200, y: 100 }],
+      [{ x: 211, y: 171 }, { x: 100.5, y: 50.5 }], [{ x: 10, y: 20 }, { x: 0, y: -25 }]];
+    for (const [point, pixel] of cases) assert.deepEqual(pixelAt(point, box, picture), pixel, JSON.stringify(point));
+  });
+
+  test('paints the pixels whose centres a disk covers, clipped to the mask, and says where', () => {
+    const mask = blank(6, 5);
+    assert.deepEqual(stampDisk(mask, 1, 1, 1, 255), { x: 0, y: 0, width: 2, height: 2 });
+    assert.deepEqual(painted(mask), [[0, 0], [1, 0], [0, 1], [1, 1]]);
+    // At the corner, and wholly outside: nothing beyond the edges.
+    assert.deepEqual(stampDisk(mask, 6, 5, 1.6, 7), { x: 4, y: 3, width: 2, height: 2 });
+    assert.deepEqual(painted(mask).slice(4), [[5, 3], [4, 4], [5, 4]]);
+    assert.equal(stampDisk(mask, -3, 2, 2, 255), null);
+    // Erasing is painting 0.
+    stampDisk(mask, 1, 1, 1, 0);
+    assert.deepEqual(painted(mask), [[5, 3], [4, 4], [5, 4]]);
+  });
+
+  test('a stroke leaves no gap however fast the pointer moved', () => {
+    const mask = blank(100, 9);
+    assert.deepEqual(stampLine(mask, { x: 2, y: 4.5 }, { x: 97, y: 4.5 }, 1, 255), { x: 1, y: 3, width: 97, height: 3 });
+    const row = [...mask.greys.subarray(4 * 100 + 2, 4 * 100 + 97)];
+    assert.deepEqual(row, row.map(() => 255));
+    // A stroke of one point is a dot.
+    const dot = blank(5, 5);
+    stampLine(dot, { x: 2.5, y: 2.5 }, { x: 2.5, y: 2.5 }, 0.5, 255);
+    assert.deepEqual(painted(dot), [[2, 2]]);
+  });
 });
