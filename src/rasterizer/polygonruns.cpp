@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// polygonruns.cpp - polygon scan conversion for the vertices the search makes.
+//
+// The rotated kinds and triangles of a search lie near the image: their
+// vertices are small, and their rows barely leave the bounds. For them each
+// edge is walked whole, from its upper end, in 32-bit integers, into row
+// extents that cover the polygon's own rows, so no edge needs the closed
+// form of a clipped start, no row needs a range check, and no division is
+// made but one per shallow edge. Bresenham covers the same pixels from
+// either end, and a row's run depends only on its leftmost and rightmost
+// outline pixels, so walking downwards changes nothing. Anything else takes
+// the plain conversion (polygonplain_p.h), which is exact for any 32-bit
+// vertices in time bounded by the band of rows.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "rasterizer/polygonplain_p.h"
+#include "rasterizer/scanconvert_p.h"
+
+namespace primova {
+namespace detail {
+namespace {
+
+// Vertices within this of the origin keep every delta within 2^15, so the
+// error terms and row steps below stay far inside 32 bits.
+constexpr std::int32_t smallCoordinate = 1 << 14;
+
+// Polygons this many rows beyond their band walk rows that no run comes
+// from; past that the plain conversion, which walks the band alone, is
+// cheaper.
+constexpr std::int64_t spareRows = 64;
+
+inline void widen(std::int32_t* left, std::int32_t* right, std::int32_t lo, std::int32_t hi)
+{
+    // Without branches: which edge widens a row is not predictable.
+    *left = std::min(*left, lo);
+    *right = std::max(*right, hi);
+}
+
+// The pixels of walkBresenham(a, b) into the row extents, row 0 being a's
+// row; a lies on or above b.
+void walkDown(IntPoint a, IntPoint b, std::int32_t* left, std::int32_t* right)
+{
+    const std::int32_t dx = b.first - a.first;
+    const std::int32_t ax = dx < 0 ? -dx : dx;
+    const std::int32_t ay = b.second - a.second;
+    const std::int32_t ix = (dx > 0) - (dx < 0);
+    const std::int32_t x1 = a.first;
+    if (ax < ay) {
+        // One pixel per row. Going down, the walk steps across on a zero
+        // error too.
+        // Both next errors are formed beside the test, so a row costs the
+        // test and a select on the chain from one error to the next.
+        const std::int32_t flat = 2 * ax;
+        const std::int32_t across = 2 * ax - 2 * ay;
+        std::int32_t x = x1;
+        std::int32_t err = 2 * ax - ay;
+        widen(left, right, x, x);
+        for (std::int32_t row = 1; row <= ay; ++row) {
+            const bool steps = err >= 0;
+            x += steps ? ix : 0;
+            err = steps ? err + across : err + flat;
+            widen(left + row, right + row, x, x);
+        }
+        return;
+    }
+    if (ay == 0) {
+        widen(left, right, std::min(x1, b.first), std::max(x1, b.first));
+        return;
+    }
+    // Rows of whole runs: row j starts at step ceil(((2j - 1) ax + t) / 2ay),
+    // t being 1 for a leftward walk (its tie rule), found by MinorStart's
+    // stepping in 32 bits.
+    const std::uint32_t a32 = static_cast<std::uint32_t>(ax), b32 = static_cast<std::uint32_t>(ay);
+    const std::uint32_t t = ix > 0 ? 0 : 1;
+    const std::uint32_t whole = a32 / b32;
+    const std::uint32_t rest = a32 - whole * b32;
+    const std::uint32_t part = 2 * rest;
+    const std::uint32_t divisor = 2 * b32;
+    std::uint32_t step = whole / 2 + ((whole & 1) != 0 || rest + t > 0 ? 1 : 0);
+    std::uint32_t gap = step * divisor - (a32 + t);
+    std::uint32_t from = 0;
+    for (std::int32_t row = 0; row < ay; ++row) {
+        const std::int32_t first = x1 + ix * static_cast<std::int32_t>(from);
+        const std::int32_t last = x1 + ix * static_cast<std::int32_t>(step - 1);
+        widen(left + row, right + row, std::min(first, last), std::max(first, last));
+        from = step;
+        const bool longer = part > gap;
+        step += longer ? whole + 1 : whole;
+        gap = longer ? gap + (divisor - part) : gap - part;
+    }
+    const std::int32_t first = x1 + ix * static_cast<std::int32_t>(from);
+    widen(left + ay, right + ay, std::min(first, b.first), std::max(first, b.first));
+}
+
+} // namespace
+
+void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
+                       const ClipBounds* bounds, RasterScratch& scratch)
+{
+    if (count == 0)
+        return;
+    std::int32_t minX = vertices[0].first, maxX = minX;
+    std::int32_t minY = vertices[0].second, maxY = minY;
+    for (std::size_t i = 1; i < count; ++i) {
+        minX = std::min(minX, vertices[i].first);
+        maxX = std::max(maxX, vertices[i].first);
+        minY = std::min(minY, vertices[i].second);
+        maxY = std::max(maxY, vertices[i].second);
+    }
+    std::int64_t firstRow = minY;
+    std::int64_t lastRow = maxY;
+    if (bounds) {
+        firstRow = std::max<std::int64_t>(firstRow, bounds->yMin);
+        lastRow = std::min<std::int64_t>(lastRow, std::int64_t(bounds->yMax) - 1);
+        if (firstRow > lastRow)
+            return;
+    }
+    const std::int64_t polygonRows = std::int64_t(maxY) - minY + 1;
+    const bool small = minX >= -smallCoordinate && maxX <= smallCoordinate && minY >= -smallCoordinate &&
+                       maxY <= smallCoordinate;
+    if (!small || polygonRows > 2 * (lastRow - firstRow + 1) + spareRows) {
+        appendPolygonRunsPlain(vertices, count, out, bounds, scratch.left, scratch.right);
+        return;
+    }
+
+    // Extents of every row of the polygon, indexed by y - minY. The outline
+    // is closed and steps one row at a time, so it touches each of them.
+    const std::size_t rows = static_cast<std::size_t>(polygonRows);
+    if (scratch.left.size() < rows) {
+        scratch.left.resize(rows);
+        scratch.right.resize(rows);
+    }
+    std::int32_t* const left = scratch.left.data();
+    std::int32_t* const right = scratch.right.data();
+    std::fill_n(left, rows, std::numeric_limits<std::int32_t>::max());
+    std::fill_n(right, rows, std::numeric_limits<std::int32_t>::min());
+    for (std::size_t i = 0; i < count; ++i) {
+        IntPoint a = vertices[i];
+        IntPoint b = vertices[i + 1 < count ? i + 1 : 0];
+        if (b.second < a.second)
+            std::swap(a, b);
+        const std::size_t row = static_cast<std::size_t>(a.second - minY);
+        walkDown(a, b, left + row, right + row);
+    }
+
+    out.reserve(out.size() + static_cast<std::size_t>(lastRow - firstRow + 1));
+    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y - minY);
+        if (bounds)
+            out.emplace_back(static_cast<std::int32_t>(y), bounds->clampX(left[row]), bounds->clampX(right[row]));
+        else
+            out.emplace_back(static_cast<std::int32_t>(y), left[row], right[row]);
+    }
+}
+
+} // namespace detail
+} // namespace primova
