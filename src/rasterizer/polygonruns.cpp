@@ -97,6 +97,42 @@ void walkDown(IntPoint a, IntPoint b, std::int32_t* left, std::int32_t* right)
     widen(left + ay, right + ay, std::min(first, b.first), std::max(first, b.first));
 }
 
+// Short edges, as the outlines of rotated ellipses are made of: each row's
+// extent, relative to the upper end, read from a table that walkBresenham
+// itself fills once, with no branch on the kind of edge and no division.
+constexpr std::int32_t shortEdge = 15;
+
+struct ShortEdgeRows {
+    std::int8_t lo[shortEdge + 1];
+    std::int8_t hi[shortEdge + 1];
+};
+
+const ShortEdgeRows* shortEdgeTable()
+{
+    static const std::vector<ShortEdgeRows> table = [] {
+        std::vector<ShortEdgeRows> rows(std::size_t(2 * shortEdge + 1) * (shortEdge + 1));
+        for (std::int32_t dx = -shortEdge; dx <= shortEdge; ++dx)
+            for (std::int32_t dy = 0; dy <= shortEdge; ++dy) {
+                ShortEdgeRows& entry = rows[std::size_t(dx + shortEdge) * (shortEdge + 1) + std::size_t(dy)];
+                std::fill(std::begin(entry.lo), std::end(entry.lo), std::numeric_limits<std::int8_t>::max());
+                std::fill(std::begin(entry.hi), std::end(entry.hi), std::numeric_limits<std::int8_t>::min());
+                walkBresenham(0, 0, dx, dy, [&](std::int32_t x, std::int32_t y) {
+                    entry.lo[y] = std::min(entry.lo[y], static_cast<std::int8_t>(x));
+                    entry.hi[y] = std::max(entry.hi[y], static_cast<std::int8_t>(x));
+                });
+            }
+        return rows;
+    }();
+    return table.data();
+}
+
+void walkShort(const ShortEdgeRows& entry, std::int32_t x1, std::int32_t ay, std::int32_t* left,
+               std::int32_t* right)
+{
+    for (std::int32_t row = 0; row <= ay; ++row)
+        widen(left + row, right + row, x1 + entry.lo[row], x1 + entry.hi[row]);
+}
+
 } // namespace
 
 void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
@@ -139,23 +175,33 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
     std::int32_t* const right = scratch.right.data();
     std::fill_n(left, rows, std::numeric_limits<std::int32_t>::max());
     std::fill_n(right, rows, std::numeric_limits<std::int32_t>::min());
+    const ShortEdgeRows* const shortEdges = shortEdgeTable();
     for (std::size_t i = 0; i < count; ++i) {
         IntPoint a = vertices[i];
         IntPoint b = vertices[i + 1 < count ? i + 1 : 0];
         if (b.second < a.second)
             std::swap(a, b);
         const std::size_t row = static_cast<std::size_t>(a.second - minY);
-        walkDown(a, b, left + row, right + row);
+        const std::int32_t dx = b.first - a.first, dy = b.second - a.second;
+        if (dx >= -shortEdge && dx <= shortEdge && dy <= shortEdge)
+            walkShort(shortEdges[std::size_t(dx + shortEdge) * (shortEdge + 1) + std::size_t(dy)], a.first, dy,
+                      left + row, right + row);
+        else
+            walkDown(a, b, left + row, right + row);
     }
 
-    out.reserve(out.size() + static_cast<std::size_t>(lastRow - firstRow + 1));
-    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y - minY);
-        if (bounds)
-            out.emplace_back(static_cast<std::int32_t>(y), bounds->clampX(left[row]), bounds->clampX(right[row]));
-        else
-            out.emplace_back(static_cast<std::int32_t>(y), left[row], right[row]);
-    }
+    // The column clamp of the bounds (none without), held in locals: the
+    // runs written might otherwise alias the bounds and the extents.
+    const std::int32_t clampLow = bounds ? bounds->xMin : std::numeric_limits<std::int32_t>::min();
+    const std::int32_t clampHigh = bounds ? bounds->xMax - 1 : std::numeric_limits<std::int32_t>::max();
+    const std::size_t runs = static_cast<std::size_t>(lastRow - firstRow + 1);
+    out.reserve(out.size() + runs);
+    const std::int32_t* const from = left + (firstRow - minY);
+    const std::int32_t* const to = right + (firstRow - minY);
+    const std::int32_t y = static_cast<std::int32_t>(firstRow);
+    for (std::size_t i = 0; i < runs; ++i)
+        out.emplace_back(y + static_cast<std::int32_t>(i), std::max(std::min(from[i], clampHigh), clampLow),
+                         std::max(std::min(to[i], clampHigh), clampLow));
 }
 
 } // namespace detail
