@@ -34,16 +34,17 @@ constexpr std::int32_t smallCoordinate = 1 << 14;
 // cheaper.
 constexpr std::int64_t spareRows = 64;
 
-inline void widen(std::int32_t* left, std::int32_t* right, std::int32_t lo, std::int32_t hi)
+// A row's extent is its leftmost and rightmost pixel side by side.
+inline void widen(std::int32_t* extent, std::int32_t lo, std::int32_t hi)
 {
     // Without branches: which edge widens a row is not predictable.
-    *left = std::min(*left, lo);
-    *right = std::max(*right, hi);
+    extent[0] = std::min(extent[0], lo);
+    extent[1] = std::max(extent[1], hi);
 }
 
 // The pixels of walkBresenham(a, b) into the row extents, row 0 being a's
 // row; a lies on or above b.
-void walkDown(IntPoint a, IntPoint b, std::int32_t* left, std::int32_t* right)
+void walkDown(IntPoint a, IntPoint b, std::int32_t* extents)
 {
     const std::int32_t dx = b.first - a.first;
     const std::int32_t ax = dx < 0 ? -dx : dx;
@@ -59,17 +60,17 @@ void walkDown(IntPoint a, IntPoint b, std::int32_t* left, std::int32_t* right)
         const std::int32_t across = 2 * ax - 2 * ay;
         std::int32_t x = x1;
         std::int32_t err = 2 * ax - ay;
-        widen(left, right, x, x);
+        widen(extents, x, x);
         for (std::int32_t row = 1; row <= ay; ++row) {
             const bool steps = err >= 0;
             x += steps ? ix : 0;
             err = steps ? err + across : err + flat;
-            widen(left + row, right + row, x, x);
+            widen(extents + 2 * row, x, x);
         }
         return;
     }
     if (ay == 0) {
-        widen(left, right, std::min(x1, b.first), std::max(x1, b.first));
+        widen(extents, std::min(x1, b.first), std::max(x1, b.first));
         return;
     }
     // Rows of whole runs: row j starts at step ceil(((2j - 1) ax + t) / 2ay),
@@ -87,14 +88,14 @@ void walkDown(IntPoint a, IntPoint b, std::int32_t* left, std::int32_t* right)
     for (std::int32_t row = 0; row < ay; ++row) {
         const std::int32_t first = x1 + ix * static_cast<std::int32_t>(from);
         const std::int32_t last = x1 + ix * static_cast<std::int32_t>(step - 1);
-        widen(left + row, right + row, std::min(first, last), std::max(first, last));
+        widen(extents + 2 * row, std::min(first, last), std::max(first, last));
         from = step;
         const bool longer = part > gap;
         step += longer ? whole + 1 : whole;
         gap = longer ? gap + (divisor - part) : gap - part;
     }
     const std::int32_t first = x1 + ix * static_cast<std::int32_t>(from);
-    widen(left + ay, right + ay, std::min(first, b.first), std::max(first, b.first));
+    widen(extents + 2 * ay, std::min(first, b.first), std::max(first, b.first));
 }
 
 // Short edges, as the outlines of rotated ellipses are made of: each row's
@@ -126,11 +127,10 @@ const ShortEdgeRows* shortEdgeTable()
     return table.data();
 }
 
-void walkShort(const ShortEdgeRows& entry, std::int32_t x1, std::int32_t ay, std::int32_t* left,
-               std::int32_t* right)
+void walkShort(const ShortEdgeRows& entry, std::int32_t x1, std::int32_t ay, std::int32_t* extents)
 {
     for (std::int32_t row = 0; row <= ay; ++row)
-        widen(left + row, right + row, x1 + entry.lo[row], x1 + entry.hi[row]);
+        widen(extents + 2 * row, x1 + entry.lo[row], x1 + entry.hi[row]);
 }
 
 } // namespace
@@ -167,14 +167,13 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
     // Extents of every row of the polygon, indexed by y - minY. The outline
     // is closed and steps one row at a time, so it touches each of them.
     const std::size_t rows = static_cast<std::size_t>(polygonRows);
-    if (scratch.left.size() < rows) {
-        scratch.left.resize(rows);
-        scratch.right.resize(rows);
+    if (scratch.extents.size() < 2 * rows)
+        scratch.extents.resize(2 * rows);
+    std::int32_t* const extents = scratch.extents.data();
+    for (std::size_t row = 0; row < rows; ++row) {
+        extents[2 * row] = std::numeric_limits<std::int32_t>::max();
+        extents[2 * row + 1] = std::numeric_limits<std::int32_t>::min();
     }
-    std::int32_t* const left = scratch.left.data();
-    std::int32_t* const right = scratch.right.data();
-    std::fill_n(left, rows, std::numeric_limits<std::int32_t>::max());
-    std::fill_n(right, rows, std::numeric_limits<std::int32_t>::min());
     const ShortEdgeRows* const shortEdges = shortEdgeTable();
     for (std::size_t i = 0; i < count; ++i) {
         IntPoint a = vertices[i];
@@ -185,9 +184,9 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
         const std::int32_t dx = b.first - a.first, dy = b.second - a.second;
         if (dx >= -shortEdge && dx <= shortEdge && dy <= shortEdge)
             walkShort(shortEdges[std::size_t(dx + shortEdge) * (shortEdge + 1) + std::size_t(dy)], a.first, dy,
-                      left + row, right + row);
+                      extents + 2 * row);
         else
-            walkDown(a, b, left + row, right + row);
+            walkDown(a, b, extents + 2 * row);
     }
 
     // The column clamp of the bounds (none without), held in locals: the
@@ -196,12 +195,11 @@ void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<
     const std::int32_t clampHigh = bounds ? bounds->xMax - 1 : std::numeric_limits<std::int32_t>::max();
     const std::size_t runs = static_cast<std::size_t>(lastRow - firstRow + 1);
     out.reserve(out.size() + runs);
-    const std::int32_t* const from = left + (firstRow - minY);
-    const std::int32_t* const to = right + (firstRow - minY);
+    const std::int32_t* const extent = extents + 2 * (firstRow - minY);
     const std::int32_t y = static_cast<std::int32_t>(firstRow);
     for (std::size_t i = 0; i < runs; ++i)
-        out.emplace_back(y + static_cast<std::int32_t>(i), std::max(std::min(from[i], clampHigh), clampLow),
-                         std::max(std::min(to[i], clampHigh), clampLow));
+        out.emplace_back(y + static_cast<std::int32_t>(i), std::max(std::min(extent[2 * i], clampHigh), clampLow),
+                         std::max(std::min(extent[2 * i + 1], clampHigh), clampLow));
 }
 
 } // namespace detail
