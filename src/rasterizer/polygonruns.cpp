@@ -5,15 +5,17 @@
 // vertices are small, and their rows barely leave the bounds. For them each
 // edge is walked whole, from its upper end, in 32-bit integers, into row
 // extents that cover the polygon's own rows, so no edge needs the closed
-// form of a clipped start, no row needs a range check, and no division is
-// made but one per shallow edge. Bresenham covers the same pixels from
-// either end, and a row's run depends only on its leftmost and rightmost
-// outline pixels, so walking downwards changes nothing. Anything else takes
-// the plain conversion (polygonplain_p.h), which is exact for any 32-bit
-// vertices in time bounded by the band of rows.
+// form of a clipped start and no row needs a range check. A short edge
+// reads its rows from a table; a longer one steps them, with one division
+// if it is shallow. Bresenham covers the same pixels from either end, and a
+// row's run depends only on its leftmost and rightmost outline pixels, so
+// walking downwards changes nothing. Anything else takes the plain
+// conversion (polygonplain_p.h), which is exact for any 32-bit vertices in
+// time bounded by the band of rows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -29,9 +31,9 @@ namespace {
 // error terms and row steps below stay far inside 32 bits.
 constexpr std::int32_t smallCoordinate = 1 << 14;
 
-// Polygons this many rows beyond their band walk rows that no run comes
-// from; past that the plain conversion, which walks the band alone, is
-// cheaper.
+// A polygon taller than twice its band and this many rows more would walk
+// mostly rows that no run comes from; the plain conversion, which walks
+// the band alone, takes it.
 constexpr std::int64_t spareRows = 64;
 
 // A row's extent is its leftmost and rightmost pixel side by side.
@@ -53,9 +55,9 @@ void walkDown(IntPoint a, IntPoint b, std::int32_t* extents)
     const std::int32_t x1 = a.first;
     if (ax < ay) {
         // One pixel per row. Going down, the walk steps across on a zero
-        // error too.
-        // Both next errors are formed beside the test, so a row costs the
-        // test and a select on the chain from one error to the next.
+        // error too. Both next errors are formed beside the test, so a row
+        // costs the test and a select on the chain from one error to the
+        // next.
         const std::int32_t flat = 2 * ax;
         const std::int32_t across = 2 * ax - 2 * ay;
         std::int32_t x = x1;
@@ -98,9 +100,12 @@ void walkDown(IntPoint a, IntPoint b, std::int32_t* extents)
     widen(extents + 2 * ay, std::min(first, b.first), std::max(first, b.first));
 }
 
-// Short edges, as the outlines of rotated ellipses are made of: each row's
+// Short edges, as the outlines of rotated ellipses are made of (nearly all
+// of theirs, about two in five of a rotated rectangle's): each row's
 // extent, relative to the upper end, read from a table that walkBresenham
 // itself fills once, with no branch on the kind of edge and no division.
+// Up to 15 each way the table takes 16 KB; smaller and larger ones ran no
+// faster.
 constexpr std::int32_t shortEdge = 15;
 
 struct ShortEdgeRows {
