@@ -27,32 +27,47 @@
 namespace primova {
 namespace detail {
 
+// The bounding box of the vertices, which holds the outline (Bresenham
+// never leaves the box of its end points), and the band of its rows that
+// lie inside the bounds (all of them without): false when that is none.
+struct PolygonBox {
+    std::int32_t minX, maxX, minY, maxY;
+    std::int64_t firstRow, lastRow;
+};
+
+inline bool polygonBox(const IntPoint* vertices, std::size_t count, const ClipBounds* bounds, PolygonBox& box)
+{
+    if (count == 0)
+        return false;
+    box.minX = box.maxX = vertices[0].first;
+    box.minY = box.maxY = vertices[0].second;
+    for (std::size_t i = 1; i < count; ++i) {
+        box.minX = std::min(box.minX, vertices[i].first);
+        box.maxX = std::max(box.maxX, vertices[i].first);
+        box.minY = std::min(box.minY, vertices[i].second);
+        box.maxY = std::max(box.maxY, vertices[i].second);
+    }
+    box.firstRow = box.minY;
+    box.lastRow = box.maxY;
+    if (bounds) {
+        // Rows outside the bounds would be dropped by the clipping anyway.
+        box.firstRow = std::max<std::int64_t>(box.firstRow, bounds->yMin);
+        box.lastRow = std::min<std::int64_t>(box.lastRow, std::int64_t(bounds->yMax) - 1);
+    }
+    return box.firstRow <= box.lastRow;
+}
+
 // appendPolygonRuns's contract, with left and right as the row buffers
 // (grown as needed, their contents left undefined).
 inline void appendPolygonRunsPlain(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
                                    const ClipBounds* bounds, std::vector<std::int32_t>& left,
                                    std::vector<std::int32_t>& right)
 {
-    if (count == 0)
+    PolygonBox box;
+    if (!polygonBox(vertices, count, bounds, box))
         return;
-
-    // Bresenham never leaves the bounding box of its end points, so the
-    // vertices give the row range of the outline.
-    std::int32_t minY = vertices[0].second;
-    std::int32_t maxY = minY;
-    for (std::size_t i = 1; i < count; ++i) {
-        minY = std::min(minY, vertices[i].second);
-        maxY = std::max(maxY, vertices[i].second);
-    }
-    std::int64_t firstRow = minY;
-    std::int64_t lastRow = maxY;
-    if (bounds) {
-        // Rows outside the bounds would be dropped by the clipping anyway.
-        firstRow = std::max<std::int64_t>(firstRow, bounds->yMin);
-        lastRow = std::min<std::int64_t>(lastRow, std::int64_t(bounds->yMax) - 1);
-        if (firstRow > lastRow)
-            return;
-    }
+    const std::int64_t firstRow = box.firstRow;
+    const std::int64_t lastRow = box.lastRow;
     const std::uint64_t rows = static_cast<std::uint64_t>(lastRow - firstRow) + 1;
 
     // Per-row extent of the outline indexed by y - firstRow; an untouched

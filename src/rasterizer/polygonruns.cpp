@@ -143,27 +143,14 @@ void walkShort(const ShortEdgeRows& entry, std::int32_t x1, std::int32_t ay, std
 void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
                        const ClipBounds* bounds, RasterScratch& scratch)
 {
-    if (count == 0)
+    PolygonBox box;
+    if (!polygonBox(vertices, count, bounds, box))
         return;
-    std::int32_t minX = vertices[0].first, maxX = minX;
-    std::int32_t minY = vertices[0].second, maxY = minY;
-    for (std::size_t i = 1; i < count; ++i) {
-        minX = std::min(minX, vertices[i].first);
-        maxX = std::max(maxX, vertices[i].first);
-        minY = std::min(minY, vertices[i].second);
-        maxY = std::max(maxY, vertices[i].second);
-    }
-    std::int64_t firstRow = minY;
-    std::int64_t lastRow = maxY;
-    if (bounds) {
-        firstRow = std::max<std::int64_t>(firstRow, bounds->yMin);
-        lastRow = std::min<std::int64_t>(lastRow, std::int64_t(bounds->yMax) - 1);
-        if (firstRow > lastRow)
-            return;
-    }
-    const std::int64_t polygonRows = std::int64_t(maxY) - minY + 1;
-    const bool small = minX >= -smallCoordinate && maxX <= smallCoordinate && minY >= -smallCoordinate &&
-                       maxY <= smallCoordinate;
+    const std::int32_t minY = box.minY;
+    const std::int64_t firstRow = box.firstRow, lastRow = box.lastRow;
+    const std::int64_t polygonRows = std::int64_t(box.maxY) - minY + 1;
+    const bool small = box.minX >= -smallCoordinate && box.maxX <= smallCoordinate &&
+                       box.minY >= -smallCoordinate && box.maxY <= smallCoordinate;
     if (!small || polygonRows > 2 * (lastRow - firstRow + 1) + spareRows) {
         appendPolygonRunsPlain(vertices, count, out, bounds, scratch.left, scratch.right);
         return;
