@@ -39,6 +39,13 @@ void expectSameRuns(const std::vector<IntPoint>& vertices, const ClipBounds* bou
                            << (bounds ? " with bounds" : " without bounds");
 }
 
+// value + offset, held to 32 bits.
+std::int32_t shift(std::int32_t value, std::int32_t offset)
+{
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::max<std::int64_t>(std::int64_t(value) + offset, int32Min), int32Max));
+}
+
 const ClipBounds boundsTable[] = {
     {0, 0, 100, 80},   {20, 10, 70, 40},  {-10, -5, 30, 200},      {5, 5, 6, 6},
     {0, 0, 0, 0},      {30, 30, 10, 10},  {-20000, -20000, 20000, 20000},
@@ -63,8 +70,8 @@ TEST(PolygonRuns, EveryShortEdgeMatchesThePlainWalk)
                 expectSameRuns({a, b}, nullptr, scratch, "edge", index);
                 expectSameRuns({b, a, b}, nullptr, scratch, "edge back", index);
                 expectSameRuns({a, b, IntPoint(a.first, b.second)}, nullptr, scratch, "triangle", index);
-                const ClipBounds shifted{window.xMin + o.first, window.yMin + o.second, window.xMax + o.first,
-                                         window.yMax + o.second};
+                const ClipBounds shifted{shift(window.xMin, o.first), shift(window.yMin, o.second),
+                                         shift(window.xMax, o.first), shift(window.yMax, o.second)};
                 expectSameRuns({a, b, IntPoint(b.first, a.second)}, &shifted, scratch, "clipped", index);
             }
 }
