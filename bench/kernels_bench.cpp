@@ -26,6 +26,9 @@
 #include "pixel/reference_p.h"
 #include "pixel/tier_p.h"
 #include "pixel/weighted_p.h"
+#include "rasterizer/polygonplain_p.h"
+#include "rasterizer/scanconvert_p.h"
+#include "rasterizer/truncate_p.h"
 
 #ifdef PRIMOVA_AVX2_KERNELS
 #include <immintrin.h>
@@ -370,6 +373,65 @@ void BM_Rasterize(benchmark::State& state, std::size_t kindIndex)
         benchmark::Counter(double(runs.shapes.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Scan conversion alone of the polygons the rasterizer makes of the shapes
+// (corners, vertices, outline points, truncated), into one reused run
+// list: the library's (`fast`) against its plain twin (`plain`).
+std::vector<std::vector<primova::detail::IntPoint>> polygonsOf(const KindRuns& runs)
+{
+    std::vector<std::vector<primova::detail::IntPoint>> polygons;
+    for (const auto& shape : runs.shapes) {
+        std::vector<std::pair<float, float>> points;
+        if (runs.kind == ROTATED_RECTANGLE)
+            points = getCornerPoints(static_cast<const RotatedRectangle&>(*shape));
+        else if (runs.kind == ROTATED_ELLIPSE)
+            points = getPointsOnRotatedEllipse(static_cast<const RotatedEllipse&>(*shape), 20);
+        else {
+            const auto& t = static_cast<const Triangle&>(*shape);
+            points = {{t.x1, t.y1}, {t.x2, t.y2}, {t.x3, t.y3}};
+        }
+        std::vector<primova::detail::IntPoint> vertices;
+        for (const auto& p : points)
+            vertices.emplace_back(primova::detail::truncHeld(p.first), primova::detail::truncHeld(p.second));
+        polygons.push_back(std::move(vertices));
+    }
+    return polygons;
+}
+
+void BM_ScanConvert(benchmark::State& state, ShapeTypes kind, bool fast)
+{
+    const BenchData& data = benchData();
+    const KindRuns* runs = nullptr;
+    for (const KindRuns& k : data.kinds)
+        if (k.kind == kind)
+            runs = &k;
+    const auto polygons = polygonsOf(*runs);
+    const primova::detail::ClipBounds bounds{0, 0, std::int32_t(data.target.getWidth()) - 1,
+                                             std::int32_t(data.target.getHeight()) - 1};
+    primova::detail::RasterScratch scratch;
+    std::vector<Scanline> out;
+    std::size_t sink = 0, rows = 0;
+    for (const auto& polygon : polygons) {
+        out.clear();
+        primova::detail::appendPolygonRunsPlain(polygon.data(), polygon.size(), out, &bounds, scratch.left,
+                                                scratch.right);
+        rows += out.size();
+    }
+    for (auto _ : state)
+        for (const auto& polygon : polygons) {
+            out.clear();
+            if (fast)
+                primova::detail::appendPolygonRuns(polygon.data(), polygon.size(), out, &bounds, scratch);
+            else
+                primova::detail::appendPolygonRunsPlain(polygon.data(), polygon.size(), out, &bounds, scratch.left,
+                                                        scratch.right);
+            sink += out.size();
+        }
+    benchmark::DoNotOptimize(sink);
+    state.counters["shapes_per_s"] =
+        benchmark::Counter(double(polygons.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows_per_shape"] = double(rows) / double(polygons.size());
+}
+
 void registerAll()
 {
     benchmark::RegisterBenchmark("Floor/read_target_and_current", BM_Floor);
@@ -404,6 +466,13 @@ void registerAll()
                                      BM_SearchEnergyOfKind, k);
     for (std::size_t k = 0; k < kinds.size(); ++k)
         benchmark::RegisterBenchmark(("Rasterize/" + std::string(kinds[k].name)).c_str(), BM_Rasterize, k);
+    const std::pair<ShapeTypes, const char*> polygonKinds[] = {
+        {ROTATED_RECTANGLE, "rotated_rectangle"}, {TRIANGLE, "triangle"}, {ROTATED_ELLIPSE, "rotated_ellipse"}};
+    for (const auto& kind : polygonKinds)
+        for (const bool fast : {true, false})
+            benchmark::RegisterBenchmark(
+                ("ScanConvert/" + std::string(kind.second) + (fast ? "/fast" : "/plain")).c_str(), BM_ScanConvert,
+                kind.first, fast);
 }
 
 const int registered = (registerAll(), 0);

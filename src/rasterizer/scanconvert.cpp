@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// scanconvert.cpp - line walks, polygon scan conversion and the outline
-// points of the rotated kinds.
+// scanconvert.cpp - line walks, the public polygon scan conversion and the
+// outline points of the rotated kinds.
 //
 // All geometry is single precision in a fixed order of operations: the
 // truncated results decide which pixels a shape covers, and they must come
@@ -12,13 +12,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "fatal_p.h"
-#include "rasterizer/rowwalk_p.h"
 #include "rasterizer/scanconvert_p.h"
 #include "rasterizer/truncate_p.h"
 #include "shape/kindtable_p.h"
@@ -61,75 +58,6 @@ RasterScratch& threadRasterScratch()
 {
     thread_local RasterScratch scratch;
     return scratch;
-}
-
-void appendPolygonRuns(const IntPoint* vertices, std::size_t count, std::vector<Scanline>& out,
-                       const ClipBounds* bounds, RasterScratch& scratch)
-{
-    if (count == 0)
-        return;
-
-    // Bresenham never leaves the bounding box of its end points, so the
-    // vertices give the row range of the outline.
-    std::int32_t minY = vertices[0].second;
-    std::int32_t maxY = minY;
-    for (std::size_t i = 1; i < count; ++i) {
-        minY = std::min(minY, vertices[i].second);
-        maxY = std::max(maxY, vertices[i].second);
-    }
-    std::int64_t firstRow = minY;
-    std::int64_t lastRow = maxY;
-    if (bounds) {
-        // Rows outside the bounds would be dropped by the clipping anyway.
-        firstRow = std::max<std::int64_t>(firstRow, bounds->yMin);
-        lastRow = std::min<std::int64_t>(lastRow, std::int64_t(bounds->yMax) - 1);
-        if (firstRow > lastRow)
-            return;
-    }
-    const std::uint64_t rows = static_cast<std::uint64_t>(lastRow - firstRow) + 1;
-
-    // Per-row extent of the outline in flat arrays indexed by y - firstRow;
-    // an untouched row keeps left > right.
-    std::vector<std::int32_t>& left = scratch.left;
-    std::vector<std::int32_t>& right = scratch.right;
-    // Where size_t is 32 bits, 2^32 rows would wrap to none.
-    if (rows > std::numeric_limits<std::size_t>::max())
-        throw std::bad_alloc();
-    if (left.size() < rows) {
-        left.resize(rows);
-        right.resize(rows);
-    }
-    std::int32_t* const leftRow = left.data();
-    std::int32_t* const rightRow = right.data();
-    std::fill_n(leftRow, rows, std::numeric_limits<std::int32_t>::max());
-    std::fill_n(rightRow, rows, std::numeric_limits<std::int32_t>::min());
-    auto record = [&](std::int32_t y, std::int32_t first, std::int32_t last) {
-        const std::uint64_t row = static_cast<std::uint64_t>(std::int64_t(y) - firstRow);
-        if (row >= rows)
-            return;
-        // Stores without branches: which edge widens a row is not predictable.
-        leftRow[row] = std::min(leftRow[row], std::min(first, last));
-        rightRow[row] = std::max(rightRow[row], std::max(first, last));
-    };
-    // Each edge costs the rows it crosses, however long it is.
-    for (std::size_t i = 0; i < count; ++i) {
-        const IntPoint& from = vertices[i];
-        const IntPoint& to = vertices[i + 1 < count ? i + 1 : 0];
-        walkRowsBetween(from.first, from.second, to.first, to.second, firstRow, lastRow, record);
-    }
-
-    // The rows lie inside the bounds already, so clipping is the column
-    // clamp alone.
-    out.reserve(out.size() + rows);
-    for (std::uint64_t row = 0; row < rows; ++row) {
-        if (leftRow[row] > rightRow[row])
-            continue;
-        const std::int32_t y = static_cast<std::int32_t>(firstRow + std::int64_t(row));
-        if (bounds)
-            out.emplace_back(y, bounds->clampX(leftRow[row]), bounds->clampX(rightRow[row]));
-        else
-            out.emplace_back(y, leftRow[row], rightRow[row]);
-    }
 }
 
 void cornerPoints(const RotatedRectangle& rectangle, std::pair<float, float>* corners)

@@ -79,8 +79,11 @@ inline std::size_t bresenhamLength(std::int32_t x1, std::int32_t y1, std::int32_
 // The reusable buffers of the rasterizers. A search owns one; the public
 // functions use the calling thread's.
 struct RasterScratch {
+    // The rows' extents of the plain polygon conversion, and of the fast
+    // one, each row's leftmost and rightmost pixel side by side.
     std::vector<std::int32_t> left;
     std::vector<std::int32_t> right;
+    std::vector<std::int32_t> extents;
     std::vector<IntPoint> vertices;
     // The pixels a path has met, so that each is emitted once, in the order
     // of its first visit.
