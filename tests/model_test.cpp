@@ -502,18 +502,21 @@ TEST(ModelThreads, SearchesTakenUpByOtherThreadsGiveTheSameBytes)
 // about half the most threads seen taken off their cores in one step, at
 // least one, once 4 steps or more of a window saw any; it takes one back
 // after a window with none; it stays within 1 .. limit, and starts afresh
-// at a new limit.
+// at a new limit. Threads that only help (beyond the carriers) go after two
+// such steps in a window of 32, down to the carriers in one window at most.
 TEST(ModelThreads, ThreadBudgetShedsThreadsTakenOffTheirCoresAndTakesThemBack)
 {
     detail::ThreadBudget budget;
-    const auto window = [&](std::uint32_t limit, std::uint32_t crowdedSteps, std::uint32_t most) {
-        for (std::uint32_t step = 0; step < 16; ++step) {
-            budget.threads(limit);
+    std::uint32_t carriers = 15;
+    const auto window = [&](std::uint32_t limit, std::uint32_t crowdedSteps, std::uint32_t most,
+                            std::uint32_t steps = 16) {
+        for (std::uint32_t step = 0; step < steps; ++step) {
+            budget.threads(limit, carriers);
             budget.record(step < crowdedSteps ? most : 0);
         }
-        return budget.threads(limit);
+        return budget.threads(limit, carriers);
     };
-    EXPECT_EQ(budget.threads(15), 15u);
+    EXPECT_EQ(budget.threads(15, carriers), 15u);
     EXPECT_EQ(window(15, 3, 6), 15u); // a few switches: no change
     EXPECT_EQ(window(15, 4, 1), 14u);
     EXPECT_EQ(window(15, 16, 8), 10u);
@@ -521,8 +524,20 @@ TEST(ModelThreads, ThreadBudgetShedsThreadsTakenOffTheirCoresAndTakesThemBack)
     EXPECT_EQ(window(15, 16, 30), 1u);
     EXPECT_EQ(window(15, 0, 0), 2u);
     EXPECT_EQ(window(15, 0, 0), 3u);
-    EXPECT_EQ(budget.threads(6), 6u);
+    EXPECT_EQ(budget.threads(6, carriers), 6u);
     EXPECT_EQ(window(6, 0, 0), 6u);
+
+    carriers = 4; // starts afresh too
+    EXPECT_EQ(budget.threads(15, carriers), 15u);
+    EXPECT_EQ(window(15, 1, 2, 32), 15u); // one step in 32 is not enough
+    EXPECT_EQ(window(15, 2, 2, 32), 14u); // two are
+    EXPECT_EQ(window(15, 0, 0, 16), 14u); // half a window: nothing yet
+    EXPECT_EQ(window(15, 2, 30, 16), 4u);  // the window's end: down to the carriers
+    EXPECT_EQ(window(15, 2, 30, 16), 4u);  // then carriers go as before: two steps are not enough
+    EXPECT_EQ(window(15, 4, 4, 16), 2u);
+    EXPECT_EQ(window(15, 0, 0, 16), 3u);
+    EXPECT_EQ(window(15, 0, 0, 16), 4u);
+    EXPECT_EQ(window(15, 0, 0, 32), 5u); // a helper back after a clean window of 32
 }
 
 TEST(ModelDeathTest, AnErrorInsideAWorkerIsFatal)

@@ -199,7 +199,7 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
             }
         }
     } else {
-        const std::uint32_t active = m_budget.threads(threads);
+        const std::uint32_t active = m_budget.threads(threads, shareable ? std::min(threads, n) : threads);
         detail::WorkerPool& workers = pool(threads, std::min(threads, n));
         core::detail::SharedDrafts shared;
         if (shareable) {

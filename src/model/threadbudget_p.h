@@ -8,8 +8,14 @@
 // often taken off their cores (involuntary context switches), fewer
 // threads, about half as many fewer as were seen taken off in one step at
 // most (at least one: a step sees only the switches that fell inside it);
-// after a window in which none was, one more, up to the limit.
-// Threads never change a result, so this changes only the speed.
+// after a window in which none was, one more, up to the limit. Threads
+// beyond those that carry searches only help score, and a run misses one
+// little: while there are such threads, a longer window in which threads
+// were taken off their cores in two steps sheds, since on a machine where
+// other work takes cores that happens in nearly every window, and on an
+// idle one in few. Threads that carry searches are shed
+// only when it happens often, as taking one away makes another carry two
+// searches. Threads never change a result, so this changes only the speed.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +25,16 @@ namespace detail {
 
 class ThreadBudget {
 public:
-    // How many of `limit` threads the next step uses (at least 1).
-    std::uint32_t threads(std::uint32_t limit);
+    // How many of `limit` threads the next step uses (at least 1), when
+    // the first `carriers` of them carry searches and the rest only help.
+    std::uint32_t threads(std::uint32_t limit, std::uint32_t carriers);
     // After each step that used threads(limit): how many of its threads
     // the system took off their cores.
     void record(std::uint32_t preempted);
 
 private:
     std::uint32_t m_limit = 0;
+    std::uint32_t m_carriers = 0;
     std::uint32_t m_threads = 0;
     std::uint32_t m_steps = 0;
     std::uint32_t m_preempted = 0; // steps with threads taken off
