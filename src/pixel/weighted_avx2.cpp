@@ -209,13 +209,7 @@ PRIMOVA_AVX2 void tileBandAvx2(Plane target, Plane current, Plane weights, std::
         const __m128i pair = _mm_add_epi32(half, _mm_unpackhi_epi64(half, half));
         sums[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_add_epi32(pair, _mm_srli_si128(pair, 4))));
     }
-    if (whole * placementTile < width) {
-        const std::uint32_t x = whole * placementTile;
-        tileBandPlain({target.data + offsetOf(x, 0, target.width), target.width},
-                      {current.data + offsetOf(x, 0, current.width), current.width},
-                      {weights.data + offsetOf(x, 0, weights.width), weights.width}, y, rows, width - x,
-                      sums + whole);
-    }
+    tileBandRest(target, current, weights, y, rows, width, whole, sums);
 }
 
 } // namespace pixel

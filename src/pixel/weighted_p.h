@@ -85,6 +85,19 @@ void weightedMomentsPlain(Plane target, Plane current, Plane weights, const Scan
                           MomentSums& out);
 void tileBandPlain(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
                    std::uint32_t width, std::uint32_t* sums);
+// The tiles from tile column `whole` on (a narrower last one), by the plain
+// form: the fast forms take whole tiles only.
+inline void tileBandRest(Plane target, Plane current, Plane weights, std::uint32_t y, std::uint32_t rows,
+                         std::uint32_t width, std::uint32_t whole, std::uint32_t* sums)
+{
+    const std::uint32_t x = whole * placementTile;
+    if (x >= width)
+        return;
+    tileBandPlain({target.data + offsetOf(std::int32_t(x), 0, target.width), target.width},
+                  {current.data + offsetOf(std::int32_t(x), 0, current.width), current.width},
+                  {weights.data + offsetOf(std::int32_t(x), 0, weights.width), weights.width}, y, rows, width - x,
+                  sums + whole);
+}
 #ifdef PRIMOVA_AVX2_KERNELS
 PRIMOVA_AVX2 void weightedSumsAvx2(Plane target, Plane current, Plane weights, const Scanline* runs,
                                    std::size_t count, ChannelSums& out);

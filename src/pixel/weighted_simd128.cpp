@@ -178,13 +178,7 @@ void tileBandSimd128(Plane target, Plane current, Plane weights, std::uint32_t y
         sums[i] = std::uint32_t(wasm_i32x4_extract_lane(lanes, 0)) + std::uint32_t(wasm_i32x4_extract_lane(lanes, 1)) +
                   std::uint32_t(wasm_i32x4_extract_lane(lanes, 2)) + std::uint32_t(wasm_i32x4_extract_lane(lanes, 3));
     }
-    if (whole * placementTile < width) {
-        const std::uint32_t x = whole * placementTile;
-        tileBandPlain({target.data + offsetOf(x, 0, target.width), target.width},
-                      {current.data + offsetOf(x, 0, current.width), current.width},
-                      {weights.data + offsetOf(x, 0, weights.width), weights.width}, y, rows, width - x,
-                      sums + whole);
-    }
+    tileBandRest(target, current, weights, y, rows, width, whole, sums);
 }
 
 } // namespace pixel
