@@ -2,7 +2,9 @@
 // The polygon scan conversion the rasterizer uses against its plain twin:
 // every edge direction and length over a range, and many random polygons
 // near, far from and on the edges of the fast walk's range, with bounds
-// small, shifted, empty and whole.
+// small, shifted, empty and whole; every small triangle and many small
+// quadrilaterals, and convex polygons of many vertices, in both turns and
+// from every starting vertex.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,5 +141,92 @@ TEST(PolygonRuns, ShapesAroundTheImageMatchThePlainConversion)
             ellipse.emplace_back(std::int32_t(p.first), std::int32_t(p.second));
         expectSameRuns(rectangle, &bounds, scratch, "rotated rectangle", i);
         expectSameRuns(ellipse, &bounds, scratch, "rotated ellipse", i);
+    }
+}
+
+// Every triangle and quadrilateral on a small grid of uneven steps, so that
+// short and long edges of every slope the grid makes meet at convex and
+// reflex corners, level tops and bottoms, repeated and collinear vertices,
+// and ties of the walk's rounding; each in both turns and from each start.
+TEST(PolygonRuns, EverySmallPolygonMatchesThePlainConversion)
+{
+    const std::int32_t steps[] = {0, 1, 2, 3, 5, 8, 12, 17, 23, 31};
+    std::vector<IntPoint> grid;
+    for (std::int32_t y : steps)
+        for (std::int32_t x : steps)
+            grid.emplace_back(x, y);
+    detail::RasterScratch scratch;
+    const ClipBounds bounds{2, 1, 20, 25};
+    int index = 0;
+    auto check = [&](std::vector<IntPoint> vertices) {
+        for (int turn = 0; turn < 2; ++turn) {
+            for (std::size_t start = 0; start < vertices.size(); ++start, ++index) {
+                expectSameRuns(vertices, nullptr, scratch, "small", index);
+                expectSameRuns(vertices, &bounds, scratch, "small clipped", index);
+                std::rotate(vertices.begin(), vertices.begin() + 1, vertices.end());
+            }
+            std::reverse(vertices.begin(), vertices.end());
+        }
+    };
+    const std::size_t n = grid.size();
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b)
+            for (std::size_t c = b + 1; c < n; ++c) {
+                check({grid[a], grid[b], grid[c]});
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+    std::mt19937 random(37);
+    std::uniform_int_distribution<std::size_t> corner(0, n - 1);
+    for (int i = 0; i < 100000; ++i) {
+        check({grid[corner(random)], grid[corner(random)], grid[corner(random)], grid[corner(random)]});
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// The convex hulls of random points, large and small, with many vertices
+// (as the outlines of rotated ellipses have), each from every start.
+TEST(PolygonRuns, RandomConvexPolygonsMatchThePlainConversion)
+{
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> pointCount(3, 40), sizeIndex(0, 4);
+    const std::int32_t sizes[] = {4, 16, 60, 300, 3000};
+    const ClipBounds bounds{0, 0, 100, 80};
+    detail::RasterScratch scratch;
+    int index = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::int32_t size = sizes[sizeIndex(random)];
+        std::uniform_int_distribution<std::int32_t> coordinate(-size / 4, size);
+        std::vector<IntPoint> points(std::size_t(pointCount(random)));
+        for (auto& p : points)
+            p = IntPoint(coordinate(random), coordinate(random));
+        // The hull by the monotone chain; both ways round below.
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        auto cross = [](IntPoint o, IntPoint a, IntPoint b) {
+            return std::int64_t(a.first - o.first) * (b.second - o.second) -
+                   std::int64_t(a.second - o.second) * (b.first - o.first);
+        };
+        std::vector<IntPoint> hull;
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::size_t base = hull.size();
+            for (const IntPoint& p : points) {
+                while (hull.size() >= base + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
+                    hull.pop_back();
+                hull.push_back(p);
+            }
+            hull.pop_back();
+            std::reverse(points.begin(), points.end());
+        }
+        if (hull.empty())
+            continue;
+        for (std::size_t start = 0; start < hull.size(); ++start, ++index) {
+            expectSameRuns(hull, &bounds, scratch, "hull", index);
+            expectSameRuns(hull, nullptr, scratch, "hull", index);
+            std::rotate(hull.begin(), hull.begin() + 1, hull.end());
+        }
+        std::reverse(hull.begin(), hull.end());
+        expectSameRuns(hull, nullptr, scratch, "hull reversed", index);
     }
 }
