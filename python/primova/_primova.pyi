@@ -54,7 +54,7 @@ class Runner:
         max_pixels: int = ...,
         input_size: Optional[Tuple[int, int]] = None,
         weights: Optional[npt.NDArray[Any]] = None,
-        weights_scale: int = 20,
+        weights_scale: int = 14,
         focus: Optional[str] = None,
     ) -> None: ...
     @property

@@ -35,7 +35,7 @@ def test_a_weighted_run_carries_on_from_its_document_and_its_pickle(chelsea, mas
     head.run(6, **QUICK)
     document = primova.to_document(head)
     recorded = document["options"]["weights"]
-    assert recorded["scale"] == weighting.get("weights_scale", 20)
+    assert recorded["scale"] == weighting.get("weights_scale", 14)
     assert ("focus" in recorded) == ("focus" in weighting)
     again = primova.Runner.from_document(json.dumps(document), chelsea, weights=weighting.get("weights"))
     again.run(8)

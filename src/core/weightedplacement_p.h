@@ -9,9 +9,11 @@
 // search tries shapes where the picture matters and still differs most,
 // and moves on as that part comes right: weights alone would keep spending
 // tries on a region that is already close, the difference unsquared
-// spreads them too thinly to bring a detailed region down. The keep draw, randomRange(1,
-// placementChances), follows the shape's own draws; after placementTries
-// tries the last shape is kept, so a draw always ends. Weights that are all
+// spreads them too thinly to bring a detailed region down. The keep draw,
+// randomRange(1, placementChances), follows the shape's own draws; after
+// placementTries tries the last shape is kept, so a draw always ends (64
+// were too few where the error lies in a small region: the last shape
+// lands anywhere; a try is only a few draws). Weights that are all
 // the same keep every shape without a draw: the placement of a run without
 // weights.
 #pragma once
@@ -29,7 +31,7 @@ namespace primova {
 namespace core {
 namespace detail {
 
-constexpr std::uint32_t placementTries = 64;
+constexpr std::uint32_t placementTries = 256;
 
 // The point setup draws first, per kind.
 template <typename T>

@@ -45,7 +45,7 @@ const std::vector<OptionInfo> table = {
      "A grey picture of where the picture matters: its white counts weights_scale times as much as its black",
      true, false},
     // Small whole weights keep the weighted sums in the fast kernels' lanes.
-    {"weights_scale", OptionType::Integer, 1, 64, "20", nullptr,
+    {"weights_scale", OptionType::Integer, 1, 64, "14", nullptr,
      "How many times a white pixel of the weights counts against a black one, {range}", true, false},
     {"focus", OptionType::Choice, 0, 0, "none", nullptr,
      "centre: weights of a soft ellipse on the middle of the picture, in place of weights", true, false},

@@ -583,14 +583,14 @@ TEST_F(Cli, WeightsAndFocusWeightTheSearch)
         EXPECT_EQ(tail["shapes"], whole["shapes"]);
         EXPECT_EQ(tail["score"], whole["score"]);
     }
-    // Without --weights-scale the document records the default, 20.
+    // Without --weights-scale the document records the default, 14.
     const nlohmann::json focused = nlohmann::json::parse(readFile(path("head.json")));
     EXPECT_EQ(focused["options"]["weights"], (nlohmann::json{{"mask", path("small.png")},
                                                              {"fnv1a64", focused["options"]["weights"]["fnv1a64"]},
-                                                             {"scale", 20}}));
+                                                             {"scale", 14}}));
     ASSERT_EQ(run({photo, "-n", "3", "-r", "48", "-q", "--focus", "centre", "-o", "focus.json"}).status, 0);
     EXPECT_EQ(nlohmann::json::parse(readFile(path("focus.json")))["options"]["weights"],
-              (nlohmann::json{{"focus", "centre"}, {"scale", 20}}));
+              (nlohmann::json{{"focus", "centre"}, {"scale", 14}}));
     // The unweighted run differs, and its document has no such member.
     ASSERT_EQ(run({photo, "-n", "16", "-r", "48", "-q", "-o", "plain.json"}).status, 0);
     const nlohmann::json plain = nlohmann::json::parse(readFile(path("plain.json")));

@@ -104,7 +104,7 @@ export interface RunnerOptions {
    * land are weighted. Default none.
    */
   weights?: Uint8Array | Uint8ClampedArray;
-  /** How many times a white pixel of the weights counts against a black one, 1 to 64 (20). */
+  /** How many times a white pixel of the weights counts against a black one, 1 to 64 (14). */
   weightsScale?: number;
   /** 'centre': weights of a soft ellipse on the middle of the picture, in place of weights. */
   focus?: 'centre' | 'center';
