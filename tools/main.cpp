@@ -133,10 +133,7 @@ int run(int argc, char** argv)
     }
     if (!o.palette.empty())
         o.run.palette = readPalette(o.palette, target);
-    if (!o.weights.empty()) {
-        o.run.weights = readWeights(o.weights, o.maxPixels, o.resize, inputSize, workSize);
-        o.run.weightsName = o.weights;
-    }
+    readRunWeights(o.run, o.weights, o.maxPixels, o.resize, inputSize, workSize);
     std::unique_ptr<primova::session::Session> session = makeSession(
         o, std::move(target), transparent, inputSize, startImage ? &startWork : nullptr, resumed.get());
     const ClipRect bounds = outputClip(workSize, o.run.bounds);

@@ -3,6 +3,7 @@
 #include "weights.h"
 
 #include <new>
+#include <vector>
 
 #include <primova/image/decode.h>
 #include <primova/image/mask.h>
@@ -11,6 +12,7 @@
 #include "input.h"
 
 namespace primova_tool {
+namespace {
 
 std::vector<std::uint8_t> readWeights(const std::string& path, std::uint64_t maxPixels, std::uint32_t longerSide,
                                       Size inputSize, Size workSize)
@@ -27,6 +29,17 @@ std::vector<std::uint8_t> readWeights(const std::string& path, std::uint64_t max
     } catch (const std::bad_alloc&) {
         throw ToolError(displayName(path), "not enough memory to decode the picture");
     }
+}
+
+} // namespace
+
+void readRunWeights(primova::session::RunOptions& run, const std::string& path, std::uint64_t maxPixels,
+                    std::uint32_t longerSide, Size inputSize, Size workSize)
+{
+    if (path.empty())
+        return;
+    run.weights = readWeights(path, maxPixels, longerSide, inputSize, workSize);
+    run.weightsName = path;
 }
 
 } // namespace primova_tool

@@ -139,9 +139,7 @@ private:
         } else {
             weightsArguments(run, weights, weightsScale, focus, m_work.width, m_work.height);
         }
-        if (run.weighted())
-            options.weights = primova::session::maskWeights(primova::session::runMask(run, m_work.width, m_work.height),
-                                                            run.weightsScale);
+        options.weights = primova::session::runWeights(run, m_work.width, m_work.height);
     }
 
     std::string m_path;

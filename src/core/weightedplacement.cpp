@@ -8,7 +8,7 @@ namespace primova {
 namespace core {
 namespace detail {
 
-void measurePlacement(pixel::Plane target, pixel::Plane current, pixel::Plane weights, std::uint32_t width,
+std::uint32_t measurePlacement(pixel::Plane target, pixel::Plane current, pixel::Plane weights, std::uint32_t width,
                       std::uint32_t height, const pixel::WeightedKernels& kernels,
                       std::vector<std::uint32_t>& chances)
 {
@@ -29,6 +29,7 @@ void measurePlacement(pixel::Plane target, pixel::Plane current, pixel::Plane we
         chance = largest == 0 ? pixel::placementChances
                               : 1 + std::uint32_t(d * d * (pixel::placementChances - 1) / (largest * largest));
     }
+    return wide;
 }
 
 } // namespace detail

@@ -78,8 +78,8 @@ inline bool keepPlaced(const T& shape, const pixel::Weighting& weights, std::uin
 // ceil(width / placementTile) tiles after another: with d a tile's
 // weighted difference and m the largest, 1 + d * d * (placementChances - 1)
 // / (m * m), truncated; placementChances each for a picture equal to its
-// target.
-void measurePlacement(pixel::Plane target, pixel::Plane current, pixel::Plane weights, std::uint32_t width,
+// target. Returns the tiles a row.
+std::uint32_t measurePlacement(pixel::Plane target, pixel::Plane current, pixel::Plane weights, std::uint32_t width,
                       std::uint32_t height, const pixel::WeightedKernels& kernels,
                       std::vector<std::uint32_t>& chances);
 

@@ -141,11 +141,10 @@ std::vector<State> ModelImpl::getHillClimbState(const StepSettings& settings, co
                                                 const detail::StopFlag& stop)
 {
     if (!m_weightPlane.empty() && m_weighting.smallest != m_weighting.largest) {
-        core::detail::measurePlacement(pixel::planeOf(m_target), pixel::planeOf(m_current), m_weighting.plane,
-                                       m_target.getWidth(), m_target.getHeight(), pixel::activeWeightedKernels(),
-                                       m_placementChances);
+        m_weighting.chancesWide = core::detail::measurePlacement(
+            pixel::planeOf(m_target), pixel::planeOf(m_current), m_weighting.plane, m_target.getWidth(),
+            m_target.getHeight(), pixel::activeWeightedKernels(), m_placementChances);
         m_weighting.chances = m_placementChances.data();
-        m_weighting.chancesWide = (m_target.getWidth() + pixel::placementTile - 1) / pixel::placementTile;
     }
     const std::uint32_t threadCount = settings.threadCount;
     const ShapeCreator& shapeCreator = hooks.shapeCreator;

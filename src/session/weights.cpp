@@ -68,6 +68,12 @@ std::vector<std::uint8_t> runMask(const RunOptions& options, std::uint32_t width
     return options.weights;
 }
 
+std::vector<std::uint8_t> runWeights(const RunOptions& options, std::uint32_t width, std::uint32_t height)
+{
+    const std::vector<std::uint8_t> grey = runMask(options, width, height);
+    return grey.empty() ? grey : maskWeights(grey, options.weightsScale);
+}
+
 std::string maskHash(const std::vector<std::uint8_t>& grey)
 {
     std::uint64_t h = 14695981039346656037ull;

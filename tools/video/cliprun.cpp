@@ -35,10 +35,7 @@ using primova::video::VideoReader;
 primova::session::RunOptions clipRun(const Options& o, Size inputSize, Size workSize)
 {
     primova::session::RunOptions run = o.run;
-    if (!o.weights.empty()) {
-        run.weights = readWeights(o.weights, o.maxPixels, o.resize, inputSize, workSize);
-        run.weightsName = o.weights;
-    }
+    readRunWeights(run, o.weights, o.maxPixels, o.resize, inputSize, workSize);
     return run;
 }
 
@@ -47,9 +44,7 @@ primova::video::ClipSearchOptions searchOptions(const Options& o, const primova:
 {
     primova::video::ClipSearchOptions options;
     options.runner = primova::session::runnerOptions(run);
-    if (run.weighted())
-        options.weights = primova::session::maskWeights(
-            primova::session::runMask(run, workSize.width, workSize.height), run.weightsScale);
+    options.weights = primova::session::runWeights(run, workSize.width, workSize.height);
     options.shapes = o.shapes;
     options.independent = o.independent;
     options.averageBackground = o.autoBackground;

@@ -4,8 +4,8 @@
 //
 // A grey mask has one byte a pixel at the working size: white (255) counts
 // `scale` times as much as black (0), greys in between linearly; a pixel's
-// weight is 1 + round((scale - 1) * grey / 255), so with the default scale
-// of 8 black counts 1 and white 8. The search then fits each shape's colour
+// weight is 1 + round((scale - 1) * grey / 255), so with a scale of 8
+// black counts 1 and white 8. The search then fits each shape's colour
 // to the weighted mean and scores the weighted error (Model::setWeights).
 //
 // The focus "centre" is the mask of a soft ellipse centred on the picture:
@@ -36,6 +36,11 @@ PRIMOVA_API std::vector<std::uint8_t> maskWeights(const std::vector<std::uint8_t
 // weights given, the focus, or none (empty). Throws OptionError("weights")
 // for a mask of another size.
 PRIMOVA_API std::vector<std::uint8_t> runMask(const RunOptions& options, std::uint32_t width, std::uint32_t height);
+// Each pixel's weight the run's options give on a width x height picture
+// (maskWeights of runMask at the options' scale), empty for a run without
+// weights: what Model::setWeights takes.
+PRIMOVA_API std::vector<std::uint8_t> runWeights(const RunOptions& options, std::uint32_t width,
+                                                 std::uint32_t height);
 // The 64-bit FNV-1a hash of a mask's bytes, as 16 lower-case hex digits:
 // what a document records to tell the same mask from another.
 PRIMOVA_API std::string maskHash(const std::vector<std::uint8_t>& grey);
